@@ -1,0 +1,208 @@
+#!/bin/sh
+# A private CUPS scheduler for the printer tests.
+#
+#   cups-test-server.sh start [OWNER_PID]
+#       Starts cupsd with its own configuration, spool and log directories in
+#       a fresh temporary directory, listening only on a UNIX socket there
+#       (a system scheduler, if any, is left alone). Installs the tests'
+#       capture backend and adds the queues
+#           capture      raw queue, each job's bytes end up in KW_CUPS_CAPTURE
+#           stopped      raw queue, disabled (printer-state 5)
+#           rejecting    raw queue, not accepting jobs
+#           media-empty  raw queue whose device has reported media-empty
+#       and makes "capture" the server's default destination. Prints, one a
+#       line, the settings the tests need:
+#           CUPS_SERVER=<socket>  KW_CUPS_DIR=<dir>  KW_CUPS_CAPTURE=<file>
+#           KW_CUPS_MEDIA_EMPTY=yes|no
+#       With OWNER_PID, the server is stopped and removed as soon as that
+#       process is gone, so a crashed test run leaves nothing behind.
+#       Exit status 77 when no server can be started here (not root, cupsd
+#       missing), 1 on any other failure.
+#
+#   cups-test-server.sh stop DIR
+#       Stops the scheduler started for DIR and removes DIR.
+#
+# Needs root: cupsd drops privileges for its children and runs root-owned
+# backends as root.
+
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+backendSource="$here/../tests/platform/cups-capture-backend"
+cupsd=${CUPSD:-/usr/sbin/cupsd}
+
+fail() {
+    echo "cups-test-server: $*" >&2
+    exit 1
+}
+
+skip() {
+    echo "cups-test-server: $*" >&2
+    exit 77
+}
+
+stopServer() {
+    dir=$1
+    [ -d "$dir" ] || return 0
+    if [ -f "$dir/cupsd.pid" ]; then
+        pid=$(cat "$dir/cupsd.pid")
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -TERM "$pid" 2>/dev/null
+            n=0
+            while kill -0 "$pid" 2>/dev/null && [ $n -lt 50 ]; do
+                sleep 0.1
+                n=$((n + 1))
+            done
+            kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+        fi
+    fi
+    # Only ever remove what "start" made.
+    case $dir in
+        */kw-cups.*) [ -f "$dir/.kw-cups-test-server" ] && rm -rf -- "$dir" ;;
+    esac
+    return 0
+}
+
+# Runs a CUPS client command against the private server only.
+client() {
+    CUPS_SERVER="$socket" "$@"
+}
+
+waitFor() {
+    # waitFor TRIES COMMAND...: retries every 0.1 s
+    tries=$1
+    shift
+    while [ "$tries" -gt 0 ]; do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+
+schedulerRunning() {
+    client lpstat -r 2>/dev/null | grep -q 'is running'
+}
+
+mediaEmptyReported() {
+    client lpstat -l -p media-empty 2>/dev/null | grep -q 'Alerts:.*media-empty'
+}
+
+start() {
+    owner=${1:-}
+    [ "$(id -u)" = 0 ] || skip "needs root to run a private cupsd"
+    [ -x "$cupsd" ] || skip "$cupsd not found (Debian package cups-daemon)"
+    command -v lpadmin >/dev/null 2>&1 || skip "lpadmin not found (Debian package cups-client)"
+    [ -r "$backendSource" ] || fail "capture backend $backendSource missing"
+
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/kw-cups.XXXXXXXX") || fail "mktemp failed"
+    touch "$dir/.kw-cups-test-server"
+    socket="$dir/cups.sock"
+    mkdir -p "$dir/etc/ppd" "$dir/etc/ssl" "$dir/bin/backend" "$dir/spool/tmp" \
+        "$dir/state" "$dir/cache" "$dir/log" "$dir/out" || fail "mkdir failed"
+
+    # ServerBin: the system's filters and helpers, but only our backend.
+    for sub in cgi-bin daemon driver filter monitor notifier; do
+        [ -e "/usr/lib/cups/$sub" ] && ln -s "/usr/lib/cups/$sub" "$dir/bin/$sub"
+    done
+    # Mode 0700: cupsd runs it as root, so it may write into $dir/out.
+    install -m 0700 "$backendSource" "$dir/bin/backend/kwcapture" || fail "backend install failed"
+
+    cat >"$dir/etc/cups-files.conf" <<EOF
+ServerRoot $dir/etc
+ServerBin $dir/bin
+DataDir /usr/share/cups
+StateDir $dir/state
+CacheDir $dir/cache
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+ServerKeychain $dir/etc/ssl
+CreateSelfSignedCerts no
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+SystemGroup root
+PeerCred on
+EOF
+    cat >"$dir/etc/cupsd.conf" <<EOF
+Listen $socket
+LogLevel debug
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType None
+ErrorPolicy stop-printer
+PreserveJobFiles No
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+
+    "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+        </dev/null >"$dir/log/cupsd.out" 2>&1 &
+    echo $! >"$dir/cupsd.pid"
+
+    if [ -n "$owner" ]; then
+        # Watchdog: tidy up after an owner that never calls "stop".
+        (
+            while kill -0 "$owner" 2>/dev/null; do sleep 0.5; done
+            stopServer "$dir"
+        ) </dev/null >/dev/null 2>&1 &
+    fi
+
+    if ! waitFor 100 schedulerRunning; then
+        cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null
+        stopServer "$dir"
+        fail "the private cupsd did not come up"
+    fi
+
+    out="$dir/out"
+    client lpadmin -p capture -E -v "kwcapture:$out/capture" >/dev/null 2>&1 &&
+        client lpadmin -p stopped -E -v "kwcapture:$out/stopped" >/dev/null 2>&1 &&
+        client cupsdisable stopped &&
+        client lpadmin -p rejecting -E -v "kwcapture:$out/rejecting" >/dev/null 2>&1 &&
+        client cupsreject rejecting &&
+        client lpadmin -p media-empty -E -v "kwcapture:$out/media-empty?media-empty" >/dev/null 2>&1 &&
+        client lpadmin -d capture ||
+        {
+            cat "$dir/log/error_log" >&2 2>/dev/null
+            stopServer "$dir"
+            fail "adding the test queues failed"
+        }
+
+    # The media-empty reason appears once the device has been tried: one job
+    # through the queue, which the backend refuses; then the job goes.
+    mediaEmpty=no
+    if echo "paper?" | client lp -d media-empty -t media-probe >/dev/null 2>&1 &&
+        waitFor 100 mediaEmptyReported; then
+        mediaEmpty=yes
+    fi
+    client cancel -a media-empty >/dev/null 2>&1
+
+    echo "CUPS_SERVER=$socket"
+    echo "KW_CUPS_DIR=$dir"
+    echo "KW_CUPS_CAPTURE=$out/capture"
+    echo "KW_CUPS_MEDIA_EMPTY=$mediaEmpty"
+}
+
+case ${1:-} in
+    start)
+        shift
+        start "$@"
+        ;;
+    stop)
+        [ $# -eq 2 ] || fail "usage: $0 stop DIR"
+        stopServer "$2"
+        ;;
+    *)
+        echo "usage: $0 start [OWNER_PID] | stop DIR" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,39 @@
+#pragma once
+#include <exception>
+
+namespace kw {
+
+// Error numbers the user sees on the error screen.
+namespace error {
+inline constexpr int illegalFunctionCall = 5;
+inline constexpr int overflow = 6;
+inline constexpr int divisionByZero = 11;
+inline constexpr int textTooLong = 15;
+inline constexpr int printerTimeout = 24;
+inline constexpr int outOfPaper = 27;
+inline constexpr int printerIoError = 57;
+} // namespace error
+
+// The one failure type: it unwinds from the failing step to the error trap.
+class Failure : public std::exception {
+public:
+    Failure(int errorNumber, int location) noexcept : errorNumber_(errorNumber), location_(location) {}
+    int errorNumber() const noexcept { return errorNumber_; }
+    int location() const noexcept { return location_; }
+    const char* what() const noexcept override { return "kestrelwave failure"; }
+
+private:
+    int errorNumber_;
+    int location_;
+};
+
+// The location number of the step that started last. Every numbered step
+// records itself here as it begins (see shell/Locations.h); a failure takes
+// the number from here.
+int currentLocation() noexcept;
+void setCurrentLocation(int location) noexcept;
+
+// Abandons the current step: throws a Failure with the current location.
+[[noreturn]] void raiseError(int errorNumber);
+
+} // namespace kw

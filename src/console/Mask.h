@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+
+#include "console/Text.h"
+
+namespace kw {
+
+// Fixed-mask numeric fields for the table rows: "#" digits with at most one
+// ".", literal characters between the fields.
+class FieldMask {
+public:
+    void useMask(const Text& mask);
+    // The piece for one value: literal text before the field, the formatted
+    // field, and the literal text after it up to the next field. Advances the
+    // scan position; after the last field it returns to the start.
+    Text formatField(long double value);
+
+private:
+    Text mask_;
+    std::size_t position_ = 0;
+};
+
+} // namespace kw

@@ -1,0 +1,188 @@
+#include "console/Screen.h"
+
+#include "console/Failure.h"
+#include "console/FreeFormat.h"
+
+namespace kw {
+
+Screen::Screen() {
+    changedRows_.fill(true);
+}
+
+void Screen::keyLabelsOff() {
+    if (bottomRowReserved_) {
+        bottomRowReserved_ = false;
+        blankRow(rows);
+    }
+}
+
+void Screen::setColours(int foreground, int background) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
+        raiseError(error::illegalFunctionCall);
+    std::uint8_t attribute = attribute_ & 0x70;
+    attribute |= static_cast<std::uint8_t>(foreground & 0x0F);
+    if (foreground >= 16) attribute |= 0x80;
+    attribute_ = static_cast<std::uint8_t>(attribute | ((background & 0x07) << 4));
+}
+
+void Screen::clearScreen() {
+    for (int row = 1; row <= scrollBottom; ++row) blankRow(row);
+    if (!bottomRowReserved_) blankRow(rows);
+    moveCursor(1, 1);
+    pendingWrapRow_ = 0;
+    notify();
+}
+
+void Screen::locate(int row, int column) {
+    const int lastRow = bottomRowReserved_ ? scrollBottom : rows;
+    if (row < 1 || row > lastRow || column < 1 || column > columns)
+        raiseError(error::illegalFunctionCall);
+    moveCursor(row, column);
+    pendingWrapRow_ = 0;
+}
+
+void Screen::printText(const Text& text) {
+    const int length = static_cast<int>(text.size());
+    const int column = pendingWrap() ? 1 : cursorColumn_;
+    if (length >= 1 && length <= columns && column + length - 1 > columns) newLine();
+    for (char code : text) writeChar(static_cast<std::uint8_t>(code));
+    notify();
+}
+
+void Screen::printNumber(long double value, int digits) {
+    printText(freeFormat(value, digits));
+}
+
+void Screen::newLine() {
+    resolvePendingWrap();
+    if (cursorRow_ >= scrollBottom) {
+        scrollWindow();
+        moveCursor(scrollBottom, 1);
+    } else {
+        moveCursor(cursorRow_ + 1, 1);
+    }
+    notify();
+}
+
+void Screen::tabTo(int n) {
+    const int target = (n >= 1 && n <= 256) ? ((n - 1) % columns) + 1 : 1;
+    resolvePendingWrap();
+    if (cursorColumn_ > target) newLine();
+    while (cursorColumn_ < target) writeChar(' ');
+    notify();
+}
+
+void Screen::writeDirect(const Text& text) {
+    for (char code : text) writeChar(static_cast<std::uint8_t>(code));
+    notify();
+}
+
+void Screen::writeChar(std::uint8_t code) {
+    resolvePendingWrap();
+    Cell& target = cells_[cursorRow_ - 1][cursorColumn_ - 1];
+    target.code = code;
+    target.attribute = attribute_;
+    changedRows_[cursorRow_ - 1] = true;
+    if (cursorColumn_ < columns) {
+        moveCursor(cursorRow_, cursorColumn_ + 1);
+    } else if (cursorRow_ < scrollBottom) {
+        moveCursor(cursorRow_ + 1, 1);
+    } else {
+        // Past the bottom of the window: the scroll waits for the next output.
+        pendingWrapRow_ = cursorRow_;
+        moveCursor(scrollBottom, 1);
+    }
+}
+
+void Screen::eraseBack() {
+    int row = cursorRow_;
+    int column = cursorColumn_;
+    if (pendingWrapRow_ != 0) {
+        row = pendingWrapRow_;
+        column = columns;
+        pendingWrapRow_ = 0;
+    } else if (column > 1) {
+        --column;
+    } else if (row > 1) {
+        --row;
+        column = columns;
+    }
+    Cell& target = cells_[row - 1][column - 1];
+    target.code = ' ';
+    target.attribute = attribute_;
+    changedRows_[row - 1] = true;
+    moveCursor(row, column);
+    notify();
+}
+
+void Screen::setCursorVisible(bool visible) {
+    if (visible != cursorVisible_) {
+        cursorVisible_ = visible;
+        cursorChanged_ = true;
+    }
+}
+
+Text Screen::rowText(int row) const {
+    Text text(columns, ' ');
+    for (int column = 1; column <= columns; ++column)
+        text[column - 1] = static_cast<char>(cell(row, column).code);
+    return text;
+}
+
+Text Screen::trimmedRowText(int row) const {
+    Text text = rowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+void Screen::acknowledgeChanges() {
+    changedRows_.fill(false);
+    cursorChanged_ = false;
+}
+
+void Screen::markAllChanged() {
+    changedRows_.fill(true);
+    cursorChanged_ = true;
+}
+
+void Screen::resolvePendingWrap() {
+    if (pendingWrapRow_ == 0) return;
+    pendingWrapRow_ = 0;
+    scrollWindow();
+    moveCursor(scrollBottom, 1);
+}
+
+void Screen::scrollWindow() {
+    for (int row = 1; row < scrollBottom; ++row) cells_[row - 1] = cells_[row];
+    for (int row = 1; row <= scrollBottom; ++row) changedRows_[row - 1] = true;
+    blankRow(scrollBottom);
+}
+
+void Screen::blankRow(int row) {
+    cells_[row - 1].fill(Cell{' ', attribute_});
+    changedRows_[row - 1] = true;
+}
+
+void Screen::moveCursor(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    cursorChanged_ = true;
+}
+
+void Screen::notify() {
+    if (listener_ != nullptr) listener_->afterOutput(*this);
+}
+
+Text blanks(int count) {
+    if (count < 0) raiseError(error::illegalFunctionCall);
+    if (count > maxTextLength) raiseError(error::textTooLong);
+    return Text(static_cast<std::size_t>(count), ' ');
+}
+
+Text repeatChar(int count, const Text& text) {
+    if (count < 0 || text.empty()) raiseError(error::illegalFunctionCall);
+    if (count > maxTextLength) raiseError(error::textTooLong);
+    return Text(static_cast<std::size_t>(count), text[0]);
+}
+
+} // namespace kw

@@ -1,0 +1,115 @@
+#include "model/Beam.h"
+
+#include <cmath>
+
+#include "console/Failure.h"
+#include "model/SingleStore.h"
+#include "shell/Locations.h"
+
+// The stored bits depend on every operation being one IEEE operation in the
+// order written; value-changing optimisations would change the results.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "the beam model must not be built with fast-math style floating-point assumptions"
+#endif
+
+namespace kw {
+
+namespace {
+
+using Extended = long double;
+
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "the beam model computes in extended precision with a 64-bit significand (x87 long double)");
+
+// Every divisor is tested before use, so a fault is raised without ever
+// leaving a division-by-zero flag in the floating-point unit.
+Extended divide(Extended numerator, Extended divisor) {
+    if (divisor == 0) raiseError(error::divisionByZero);
+    return numerator / divisor;
+}
+
+// Both comparisons are strict: exactly +-999999 passes unchanged.
+float limitResult(float value) {
+    if (value > resultLimit) return resultLimit;
+    if (value < -resultLimit) return -resultLimit;
+    return value;
+}
+
+FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) {
+    const Extended lambda = beam.wavelength;
+    const Extended f = beam.efl;
+    const Extended d = beam.waistDistance;
+    const Extended w0 = beam.waistRadius;
+    const Extended p = pi;
+    FocusResult result;
+
+    step<1000>();
+    {
+        const Extended offset = d - f;
+        const Extended offsetSquared = offset * offset;
+        Extended rayleigh = w0 * w0;
+        rayleigh = rayleigh * p;
+        rayleigh = divide(rayleigh, lambda);
+        if (trace) trace->rayleighRange = rayleigh;
+        const Extended denominator = offsetSquared + rayleigh * rayleigh;
+        const Extended numerator = (f * f) * (d - f);
+        result.newWaistDistance = storeSingle(f + divide(numerator, denominator));
+        if (trace) trace->unlimitedWaistDistance = result.newWaistDistance;
+    }
+
+    step<1002>();
+    result.newWaistDistance = limitResult(result.newWaistDistance);
+
+    step<1010>();
+    {
+        const Extended inverseF = divide(1, f);
+        const Extended inverseD = divide(1, d);
+        const float inverseImageDistance = storeSingle(inverseF - inverseD);
+        if (trace) trace->inverseImageDistance = inverseImageDistance;
+        // A zero t (also -0, also a t that underflowed to zero) means the
+        // image is at infinity: the limit without any division.
+        if (inverseImageDistance == 0) {
+            result.geometricFocus = resultLimit;
+            if (trace) trace->unlimitedGeometricFocus = resultLimit;
+        } else {
+            result.geometricFocus = storeSingle(divide(1, inverseImageDistance));
+            if (trace) trace->unlimitedGeometricFocus = result.geometricFocus;
+            step<1015>();
+            result.geometricFocus = limitResult(result.geometricFocus);
+        }
+    }
+
+    step<1020>();
+    {
+        const Extended fSquared = f * f;
+        Extended beamTerm = w0 * p;
+        beamTerm = divide(beamTerm, lambda);
+        beamTerm = beamTerm * beamTerm;
+        beamTerm = divide(beamTerm, fSquared);
+        const Extended w0Squared = w0 * w0;
+        Extended waistTerm = divide(d, f);
+        waistTerm = 1 - waistTerm;
+        waistTerm = waistTerm * waistTerm;
+        waistTerm = divide(waistTerm, w0Squared);
+        const float inverseRadiusSquared = storeSingle(waistTerm + beamTerm);
+        if (trace) trace->inverseRadiusSquared = inverseRadiusSquared;
+        result.newWaistRadius = storeSingle(std::sqrt(divide(1, inverseRadiusSquared)));
+        if (trace) trace->unlimitedWaistRadius = result.newWaistRadius;
+    }
+
+    step<1030>();
+    result.newWaistRadius = limitResult(result.newWaistRadius);
+
+    step<1200>();
+    return result;
+}
+
+} // namespace
+
+FocusResult computeFocus(const BeamParameters& beam, float pi) { return focusSteps(beam, pi, nullptr); }
+
+FocusResult computeFocus(const BeamParameters& beam, float pi, FocusTrace& trace) {
+    return focusSteps(beam, pi, &trace);
+}
+
+} // namespace kw

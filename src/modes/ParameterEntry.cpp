@@ -1,0 +1,60 @@
+#include "modes/ParameterEntry.h"
+
+#include "console/NumberParse.h"
+#include "shell/Locations.h"
+
+namespace kw {
+
+void enterParameter(Session& session, const PromptSpec& prompt, float& field) {
+    Screen& screen = session.screen;
+    for (;;) {
+        stepAt(prompt.promptLocation);
+        screen.locate(prompt.row, promptColumn);
+        screen.printText(prompt.text);
+        screen.printNumber(field, 7);
+        screen.printText("] ");
+        session.replyText = session.reader.lineInput();
+
+        stepAt(prompt.storeLocation);
+        if (!textEquals(session.replyText, Text())) field = parseSingle(session.replyText);
+
+        if (prompt.guardLocation == 0) return;
+        stepAt(prompt.guardLocation);
+        if (field != 0) return;
+        zeroGuard(session);
+        stepAt(prompt.guardLocation);
+        screen.locate(prompt.row, promptColumn);
+        screen.printText(blanks(69));
+        screen.newLine();
+    }
+}
+
+void zeroGuard(Session& session) {
+    Screen& screen = session.screen;
+    step<4000>();
+    screen.locate(23, 5);
+    session.replyText = session.reader.promptedInput("*** This CANNOT = 0 *** Press <ENTER> to fix ");
+    step<4010>();
+    screen.locate(23, 5);
+    screen.printText(blanks(74));
+    screen.newLine();
+}
+
+void askHardcopy(Session& session, int questionLocation, int answerLocation) {
+    stepAt(questionLocation);
+    session.screen.locate(17, promptColumn);
+    session.replyText = session.reader.promptedInput("Do you want HARDCOPY printout? <Y> or <N> ");
+    stepAt(answerLocation);
+    session.replyText = leftText(session.replyText, 1);
+    const int position = findText(1, session.answerSet, session.replyText);
+    session.hardcopyFlag = Text(1, (position == 3 || position == 4) ? 'Y' : 'N');
+}
+
+void showModeTitle(Session& session) {
+    session.screen.clearScreen();
+    session.screen.locate(3, 30);
+    session.screen.printText("Kestrelwave Optics");
+    session.screen.newLine();
+}
+
+} // namespace kw

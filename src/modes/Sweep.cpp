@@ -1,0 +1,213 @@
+#include "modes/Sweep.h"
+
+#include "console/Mask.h"
+#include "model/SingleStore.h"
+#include "modes/PromptTable.h"
+#include "shell/Locations.h"
+
+namespace kw {
+
+const SweepMode distanceSweep{
+    0,
+    {prompts::distanceWavelength, prompts::distanceEfl, prompts::distanceRadius},
+    {&BeamParameters::wavelength, &BeamParameters::efl, &BeamParameters::waistRadius},
+    {prompts::distanceInitial, prompts::distanceFinal, prompts::distanceInterval},
+    &Session::distanceRange,
+    &BeamParameters::waistDistance,
+    {"Distance   Distance to     Geometrical       Focal       Distance    Beam Waist",
+     "          New Beam Waist      Focus          Shift       from EFL        Radius"},
+    {"Distance   Distance to     Geometrical      Focal       Distance    Beam Waist",
+     "          New Beam Waist      Focus         Shift       from EFL        Radius"},
+    {"Distance   Distance to     Geometrical       Focal       Distance   New Beam Waist",
+     "          New Beam Waist      Focus          Shift       from EFL         Radius"},
+    {"Wavelength:        ", "EFL of lens:       ", "Beam Waist Radius: "},
+    "######.###  #######.####   #######.####  #######.####    ####.####   ###.######",
+};
+
+const SweepMode eflSweep{
+    1000,
+    {prompts::eflWavelength, prompts::eflDistance, prompts::eflRadius},
+    {&BeamParameters::wavelength, &BeamParameters::waistDistance, &BeamParameters::waistRadius},
+    {prompts::eflInitial, prompts::eflFinal, prompts::eflInterval},
+    &Session::eflRange,
+    &BeamParameters::efl,
+    {"   EFL     Distance to     Geometrical       Focal       Distance    Beam Waist",
+     "          New Beam Waist      Focus          Shift       from EFL        Radius"},
+    {"   EFL     Distance to     Geometrical      Focal      Distance     Beam Waist",
+     "          New Beam Waist      Focus         Shift      from EFL         Radius"},
+    {"   EFL     Distance to     Geometrical     Focal     Distance   New Beam Waist",
+     "          New Beam Waist      Focus        Shift     from EFL         Radius"},
+    {"Wavelength:                   ", "Distance to Laser Beam Waist: ", "Laser Beam Waist Radius:      "},
+    "######.###  #######.####   #######.####   #######.####  ####.####   ###.######",
+};
+
+namespace {
+
+// A zero sweep value is replaced by the single nearest 0.000001.
+constexpr float zeroReplacement = 0.000001f;
+constexpr int pageLastLine = 20; // two heading lines and 18 rows
+
+class SweepRun {
+public:
+    SweepRun(Session& session, const SweepMode& mode)
+        : session_(session), mode_(mode), screen_(session.screen), printer_(session.printer),
+          variable_(session.beam.*mode.sweepVariable) {}
+
+    void run() {
+        at(500);
+        showModeTitle(session_);
+        for (std::size_t i = 0; i < mode_.fixedPrompts.size(); ++i)
+            enterParameter(session_, mode_.fixedPrompts[i], session_.beam.*mode_.fixedFields[i]);
+        SweepRange& range = session_.*mode_.range;
+        enterParameter(session_, mode_.rangePrompts[0], range.initial);
+        enterParameter(session_, mode_.rangePrompts[1], range.final);
+        enterParameter(session_, mode_.rangePrompts[2], range.interval);
+        askHardcopy(session_, mode_.locationOffset + 630, mode_.locationOffset + 640);
+
+        at(650);
+        screen_.clearScreen();
+        at(660);
+        showLine(mode_.firstPageHeadings[0]);
+        at(670);
+        showLine(mode_.firstPageHeadings[1]);
+        at(680);
+        const bool hardcopy = hardcopyWanted(session_);
+        if (hardcopy) printHeader();
+
+        at(710);
+        // The row mask is set again at the start of every row.
+        at(720);
+        session_.lineCounter = 2;
+        const float limit = storeSingle(static_cast<long double>(range.final) +
+                                        static_cast<long double>(range.interval) / 2);
+        const float increment = range.interval;
+        variable_ = range.initial;
+
+        while (withinRange(increment, limit)) {
+            at(725);
+            if (variable_ == 0) variable_ = zeroReplacement;
+            at(730);
+            session_.focus = computeFocus(session_.beam, session_.pi);
+            at(740);
+            const RowPieces pieces = formatRow();
+            if (!hardcopy) {
+                ++session_.lineCounter;
+            } else {
+                at(750);
+                printRow(pieces);
+            }
+            at(760);
+            showRow(pieces);
+            at(770);
+            if (session_.lineCounter == pageLastLine) pageBreak();
+            at(780);
+            const float next = storeSingle(static_cast<long double>(variable_) + increment);
+            // Once the step no longer changes the single value, every further
+            // row would repeat this one: the table ends here.
+            if (next == variable_) break;
+            variable_ = next;
+        }
+        at(780);
+        if (hardcopy)
+            for (int i = 0; i < 3; ++i) screen_.newLine();
+
+        at(790);
+        screen_.locate(23, 20);
+        session_.replyText = session_.reader.promptedInput("Press <ENTER> to return to main menu ");
+        at(795);
+    }
+
+private:
+    void at(int distanceSweepLocation) const { stepAt(mode_.locationOffset + distanceSweepLocation); }
+
+    bool withinRange(float increment, float limit) const {
+        return increment > 0 ? variable_ <= limit : variable_ >= limit;
+    }
+
+    void showLine(const char* text) {
+        screen_.printText(text);
+        screen_.newLine();
+    }
+
+    void printHeader() {
+        at(682);
+        printer_.printerTab(25);
+        printer_.printerText("Kestrelwave Optics   ");
+        printer_.printerText(dateText(session_.clock));
+        printer_.printerNewLine();
+        printer_.printerNewLine();
+        for (int i = 0; i < 3; ++i) {
+            at(684 + 2 * i);
+            printer_.printerTab(20);
+            printer_.printerText(mode_.printerLabels[static_cast<std::size_t>(i)]);
+            printer_.printerNumber(session_.beam.*mode_.fixedFields[static_cast<std::size_t>(i)]);
+            printer_.printerNewLine();
+        }
+        printer_.printerNewLine();
+        at(690);
+        printer_.printerText(mode_.printerHeadings[0]);
+        printer_.printerNewLine();
+        at(700);
+        printer_.printerText(mode_.printerHeadings[1]);
+        printer_.printerNewLine();
+    }
+
+    // The six values of a row, in field order.
+    std::array<long double, 6> rowValues() const {
+        const FocusResult& focus = session_.focus;
+        return {variable_,
+                focus.newWaistDistance,
+                focus.geometricFocus,
+                focalShift(focus),
+                distanceFromEfl(focus, session_.beam.efl),
+                focus.newWaistRadius};
+    }
+
+    // A row is formatted once and then written piece by piece, to the
+    // printer and to the screen.
+    using RowPieces = std::array<Text, 6>;
+
+    RowPieces formatRow() {
+        RowPieces pieces;
+        mask_.useMask(mode_.rowMask);
+        const auto values = rowValues();
+        for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = mask_.formatField(values[i]);
+        return pieces;
+    }
+
+    void printRow(const RowPieces& pieces) {
+        for (const Text& piece : pieces) printer_.printerText(piece);
+        printer_.printerNewLine();
+    }
+
+    void showRow(const RowPieces& pieces) {
+        for (const Text& piece : pieces) screen_.printText(piece);
+        screen_.newLine();
+    }
+
+    void pageBreak() {
+        at(800);
+        screen_.locate(23, 20);
+        session_.replyText = session_.reader.promptedInput("Press <ENTER> to continue ");
+        at(810);
+        screen_.clearScreen();
+        showLine(mode_.laterPageHeadings[0]);
+        at(820);
+        showLine(mode_.laterPageHeadings[1]);
+        at(830);
+        session_.lineCounter = 2;
+    }
+
+    Session& session_;
+    const SweepMode& mode_;
+    Screen& screen_;
+    PrinterChannel& printer_;
+    float& variable_;
+    FieldMask mask_;
+};
+
+} // namespace
+
+void runSweep(Session& session, const SweepMode& mode) { SweepRun(session, mode).run(); }
+
+} // namespace kw

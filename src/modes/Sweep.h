@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+
+#include "modes/ParameterEntry.h"
+#include "modes/Session.h"
+
+namespace kw {
+
+// The points where the distance sweep and the EFL sweep differ; everything
+// else is one shared mechanism.
+struct SweepMode {
+    int locationOffset; // the EFL sweep's steps are the distance sweep's plus 1000
+    std::array<PromptSpec, 3> fixedPrompts;
+    std::array<float BeamParameters::*, 3> fixedFields; // asked, and printed in the header
+    std::array<PromptSpec, 3> rangePrompts;              // initial, final, interval
+    SweepRange Session::*range;
+    float BeamParameters::*sweepVariable;
+    std::array<const char*, 2> firstPageHeadings;
+    std::array<const char*, 2> printerHeadings;
+    std::array<const char*, 2> laterPageHeadings;
+    std::array<const char*, 3> printerLabels;
+    const char* rowMask;
+};
+
+extern const SweepMode distanceSweep;
+extern const SweepMode eflSweep;
+
+// The distance-sweep numbers of the steps the sweep machinery records; each
+// mode adds its offset.
+inline constexpr std::array<int, 28> sweepStepNumbers{500, 630, 640, 650, 660, 670, 680, 682, 684,
+                                                      686, 688, 690, 700, 710, 720, 725, 730, 740,
+                                                      750, 760, 770, 780, 790, 795, 800, 810, 820, 830};
+
+void runSweep(Session& session, const SweepMode& mode);
+
+// Option 2 and option 3.
+inline void runDistanceSweep(Session& session) { runSweep(session, distanceSweep); }
+inline void runEflSweep(Session& session) { runSweep(session, eflSweep); }
+
+} // namespace kw

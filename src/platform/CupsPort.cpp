@@ -1,0 +1,202 @@
+// A printer reached through the CUPS spooler: each hardcopy is one raw job,
+// so the printer receives exactly the bytes the program sends.
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
+#include <cups/cups.h>
+
+#include "platform/PrinterPorts.h"
+
+namespace kw {
+
+namespace {
+
+constexpr const char* jobTitle = "Kestrelwave Optics";
+constexpr const char* documentName = "hardcopy";
+// Every exchange with the spooler is a round trip: a time-out of zero would
+// fail them all, so the spooler always gets at least this long.
+constexpr double shortestTimeout = 0.1;
+
+PrinterStatus outOfPaperStatus() {
+    PrinterStatus status;
+    status.outOfPaper = true;
+    return status;
+}
+
+PrinterStatus ioErrorStatus() {
+    PrinterStatus status;
+    status.ioError = true;
+    return status;
+}
+
+PrinterStatus timeoutStatus() {
+    PrinterStatus status;
+    status.timeout = true;
+    return status;
+}
+
+// A printer-state-reasons keyword may carry a severity suffix
+// ("media-empty-error").
+bool hasReason(const char* reason, std::string_view keyword) {
+    if (reason == nullptr) return false;
+    const std::string_view text(reason);
+    return text == keyword || (text.size() > keyword.size() && text.substr(0, keyword.size()) == keyword &&
+                               text[keyword.size()] == '-');
+}
+
+// Never ask for a password: the spooler's default would prompt on the
+// terminal, in the middle of the program's screen.
+const char* refusePassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+class CupsPort final : public PrinterPort {
+public:
+    CupsPort(std::string queue, double timeoutSeconds)
+        : queue_(std::move(queue)), timeoutSeconds_(std::clamp(timeoutSeconds, shortestTimeout, 86400.0)) {}
+    ~CupsPort() override { endJob(); }
+
+    PortResult send(const char* data, std::size_t length) override {
+        PortResult result;
+        if (length == 0) return result;
+        if (http_ == nullptr) {
+            result.status = startJob();
+            if (!result.status.ok()) return result;
+        }
+        timedOut_ = false;
+        if (cupsWriteRequestData(http_, data, length) != HTTP_STATUS_CONTINUE) {
+            // How much reached the spooler is unknown: count none of it.
+            result.status = timedOut_ ? timeoutStatus() : ioErrorStatus();
+            dropConnection();
+            return result;
+        }
+        result.accepted = length;
+        return result;
+    }
+
+    // What was sent is printed; the next character starts a new job.
+    void endJob() override {
+        if (http_ == nullptr) return;
+        cupsFinishDocument(http_, destination_.c_str());
+        dropConnection();
+    }
+
+private:
+    static int onTimeout(http_t*, void* self) {
+        static_cast<CupsPort*>(self)->timedOut_ = true;
+        return 0; // give up the request
+    }
+
+    PrinterStatus startJob() {
+        cupsSetPasswordCB2(refusePassword, nullptr);
+        timedOut_ = false;
+        const int connectMilliseconds = static_cast<int>(std::ceil(timeoutSeconds_ * 1000.0));
+        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             connectMilliseconds, nullptr);
+        // No spooler to talk to: the printer does not answer.
+        if (http_ == nullptr) return timeoutStatus();
+        httpSetTimeout(http_, timeoutSeconds_, onTimeout, this);
+
+        const PrinterStatus ready = checkDestination();
+        if (!ready.ok()) {
+            dropConnection();
+            return ready;
+        }
+
+        const int job = cupsCreateJob(http_, destination_.c_str(), jobTitle, 0, nullptr);
+        if (job == 0) {
+            const bool refused = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
+            const PrinterStatus status = (timedOut_ || refused) ? timeoutStatus() : ioErrorStatus();
+            dropConnection();
+            return status;
+        }
+        if (cupsStartDocument(http_, destination_.c_str(), job, documentName, CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            const PrinterStatus status = timedOut_ ? timeoutStatus() : ioErrorStatus();
+            dropConnection();
+            return status;
+        }
+        return PrinterStatus{};
+    }
+
+    // The queue must exist, run and take jobs; a spooler would otherwise
+    // hold the hardcopy silently where the user expects paper.
+    PrinterStatus checkDestination() {
+        if (queue_.empty()) {
+            // The user's or the server's default: lpoptions, LPDEST, PRINTER.
+            cups_dest_t* dest = cupsGetNamedDest(http_, nullptr, nullptr);
+            if (dest == nullptr) return timeoutStatus();
+            destination_ = dest->name;
+            cupsFreeDests(1, dest);
+        } else {
+            destination_ = queue_;
+        }
+        // Asked directly on this connection: a named lookup through
+        // cupsGetNamedDest falls back to a search of its own, with its own
+        // connection and none of our time-out.
+        return queryPrinter();
+    }
+
+    PrinterStatus queryPrinter() {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                         destination_.c_str());
+        static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-reasons"};
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(wanted)), nullptr, wanted);
+        ipp_t* response = cupsDoRequest(http_, request, "/"); // takes the request
+        if (response == nullptr) return timedOut_ ? timeoutStatus() : ioErrorStatus();
+
+        PrinterStatus status;
+        const ipp_status_t answer = ippGetStatusCode(response);
+        if (answer == IPP_STATUS_ERROR_NOT_FOUND) {
+            status = timeoutStatus(); // no such printer: nobody answers
+        } else if (answer > IPP_STATUS_OK_CONFLICTING) {
+            status = ioErrorStatus();
+        } else {
+            status = printerStatus(response);
+        }
+        ippDelete(response);
+        return status;
+    }
+
+    static PrinterStatus printerStatus(ipp_t* attributes) {
+        // Out of paper comes first, as in the printer's own status order.
+        if (ipp_attribute_t* reasons = ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+            for (int i = 0; i < ippGetCount(reasons); ++i) {
+                const char* reason = ippGetString(reasons, i, nullptr);
+                if (hasReason(reason, "media-empty") || hasReason(reason, "media-needed")) return outOfPaperStatus();
+            }
+        }
+        if (ipp_attribute_t* state = ippFindAttribute(attributes, "printer-state", IPP_TAG_ENUM)) {
+            if (ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) return timeoutStatus();
+        }
+        if (ipp_attribute_t* accepting = ippFindAttribute(attributes, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+            if (!ippGetBoolean(accepting, 0)) return timeoutStatus();
+        }
+        return PrinterStatus{};
+    }
+
+    void dropConnection() {
+        if (http_ != nullptr) httpClose(http_);
+        http_ = nullptr;
+    }
+
+    std::string queue_;
+    double timeoutSeconds_;
+    std::string destination_;
+    http_t* http_ = nullptr; // open while a job is being sent
+    bool timedOut_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds) {
+    return std::make_unique<CupsPort>(std::move(queue), timeoutSeconds);
+}
+
+} // namespace kw

@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "console/Printer.h"
+
+namespace kw {
+
+// Where hardcopies go. Chosen once at start-up from the environment:
+//   KESTRELWAVE_PRINTER          unset or empty: the print spooler's default
+//                                destination; a value with a "/": a device or
+//                                file, appended to; anything else: the named
+//                                spooler queue
+//   KESTRELWAVE_PRINTER_TIMEOUT  seconds the printer may take to accept more
+//                                output before it counts as not answering
+//                                (default 5, decimals allowed)
+// The value is only ever used as a name or a path: it never goes through a
+// shell and never starts a command.
+inline constexpr const char* printerVariable = "KESTRELWAVE_PRINTER";
+inline constexpr const char* printerTimeoutVariable = "KESTRELWAVE_PRINTER_TIMEOUT";
+inline constexpr double defaultPrinterTimeout = 5.0;
+
+struct PrinterSettings {
+    enum class Kind { spoolerDefault, spoolerQueue, device };
+    Kind kind = Kind::spoolerDefault;
+    std::string destination; // queue name or path; empty for the default
+    double timeoutSeconds = defaultPrinterTimeout;
+};
+
+// Both arguments may be null (unset). A time-out that is not a number of
+// seconds >= 0 falls back to the default.
+PrinterSettings printerSettingsFrom(const char* printer, const char* timeout);
+PrinterSettings printerSettingsFromEnvironment();
+
+// Ports open nothing until the first character is sent, so a run without a
+// hardcopy never touches a printer.
+std::unique_ptr<PrinterPort> openPrinter(const PrinterSettings& settings);
+std::unique_ptr<PrinterPort> openConfiguredPrinter();
+
+// A device or file, opened for appending (created with mode 0644 if
+// missing). Out of space is out of paper; a device that takes nothing for
+// timeoutSeconds has timed out; every other error is an I/O error.
+std::unique_ptr<PrinterPort> makeDevicePort(std::string path, double timeoutSeconds);
+
+// A CUPS queue (empty name: the default destination), one raw job per
+// hardcopy, begun at its first character and finished by endJob().
+std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds);
+
+} // namespace kw

@@ -1,0 +1,12 @@
+#pragma once
+#include "console/Printer.h"
+
+namespace kw {
+
+// Today's date in the local time zone, for the hardcopy header.
+class SystemClock : public Clock {
+public:
+    CalendarDate today() override;
+};
+
+} // namespace kw

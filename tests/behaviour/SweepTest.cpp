@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "Headless.h"
+
+namespace kw::test {
+namespace {
+
+std::string at(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
+
+enum class Mode { distance = 2, efl = 3 };
+
+// Runs one sweep with the six replies (wavelength, EFL or distance, radius,
+// initial, final, interval) and the hardcopy answer.
+void startSweep(HeadlessProgram& program, Mode mode, const std::vector<std::string>& replies,
+                const char* hardcopy) {
+    program.keys.type(skipTitlePages);
+    program.keys.typeLine(std::to_string(static_cast<int>(mode)));
+    for (const auto& reply : replies) program.keys.typeLine(reply);
+    if (hardcopy != nullptr) program.keys.typeLine(hardcopy);
+}
+
+std::vector<std::string> printedLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "printout does not end with CR LF";
+    return lines;
+}
+
+constexpr std::size_t headerLines = 8;
+
+// The first field of every printed row, trimmed.
+std::vector<std::string> printedFirstFields(const std::string& bytes) {
+    std::vector<std::string> fields;
+    const auto lines = printedLines(bytes);
+    for (std::size_t i = headerLines; i < lines.size(); ++i) {
+        const std::string field = lines[i].substr(0, 10);
+        fields.push_back(field.substr(field.find_first_not_of(' ')));
+    }
+    return fields;
+}
+
+// The kept value the next single-point prompt shows for the swept field.
+std::string keptSweepValue(HeadlessProgram& program, Mode mode) {
+    program.keys.typeLine("");  // leave the table
+    program.keys.typeLine("1");
+    program.keys.type(mode == Mode::distance ? "\r\r" : "\r");
+    EXPECT_FALSE(program.run());
+    const std::string row = program.row(mode == Mode::distance ? 9 : 7);
+    const std::size_t open = row.find('[');
+    return row.substr(open + 1, row.size() - open - 2);
+}
+
+struct SweepCase {
+    const char* name;
+    Mode mode;
+    const char* initial;
+    const char* final;
+    const char* interval;
+    std::vector<std::string> firstFields;
+    const char* kept;
+};
+
+TEST(Sweep, RangesRowsAndKeptValue) {
+    const SweepCase cases[] = {
+        {"upwards", Mode::distance, "100", "200", "10",
+         {"100.000", "110.000", "120.000", "130.000", "140.000", "150.000", "160.000", "170.000", "180.000",
+          "190.000", "200.000"},
+         " 210 "},
+        {"downwards", Mode::distance, "200", "100", "-10",
+         {"200.000", "190.000", "180.000", "170.000", "160.000", "150.000", "140.000", "130.000", "120.000",
+          "110.000", "100.000"},
+         " 90 "},
+        {"last row past final", Mode::distance, "100", "205", "10",
+         {"100.000", "110.000", "120.000", "130.000", "140.000", "150.000", "160.000", "170.000", "180.000",
+          "190.000", "200.000", "210.000"},
+         " 220 "},
+        {"tenths", Mode::distance, ".1", "1", ".1",
+         {"0.100", "0.200", "0.300", "0.400", "0.500", "0.600", "0.700", "0.800", "0.900", "1.000"},
+         " 1.1 "},
+        {"step points away", Mode::distance, "100", "200", "-10", {}, " 100 "},
+        {"initial equals final", Mode::distance, "50", "50", "5", {"50.000"}, " 55 "},
+        {"zero replaced", Mode::distance, "-10", "10", "5", {"-10.000", "-5.000", "0.000", "5.000", "10.000"},
+         " 15 "},
+        {"EFL upwards", Mode::efl, "50", "100", "10",
+         {"50.000", "60.000", "70.000", "80.000", "90.000", "100.000"}, " 110 "},
+        {"EFL downwards", Mode::efl, "100", "50", "-10",
+         {"100.000", "90.000", "80.000", "70.000", "60.000", "50.000"}, " 40 "},
+        {"EFL zero range", Mode::efl, "0", "0", "10", {"0.000"}, " 10 "},
+        {"EFL from zero", Mode::efl, "0", "100", "25", {"0.000", "25.000", "50.000", "75.000", "100.000"},
+         " 125 "},
+        {"EFL step points away", Mode::efl, "50", "100", "-10", {}, " 50 "},
+        {"step lost to rounding ends the table", Mode::distance, "500000", "600000", ".01", {"500000.000"},
+         " 500000 "},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        const std::string second = c.mode == Mode::distance ? "100" : "1000";
+        startSweep(program, c.mode, {".0006328", second, ".5", c.initial, c.final, c.interval}, "Y");
+        EXPECT_FALSE(program.run()) << c.name;
+        EXPECT_EQ(printedFirstFields(program.printer.bytes), c.firstFields) << c.name;
+        EXPECT_EQ(program.row(23), at(20, "Press <ENTER> to return to main menu ?")) << c.name;
+        EXPECT_EQ(keptSweepValue(program, c.mode), c.kept) << c.name;
+    }
+}
+
+TEST(Sweep, ZeroReplacementStaysInTheSweepVariable) {
+    // 0 becomes the single nearest 0.000001, so the later rows are computed
+    // for 5.000001 and 10.000001: their EFL column differs from the exact values
+    // only beyond the shown digits, but the distance-from-EFL column carries it.
+    HeadlessProgram program;
+    startSweep(program, Mode::efl, {".0006328", "1000", ".5", "0", "0", "10"}, "Y");
+    EXPECT_FALSE(program.run());
+    const auto lines = printedLines(program.printer.bytes);
+    ASSERT_EQ(lines.size(), headerLines + 1);
+    EXPECT_EQ(lines[headerLines].substr(0, 10), "     0.000");
+}
+
+TEST(Sweep, DistanceHardcopyBytes) {
+    HeadlessProgram program;
+    startSweep(program, Mode::distance, {".0006328", "100", ".5", "1000", "1010", "10"}, "y");
+    EXPECT_FALSE(program.run());
+    const std::string expected =
+        std::string(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n"
+        "\r\n" +
+        std::string(19, ' ') + "Wavelength:         .0006328 \r\n" +
+        std::string(19, ' ') + "EFL of lens:        100 \r\n" +
+        std::string(19, ' ') + "Beam Waist Radius:  .5 \r\n"
+        "\r\n"
+        "Distance   Distance to     Geometrical      Focal       Distance    Beam Waist\r\n"
+        "          New Beam Waist      Focus         Shift       from EFL        Radius\r\n"
+        "  1000.000      103.8291       111.1111       -7.2821       3.8291     0.032613\r\n"
+        "  1010.000      103.8420       110.9890       -7.1470       3.8420     0.032488\r\n";
+    EXPECT_EQ(program.printer.bytes, expected);
+}
+
+TEST(Sweep, EflHardcopyBytes) {
+    HeadlessProgram program;
+    startSweep(program, Mode::efl, {".0006328", "1000", ".5", "100", "100", "1"}, "Yes");
+    EXPECT_FALSE(program.run());
+    const std::string expected =
+        std::string(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n"
+        "\r\n" +
+        std::string(19, ' ') + "Wavelength:                    .0006328 \r\n" +
+        std::string(19, ' ') + "Distance to Laser Beam Waist:  1000 \r\n" +
+        std::string(19, ' ') + "Laser Beam Waist Radius:       .5 \r\n"
+        "\r\n"
+        "   EFL     Distance to     Geometrical      Focal      Distance     Beam Waist\r\n"
+        "          New Beam Waist      Focus         Shift      from EFL         Radius\r\n"
+        "   100.000      103.8291       111.1111        -7.2821     3.8291     0.032613\r\n";
+    EXPECT_EQ(program.printer.bytes, expected);
+}
+
+TEST(Sweep, NoHardcopySendsNothingToThePrinter) {
+    HeadlessProgram program;
+    startSweep(program, Mode::distance, {".0006328", "100", ".5", "100", "200", "10"}, "n");
+    EXPECT_FALSE(program.run());
+    EXPECT_EQ(program.printer.bytes, "");
+    EXPECT_EQ(program.row(3).substr(0, 10), "   100.000");
+    EXPECT_EQ(program.row(13).substr(0, 10), "   200.000");
+    EXPECT_EQ(program.row(14), "");
+}
+
+TEST(SweepPaging, EighteenRowsThenAnEmptyLaterPage) {
+    HeadlessProgram program;
+    startSweep(program, Mode::distance, {".0006328", "100", ".5", "1", "18", "1"}, "N");
+    EXPECT_FALSE(program.run());
+    EXPECT_EQ(program.row(1), "Distance   Distance to     Geometrical       Focal       Distance    Beam Waist");
+    EXPECT_EQ(program.row(2), "          New Beam Waist      Focus          Shift       from EFL        Radius");
+    EXPECT_EQ(program.row(3).substr(0, 10), "     1.000");
+    EXPECT_EQ(program.row(20).substr(0, 10), "    18.000");
+    EXPECT_EQ(program.row(21), "");
+    EXPECT_EQ(program.row(23), at(20, "Press <ENTER> to continue ?"));
+
+    program.keys.typeLine("");
+    EXPECT_FALSE(program.run());
+    EXPECT_EQ(program.snapshot(),
+              "01|Distance   Distance to     Geometrical       Focal       Distance   New Beam Wai\n"
+              "02|st\n"
+              "03|          New Beam Waist      Focus          Shift       from EFL         Radius\n"
+              "23|                   Press <ENTER> to return to main menu ?\n");
+}
+
+TEST(SweepPaging, NineteenthRowStandsAloneOnTheSecondPage) {
+    struct Case {
+        Mode mode;
+        const char* second;
+        int row;
+    } cases[] = {{Mode::distance, "100", 5}, {Mode::efl, "1000", 3}};
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        startSweep(program, c.mode, {".0006328", c.second, ".5", "1", "19", "1"}, "N");
+        program.keys.typeLine("");
+        EXPECT_FALSE(program.run());
+        const auto snapshot = program.snapshot();
+        EXPECT_EQ(program.row(c.row).substr(0, 10), "    19.000") << snapshot;
+        for (int row = c.row + 1; row <= 22; ++row) EXPECT_EQ(program.row(row), "") << snapshot;
+        EXPECT_EQ(program.row(23), at(20, "Press <ENTER> to return to main menu ?"));
+        if (c.mode == Mode::efl) {
+            EXPECT_EQ(program.row(1), "   EFL     Distance to     Geometrical     Focal     Distance   New Beam Waist");
+            EXPECT_EQ(program.row(2), "          New Beam Waist      Focus        Shift     from EFL         Radius");
+        }
+    }
+}
+
+TEST(SweepPaging, FortyRowsWithHardcopyRunOnWithoutPause) {
+    for (Mode mode : {Mode::distance, Mode::efl}) {
+        HeadlessProgram program;
+        startSweep(program, mode, {".0006328", mode == Mode::distance ? "100" : "1000", ".5", "1", "40", "1"},
+                   "Y");
+        EXPECT_FALSE(program.run());
+        EXPECT_EQ(program.row(20).substr(0, 10), "    40.000");
+        EXPECT_EQ(program.row(19).substr(0, 10), "    39.000");
+        for (int row : {21, 22, 24, 25}) EXPECT_EQ(program.row(row), "") << row;
+        EXPECT_EQ(program.row(23), at(20, "Press <ENTER> to return to main menu ?"));
+        EXPECT_EQ(printedFirstFields(program.printer.bytes).size(), 40u);
+    }
+}
+
+TEST(SweepPaging, NoRowWithHardcopyStillEndsThreeLines) {
+    HeadlessProgram program;
+    startSweep(program, Mode::distance, {".0006328", "100", ".5", "100", "200", "-10"}, "Y");
+    EXPECT_FALSE(program.run());
+    EXPECT_EQ(program.snapshot(),
+              "01|Distance   Distance to     Geometrical       Focal       Distance    Beam Waist\n"
+              "02|          New Beam Waist      Focus          Shift       from EFL        Radius\n"
+              "23|                   Press <ENTER> to return to main menu ?\n");
+    EXPECT_EQ(printedLines(program.printer.bytes).size(), headerLines);
+}
+
+struct FaultCase {
+    const char* name;
+    Mode mode;
+    std::vector<std::string> replies;
+    const char* hardcopy;
+    int error;
+    int location;
+    std::size_t printedLineCount;
+};
+
+TEST(SweepFaults, ReportedWithTheirLocations) {
+    const FaultCase cases[] = {
+        {"zero wavelength after the header", Mode::distance, {"0", "100", ".5", "1", "2", "1"}, "Y", 11, 1000,
+         headerLines},
+        {"zero EFL", Mode::distance, {".0006328", "0", ".5", "1", "2", "1"}, "N", 11, 1010, 0},
+        {"EFL sweep zero wavelength", Mode::efl, {"0", "1000", ".5", "1", "2", "1"}, "Y", 11, 1000,
+         headerLines},
+        {"limit overflows", Mode::distance, {".0006328", "100", ".5", "1", "3e38", "3e38"}, "N", 6, 720, 0},
+        {"EFL limit overflows", Mode::efl, {".0006328", "1000", ".5", "1", "3e38", "3e38"}, "N", 6, 1720, 0},
+        {"EFL step overflows", Mode::efl, {".0006328", "1000", ".5", "3.3e38", "3.3e38", "2e37"}, "N", 6, 1780, 0},
+        {"final overflows at its store", Mode::distance, {".0006328", "100", ".5", "1", "1e39"}, nullptr, 6, 600, 0},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        startSweep(program, c.mode, c.replies, c.hardcopy);
+        EXPECT_FALSE(program.run()) << c.name;
+        EXPECT_EQ(program.row(10),
+                  at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
+                             std::to_string(c.location)))
+            << c.name;
+        EXPECT_EQ(program.row(12), c.error == 11 ? at(20, "Did you leave required data?") : "") << c.name;
+        if (c.printedLineCount == 0) {
+            EXPECT_EQ(program.printer.bytes, "") << c.name;
+        } else {
+            EXPECT_EQ(printedLines(program.printer.bytes).size(), c.printedLineCount) << c.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace kw::test

@@ -1,0 +1,129 @@
+#pragma once
+// Runs the built program in a real pseudo-terminal and reads its screen
+// through a terminal emulator, as a user's terminal would show it.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace kw::e2e {
+
+using std::chrono::milliseconds;
+
+// Generous: the checks poll and return as soon as the screen is right; the
+// time only matters when something is wrong (or the machine is loaded, as
+// under the sanitizers).
+inline constexpr milliseconds defaultWait{15000};
+
+// One cell as the emulator shows it. Colours are palette numbers, -1 for the
+// terminal's default colour.
+struct CellLook {
+    std::string text; // the glyph as UTF-8 ("" for an empty cell)
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+
+struct CursorState {
+    int row = 0; // 1-based
+    int column = 0;
+    bool visible = true;
+};
+
+// Exit of the child: how it ended.
+struct ExitStatus {
+    bool exited = false; // false: killed by a signal
+    int code = 0;        // exit status, or the signal number
+};
+
+class PtyHarness {
+public:
+    explicit PtyHarness(int rows = 25, int columns = 80);
+    ~PtyHarness();
+    PtyHarness(const PtyHarness&) = delete;
+    PtyHarness& operator=(const PtyHarness&) = delete;
+
+    // Starts the program (or another command) in the pseudo-terminal with
+    // TERM=xterm-256color and a UTF-8 locale; extras are "NAME=value" and
+    // override those.
+    void start(const std::vector<std::string>& environmentExtras = {},
+               const std::vector<std::string>& command = {});
+
+    void type(std::string_view bytes);
+    void pressEnter() { type("\r"); }
+    void sendSignal(int signal);
+    // Changes the window size, as a user dragging the window would.
+    void resize(int rows, int columns);
+
+    // Polls the emulated screen until the text stands at row, column (1-based).
+    testing::AssertionResult waitForText(int row, int column, std::string_view text,
+                                         milliseconds timeout = defaultWait);
+    testing::AssertionResult waitUntil(const std::function<bool()>& condition, std::string_view what,
+                                       milliseconds timeout = defaultWait);
+    // Waits until the child has exited; the screen then holds what it left.
+    testing::AssertionResult waitForExit(ExitStatus& status, milliseconds timeout = defaultWait);
+
+    std::string rowText(int row) const; // all columns, UTF-8, blanks kept
+    std::string textAt(int row, int column, int length) const;
+    CellLook cell(int row, int column) const;
+    CursorState cursor() const;
+    // The emulator's current pen: what text written now would look like.
+    CellLook pen() const;
+    bool onAlternateScreen() const { return alternateScreen_; }
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+    std::size_t bytesReceived() const { return bytesReceived_; }
+    // The terminal modes just before the program started and after it ended.
+    const termios& modesBeforeStart() const { return modesBefore_; }
+    const termios& modesAfterExit() const { return modesAfter_; }
+    // The terminal modes right now (as the program or a shell has set them).
+    termios modesNow() const;
+    pid_t pid() const { return pid_; }
+
+    // The whole screen with its colours, for failure messages.
+    std::string dump() const;
+
+    // Reads what the program wrote, waiting at most maxWait for the first byte.
+    void pump(milliseconds maxWait);
+
+private:
+    void feed(const char* bytes, std::size_t length);
+    void writeToProgram(std::string_view bytes);
+
+    int rows_;
+    int columns_;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool childGone_ = false; // reaped
+    bool masterClosed_ = false; // the program's side of the terminal is closed
+    std::size_t bytesReceived_ = 0;
+    termios modesBefore_{};
+    termios modesAfter_{};
+    bool alternateScreen_ = false;
+    bool cursorVisible_ = true;
+    friend struct EmulatorEvents;
+};
+
+// Field-by-field comparison of terminal modes, with a readable difference.
+testing::AssertionResult sameModes(const termios& expected, const termios& actual);
+
+// The median of a set of durations.
+double median(std::vector<double> values);
+
+} // namespace kw::e2e

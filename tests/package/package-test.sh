@@ -1,0 +1,295 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured and built tree, installs it into
+# a scratch root (dpkg -x), checks its control fields and files, and runs the
+# installed binary in a pseudo-terminal (tmux) from the title pages to the main
+# menu and out through option 4.
+#
+#   package-test.sh BUILD_DIR SOURCE_DIR VERSION [CPACK]
+#
+# KW_PACKAGE_REAL_INSTALL=1 (as root): install the package for real with
+#   apt-get (dpkg -i without apt-get) instead, and purge it again afterwards
+#   unless it was installed before.
+# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 60).
+# KW_PACKAGE_KEEP=1: keep the scratch directory for a look afterwards.
+#
+# Exit status 0 pass, 1 fail, 77 skipped (a tool is missing).
+set -u
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION [CPACK]" >&2
+    exit 1
+fi
+buildDir=$(cd "$1" && pwd) || exit 1
+sourceDir=$(cd "$2" && pwd) || exit 1
+version=$3
+cpack=${4:-cpack}
+
+budget=${KW_PACKAGE_TEST_TIMEOUT:-60}
+deadline=$(($(date +%s) + budget))
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+skip() {
+    echo "SKIP: $*" >&2
+    exit 77
+}
+pass() {
+    echo "ok: $*"
+}
+remaining() {
+    local left=$((deadline - $(date +%s)))
+    [ "$left" -gt 0 ] || left=1
+    echo "$left"
+}
+
+for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-query tmux readelf gzip groff timeout; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
+done
+command -v "$cpack" >/dev/null 2>&1 || skip "cpack ($cpack) not found"
+[ -f "$buildDir/CPackConfig.cmake" ] || die "$buildDir/CPackConfig.cmake missing: configure the build first"
+
+realInstall=no
+if [ "${KW_PACKAGE_REAL_INSTALL:-0}" = 1 ]; then
+    [ "$(id -u)" = 0 ] || skip "KW_PACKAGE_REAL_INSTALL=1 needs root"
+    realInstall=yes
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kw-package.XXXXXXXX") || die "mktemp failed"
+socket=$scratch/tmux.sock
+purgeAtEnd=no
+cleanUp() {
+    tmux -S "$socket" kill-server >/dev/null 2>&1
+    if [ "$purgeAtEnd" = yes ]; then
+        dpkg --purge kestrelwave >/dev/null 2>&1 || echo "warning: dpkg --purge kestrelwave failed" >&2
+    fi
+    if [ "${KW_PACKAGE_KEEP:-0}" = 1 ]; then
+        echo "scratch directory kept: $scratch"
+    else
+        rm -rf -- "$scratch"
+    fi
+}
+trap cleanUp EXIT
+
+# --- build the package -------------------------------------------------------
+if ! timeout "$(remaining)" "$cpack" -G DEB --config "$buildDir/CPackConfig.cmake" \
+    -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    die "cpack -G DEB failed (is the build up to date?)"
+fi
+shopt -s nullglob
+debs=("$scratch"/out/kestrelwave_*.deb)
+shopt -u nullglob
+[ ${#debs[@]} -eq 1 ] || die "expected one kestrelwave_*.deb, found ${#debs[@]}"
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "kestrelwave_${version}_${arch}.deb" ] ||
+    fail "package file is $(basename "$deb"), expected kestrelwave_${version}_${arch}.deb"
+pass "built $(basename "$deb")"
+
+# --- control fields ----------------------------------------------------------
+field() {
+    dpkg-deb -f "$deb" "$1"
+}
+expectField() {
+    local value
+    value=$(field "$1")
+    [ "$value" = "$2" ] || fail "control field $1 is '$value', expected '$2'"
+}
+expectField Package kestrelwave
+expectField Version "$version"
+expectField Architecture "$arch"
+expectField Section science
+[ -n "$(field Maintainer)" ] || fail "no Maintainer field"
+[ -n "$(field Description)" ] || fail "no Description field"
+
+dpkg-deb -I "$deb" >"$scratch/info.txt" || die "dpkg-deb -I failed"
+dependsLine=$(grep '^ Depends: ' "$scratch/info.txt")
+[ -n "$dependsLine" ] || die "dpkg-deb -I lists no Depends line"
+echo "dependencies:$dependsLine" | sed 's/dependencies: Depends:/dependencies:/'
+depends=$(field Depends)
+# Package names in Depends, alternatives included, version constraints dropped.
+dependNames=" $(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | tr '\n' ' ') "
+for required in libcups2 libncursesw6; do
+    case $dependNames in
+        *" $required "*) ;;
+        *) fail "Depends lacks $required: $depends" ;;
+    esac
+done
+
+# --- files in the package ----------------------------------------------------
+dpkg-deb -c "$deb" >"$scratch/contents.txt" || die "dpkg-deb -c failed"
+actualFiles=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' "$scratch/contents.txt" | sort)
+expectedFiles=$(sort <<EOF
+-rwxr-xr-x root/root ./usr/bin/kestrelwave
+-rw-r--r-- root/root ./usr/share/doc/kestrelwave/LICENSE
+-rw-r--r-- root/root ./usr/share/doc/kestrelwave/README.md
+-rw-r--r-- root/root ./usr/share/doc/kestrelwave/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/kestrelwave.1.gz
+EOF
+)
+if [ "$actualFiles" = "$expectedFiles" ]; then
+    pass "package holds exactly the expected files"
+else
+    fail "package files differ from the expected list"
+    diff <(echo "$expectedFiles") <(echo "$actualFiles") | sed 's/^/    /' >&2
+fi
+
+# --- install -----------------------------------------------------------------
+if [ "$realInstall" = yes ]; then
+    root=/
+    dpkg-query -W -f='${Status}' kestrelwave 2>/dev/null | grep -q 'install ok installed' ||
+        purgeAtEnd=yes
+    if command -v apt-get >/dev/null 2>&1; then
+        DEBIAN_FRONTEND=noninteractive timeout "$(remaining)" \
+            apt-get install -y -q --no-install-recommends "$deb" >"$scratch/install.log" 2>&1
+    else
+        timeout "$(remaining)" dpkg -i "$deb" >"$scratch/install.log" 2>&1
+    fi || { cat "$scratch/install.log" >&2; die "installing the package failed"; }
+    dpkg-query -W -f='${Status} ${Version}' kestrelwave | grep -qx "install ok installed $version" ||
+        fail "dpkg does not list kestrelwave $version as installed"
+    pass "installed for real"
+else
+    root=$scratch/root
+    dpkg -x "$deb" "$root" || die "dpkg -x failed"
+    pass "extracted into $root"
+fi
+prefix=${root%/}/usr
+binary=$prefix/bin/kestrelwave
+manPage=$prefix/share/man/man1/kestrelwave.1.gz
+docDir=$prefix/share/doc/kestrelwave
+
+[ -x "$binary" ] || die "$binary missing or not executable"
+cmp -s "$docDir/README.md" "$sourceDir/README.md" || fail "installed README.md differs from the source"
+cmp -s "$docDir/LICENSE" "$sourceDir/LICENSE" || fail "installed LICENSE differs from the source"
+cmp -s "$docDir/copyright" "$sourceDir/LICENSE" || fail "installed copyright differs from LICENSE"
+
+# Every shared library the binary needs must come from a package it depends on.
+readelf -d "$binary" >"$scratch/dynamic.txt" || die "readelf -d $binary failed"
+sonames=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' "$scratch/dynamic.txt")
+[ -n "$sonames" ] || fail "readelf shows no NEEDED libraries"
+before=$failures
+for soname in $sonames; do
+    # A library can be held by several packages (other architectures, say);
+    # any one of them named in Depends will do.
+    owners=" $(dpkg-query -S "*/$soname" 2>/dev/null | sed 's/:[^,]*$//; s/:[a-z0-9]*//g' | tr ',' ' ' | tr -s ' \n' '  ') "
+    if [ "$owners" = "  " ]; then
+        fail "no installed package holds $soname"
+        continue
+    fi
+    covered=no
+    for owner in $owners; do
+        case $dependNames in
+            *" $owner "*) covered=yes ;;
+        esac
+    done
+    [ "$covered" = yes ] || fail "$soname comes from$owners, which Depends does not name: $depends"
+done
+[ "$failures" = "$before" ] && pass "Depends covers every NEEDED library:" $sonames
+
+# --- manual page -------------------------------------------------------------
+if gzip -t "$manPage" 2>/dev/null; then
+    gzip -dc "$manPage" >"$scratch/kestrelwave.1"
+    grep -q "^\.TH KESTRELWAVE 1 .*\"Kestrelwave Optics $version\"" "$scratch/kestrelwave.1" ||
+        fail "manual page .TH does not name version $version"
+    groff -man -Tutf8 -ww -z "$scratch/kestrelwave.1" >"$scratch/groff.log" 2>&1
+    if [ -s "$scratch/groff.log" ]; then
+        fail "groff warns about the manual page"
+        sed 's/^/    /' "$scratch/groff.log" >&2
+    fi
+    if command -v man >/dev/null 2>&1; then
+        MANWIDTH=80 man -l "$manPage" 2>"$scratch/man.log" >"$scratch/man.txt"
+        grep -q '^NAME' "$scratch/man.txt" && grep -q 'KESTRELWAVE_PRINTER_TIMEOUT' "$scratch/man.txt" ||
+            fail "man -l does not render the page"
+        [ -s "$scratch/man.log" ] && { fail "man -l reports problems"; cat "$scratch/man.log" >&2; }
+        if [ "$realInstall" = yes ]; then
+            [ "$(man -w kestrelwave 2>/dev/null)" = /usr/share/man/man1/kestrelwave.1.gz ] ||
+                fail "man -w kestrelwave does not find the installed page"
+        fi
+    fi
+    pass "manual page renders"
+else
+    fail "$manPage missing or not gzip data"
+fi
+
+# --- the installed binary ----------------------------------------------------
+# Without a terminal it must refuse to start rather than draw into a pipe.
+timeout 10 "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
+status=$?
+[ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
+
+# In a pseudo-terminal of 80x25: title page, description page, menu, option 4.
+cat >"$scratch/run.sh" <<EOF
+"$binary"
+echo \$? >"$scratch/status.tmp" && mv "$scratch/status.tmp" "$scratch/status"
+EOF
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kw "sh $scratch/run.sh" ||
+    die "tmux new-session failed"
+
+screen() {
+    tmux -S "$socket" capture-pane -p -t kw 2>/dev/null
+}
+# waitFor TEXT...: polls the pane until it shows every TEXT, the program has
+# ended, or the deadline has passed.
+waitFor() {
+    local shown text missing
+    while :; do
+        shown=$(screen)
+        missing=
+        for text in "$@"; do
+            case $shown in
+                *"$text"*) ;;
+                *) missing=$text; break ;;
+            esac
+        done
+        [ -z "$missing" ] && return 0
+        if [ -f "$scratch/status" ] || [ "$(date +%s)" -ge "$deadline" ]; then
+            fail "the screen never showed \"$missing\"$([ -f "$scratch/status" ] && echo " (program ended with status $(cat "$scratch/status"))")"
+            echo "last screen:" >&2
+            printf '%s\n' "$shown" | sed 's/^/    |/' >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+keys() {
+    tmux -S "$socket" send-keys -t kw "$@"
+}
+
+versionShort=$(echo "$version" | cut -d. -f1,2)
+ran=no
+if waitFor "Kestrelwave Optics V $versionShort" "Press <ENTER> to continue ?"; then
+    keys Enter
+    if waitFor "Press <ENTER> to begin program ?"; then
+        keys Enter
+        if waitFor "1 . . . Calculate Single Point" "4 . . . End Program" \
+            "Enter Number of Option you Require ?"; then
+            keys 4 Enter
+            ran=yes
+        fi
+    fi
+fi
+if [ "$ran" = yes ]; then
+    while [ ! -f "$scratch/status" ] && [ "$(date +%s)" -lt "$deadline" ]; do
+        sleep 0.05
+    done
+    if [ -f "$scratch/status" ]; then
+        status=$(cat "$scratch/status")
+        [ "$status" = 0 ] && pass "title pages, main menu, option 4: exit status 0" ||
+            fail "option 4 ended the program with status $status, expected 0"
+    else
+        fail "the program did not end after option 4 (test budget ${budget} s)"
+    fi
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "package test passed"

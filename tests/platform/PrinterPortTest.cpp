@@ -1,0 +1,255 @@
+// The device and file printer against real operating-system objects: a
+// plain file, /dev/full, a FIFO nobody reads, a pseudo-terminal whose other
+// side has gone. Everything goes through PrinterChannel, as in the program.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ScopedEnvironment.h"
+#include "console/Failure.h"
+#include "console/Printer.h"
+#include "platform/PrinterPorts.h"
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string repeat(std::size_t count, char c) { return std::string(count, c); }
+
+int errorOf(auto&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.errorNumber();
+    }
+    return 0;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Everything a descriptor has to give right now.
+std::string drain(int fd) {
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            got.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    return got;
+}
+
+using test::ScopedEnvironment;
+
+class DevicePrinter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kw-printer-test.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // The port the program would get for this path and time-out.
+    static std::unique_ptr<PrinterPort> configuredPort(const std::string& path, const char* timeout) {
+        ScopedEnvironment printer(printerVariable, path);
+        ScopedEnvironment patience(printerTimeoutVariable, timeout);
+        return openConfiguredPrinter();
+    }
+
+    fs::path dir_;
+};
+
+TEST(PrinterSettingsTest, ChoosesDestinationAndTimeoutFromTheTwoVariables) {
+    using Kind = PrinterSettings::Kind;
+    struct SettingsCase {
+        const char* printer;
+        const char* timeout;
+        Kind kind;
+        const char* destination;
+        double timeoutSeconds;
+    };
+    const SettingsCase cases[] = {
+        {nullptr, nullptr, Kind::spoolerDefault, "", 5.0},
+        {"", "0.2", Kind::spoolerDefault, "", 0.2},
+        {"laser", nullptr, Kind::spoolerQueue, "laser", 5.0},
+        {"/dev/usb/lp0", "2.5", Kind::device, "/dev/usb/lp0", 2.5},
+        {"out/hardcopy.txt", "10", Kind::device, "out/hardcopy.txt", 10.0},
+        {"lp; rm -rf ~", nullptr, Kind::spoolerQueue, "lp; rm -rf ~", 5.0}, // a name, nothing more
+        {"q", " 7 ", Kind::spoolerQueue, "q", 7.0},
+        {"q", "0", Kind::spoolerQueue, "q", 0.0},
+        {"q", "1e1", Kind::spoolerQueue, "q", 10.0},
+        {"q", "abc", Kind::spoolerQueue, "q", 5.0},
+        {"q", "-1", Kind::spoolerQueue, "q", 5.0},
+        {"q", "inf", Kind::spoolerQueue, "q", 5.0},
+        {"q", "0,5", Kind::spoolerQueue, "q", 5.0},
+        {"q", "", Kind::spoolerQueue, "q", 5.0},
+    };
+    for (const auto& c : cases) {
+        const PrinterSettings s = printerSettingsFrom(c.printer, c.timeout);
+        const std::string label = std::string(c.printer ? c.printer : "(unset)") + " / " + (c.timeout ? c.timeout : "(unset)");
+        EXPECT_EQ(s.kind, c.kind) << label;
+        EXPECT_EQ(s.destination, c.destination) << label;
+        EXPECT_DOUBLE_EQ(s.timeoutSeconds, c.timeoutSeconds) << label;
+    }
+}
+
+TEST_F(DevicePrinter, PlainFileGetsTheExactBytesAppended) {
+    const fs::path file = dir_ / "hardcopy.txt";
+    {
+        std::ofstream earlier(file, std::ios::binary);
+        earlier << "earlier hardcopy\r\n";
+    }
+    auto port = configuredPort(file.string(), "1");
+    PrinterChannel channel(*port);
+    channel.printerTab(25);
+    channel.printerText("Kestrelwave Optics   ");
+    channel.printerText("12-21-1987");
+    channel.printerNewLine();
+    channel.printerText(repeat(80, '#')); // automatic line end
+    channel.printerText("\xb0\x1b!");
+    channel.endJob();
+    channel.printerText("next");
+    channel.printerNewLine();
+    channel.endJob();
+
+    EXPECT_EQ(readFile(file), "earlier hardcopy\r\n" + repeat(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n" +
+                                  repeat(80, '#') + "\r\n" + "\xb0\x1b!" + "next\r\n");
+}
+
+TEST_F(DevicePrinter, FileIsCreatedAtTheFirstCharacterWithMode0644) {
+    const fs::path file = dir_ / "new.txt";
+    const mode_t previousMask = ::umask(022);
+    auto port = configuredPort(file.string(), "1");
+    PrinterChannel channel(*port);
+    channel.endJob();
+    channel.printerText(""); // no character yet
+    EXPECT_FALSE(fs::exists(file));
+    channel.printerText("x");
+    ::umask(previousMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(readFile(file), "x");
+}
+
+TEST_F(DevicePrinter, FullDeviceIsOutOfPaper) {
+    auto port = configuredPort("/dev/full", "1");
+    PrinterChannel channel(*port);
+    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), error::outOfPaper);
+    EXPECT_EQ(channel.column(), 0);
+    // Still out of paper on the next try: the device is opened afresh.
+    EXPECT_EQ(errorOf([&] { channel.printerNewLine(); }), error::outOfPaper);
+}
+
+TEST_F(DevicePrinter, MissingDirectoryIsAnIoErrorUntilItExists) {
+    const fs::path file = dir_ / "later" / "hardcopy.txt";
+    auto port = configuredPort(file.string(), "1");
+    PrinterChannel channel(*port);
+    EXPECT_EQ(errorOf([&] { channel.printerText("abc"); }), error::printerIoError);
+    EXPECT_EQ(channel.column(), 0);
+    fs::create_directory(dir_ / "later");
+    channel.printerText("def");
+    EXPECT_EQ(readFile(file), "def");
+    EXPECT_EQ(channel.column(), 3);
+}
+
+TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
+    const fs::path fifo = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that never reads: the FIFO can be opened for writing, and
+    // fills up. One page keeps the test quick.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+
+    auto port = configuredPort(fifo.string(), "0.2");
+    PrinterChannel channel(*port);
+    channel.printerText(repeat(30, 'a'));
+    // 40 printable, then control codes (no column, so no split), then 10
+    // printable that never get in.
+    const std::string second = repeat(40, 'b') + repeat(10000, '\x01') + repeat(10, 'c');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { channel.printerText(second); }), error::printerTimeout);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 0.19);
+    EXPECT_LT(waited, 2.0);
+
+    const std::string got = drain(reader);
+    ::close(reader);
+    const std::string all = repeat(30, 'a') + second;
+    ASSERT_GT(got.size(), 70u);
+    ASSERT_LT(got.size(), all.size() - 10);
+    EXPECT_EQ(got, all.substr(0, got.size()));
+    EXPECT_EQ(channel.column(), 70); // the a's and b's, none of the c's
+}
+
+TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
+    const fs::path fifo = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // SIGPIPE as a program starts with it: the default action ends the run.
+    struct sigaction defaultAction {}, previous {};
+    defaultAction.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaultAction, &previous);
+
+    auto port = configuredPort(fifo.string(), "0.2");
+    PrinterChannel channel(*port);
+    channel.printerText("hello");
+    ::close(reader);
+    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), error::printerIoError);
+    EXPECT_EQ(channel.column(), 5);
+
+    sigset_t pending, blocked;
+    ::sigpending(&pending);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "a SIGPIPE was left pending";
+    EXPECT_FALSE(sigismember(&blocked, SIGPIPE)) << "SIGPIPE was left blocked";
+    ::sigaction(SIGPIPE, &previous, nullptr);
+}
+
+TEST_F(DevicePrinter, PseudoTerminalWithItsOtherSideClosedIsAnIoError) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+
+    auto port = configuredPort(terminal, "0.2");
+    PrinterChannel channel(*port);
+    channel.printerText("hello");
+    ::close(master);
+    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), error::printerIoError);
+    EXPECT_EQ(channel.column(), 5);
+}
+
+} // namespace
+} // namespace kw

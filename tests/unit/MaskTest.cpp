@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "console/Failure.h"
+#include "console/Mask.h"
+
+namespace kw {
+namespace {
+
+const Text distanceMask = "######.###  #######.####   #######.####  #######.####    ####.####   ###.######";
+const Text eflMask = "######.###  #######.####   #######.####   #######.####  ####.####   ###.######";
+
+struct FieldCase {
+    Text field;
+    long double value;
+    Text text;
+};
+
+Text formatAlone(const Text& field, long double value) {
+    FieldMask mask;
+    mask.useMask(field);
+    return mask.formatField(value);
+}
+
+// Values are held in single precision first, as the sweeps store them.
+TEST(FormatField, SingleFields) {
+    const FieldCase cases[] = {
+        {"######.###", 0.0f, "     0.000"},
+        {"######.###", 100.0f, "   100.000"},
+        {"######.###", 99.9996f, "   100.000"},
+        {"######.###", -12.5f, "   -12.500"},
+        {"######.###", 0.0005f, "     0.001"},
+        {"######.###", -0.0004f, "    -0.000"},
+        {"######.###", 999999.0f, "999999.000"},
+        {"######.###", -99999.0f, "-99999.000"},
+        {"######.###", 1234567.0f, "%1234567.000"},
+        {"######.###", -100000.0f, "%-100000.000"},
+        {"#######.####", 105.2631607f, "    105.2632"},
+        {"#######.####", -2.63f, "     -2.6300"},
+        {"#######.####", 0.00005f, "      0.0000"},
+        {"#######.####", -999999.0f, "-999999.0000"},
+        {"#######.####", 12345678.0f, "%12345678.0000"},
+        {"####.####", 9999.99f, "9999.9902"},
+        {"####.####", -999.99996f, "-999.9999"},
+        {"####.####", 10000.0f, "%10000.0000"},
+        {"###.######", 0.0421f, "  0.042100"},
+        {"###.######", -100.25f, "%-100.250000"},
+        // Rounding carries through every nine and makes a new digit.
+        {"####.####", 9999.99995L, "%10000.0000"},
+        {"###.######", -0.0000005L, " -0.000001"},
+        // Huge values keep all their integer digits: 18 exact, then zeros.
+        {"######.###", 0x1.fffffep127f, "%340282346638528860000000000000000000000.000"},
+        // A tie at the 19th digit goes to the even 18th before the field
+        // rounding: 123456749999999999.5 shows ...50000000000, not ...49999999999.
+        {"###.######", 123456749999999999.5L, "%123456750000000000.000000"},
+        {"###.######", 123456749999999998.5L, "%123456749999999998.000000"},
+        // Unrounded difference of two singles, as the derived columns give it.
+        {"####.####", static_cast<long double>(105.2631607f) - 100.0f, "   5.2632"},
+        // Field forms beyond the system masks.
+        {"###", 7.5f, "  8"},
+        {"###", 0.4f, "  0"},
+        {"###.", 12.0f, " 12."},
+        {".##", 0.5f, ".50"},
+        {".##", -0.5f, "%-.50"},
+        {"#.##", -0.5f, "-.50"},
+        {"#.##", 0.125f, "0.13"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << static_cast<double>(c.value);
+    }
+}
+
+TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
+    const FieldCase cases[] = {
+        {"######.###", -0.0f, "     0.000"},
+        {"#######.####", -0.0L, "      0.0000"},
+        {"######.###", -0.0001f, "    -0.000"},
+        {"#######.####", -0.00001f, "     -0.0000"},
+        {"###.######", -0.0000001f, " -0.000000"},
+        {"###", -0.2f, " -0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << static_cast<double>(c.value);
+    }
+}
+
+// Not a number cannot come from the sweeps; the field then names it.
+TEST(FormatField, NotFiniteNamesItself) {
+    const FieldCase cases[] = {
+        {"######.###", std::numeric_limits<long double>::quiet_NaN(), "       NAN"},
+        {"######.###", std::numeric_limits<long double>::infinity(), "       INF"},
+        {"####.####", -std::numeric_limits<long double>::infinity(), "     -INF"},
+        {"##", std::numeric_limits<long double>::infinity(), "INF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field;
+}
+
+struct RowCase {
+    const Text* mask;
+    std::vector<long double> values;
+    std::vector<Text> pieces;
+    Text row;
+};
+
+TEST(FormatField, WholeRows) {
+    const RowCase cases[] = {
+        {&distanceMask,
+         {100.0f, 105.2631607f, 105.2631607f, 0.0f, 5.263161f, 0.0421f},
+         {"   100.000  ", "    105.2632   ", "    105.2632  ", "      0.0000    ", "   5.2632   ", "  0.042100"},
+         "   100.000      105.2632       105.2632        0.0000       5.2632     0.042100"},
+        {&eflMask,
+         {25.0f, 27.8f, 25.5f, 2.3f, -22.2f, 0.0315f},
+         {"    25.000  ", "     27.8000   ", "     25.5000   ", "      2.3000  ", " -22.2000   ", "  0.031500"},
+         "    25.000       27.8000        25.5000         2.3000   -22.2000     0.031500"},
+    };
+    for (const auto& c : cases) {
+        FieldMask mask;
+        mask.useMask(*c.mask);
+        Text row;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const Text piece = mask.formatField(c.values[i]);
+            EXPECT_EQ(piece, c.pieces[i]) << "field " << i + 1;
+            row += piece;
+        }
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(row.size(), c.mask->size());
+    }
+}
+
+TEST(FormatField, OverflowWidensTheRow) {
+    FieldMask mask;
+    mask.useMask(distanceMask);
+    const long double values[] = {1234567.0f, 105.2631607f, 105.2631607f, 0.0f, 5.263161f, 0.0421f};
+    Text row;
+    for (long double value : values) row += mask.formatField(value);
+    EXPECT_EQ(row.size(), 81u);
+    EXPECT_EQ(row.substr(0, 14), "%1234567.000  ");
+    EXPECT_EQ(row.substr(row.size() - 10), "  0.042100");
+}
+
+TEST(FormatField, SeventhValueUsesTheFirstFieldAgain) {
+    FieldMask mask;
+    mask.useMask(distanceMask);
+    for (int i = 0; i < 6; ++i) mask.formatField(1.0f);
+    EXPECT_EQ(mask.formatField(100.0f), "   100.000  ");
+    EXPECT_EQ(mask.formatField(-2.63f), "     -2.6300   ");
+
+    // A new mask starts at its first field even in the middle of a row.
+    mask.useMask(eflMask);
+    EXPECT_EQ(mask.formatField(25.0f), "    25.000  ");
+}
+
+TEST(FormatField, LiteralTextAroundFields) {
+    FieldMask mask;
+    mask.useMask("x=##.# y=.## end");
+    EXPECT_EQ(mask.formatField(1.25f), "x= 1.3 y=");
+    EXPECT_EQ(mask.formatField(0.5f), ".50 end");
+    // Back to the start: the leading literal text comes again.
+    EXPECT_EQ(mask.formatField(-3.0f), "x=-3.0 y=");
+    // A point that no "#" follows after a field is literal text.
+    mask.useMask("##.#. ##");
+    EXPECT_EQ(mask.formatField(2.0f), " 2.0. ");
+    EXPECT_EQ(mask.formatField(2.0f), " 2");
+}
+
+TEST(FormatField, MaskWithoutFieldIsIllegal) {
+    for (const Text& text : {Text(), Text("   "), Text(". . x")}) {
+        FieldMask mask;
+        mask.useMask(text);
+        try {
+            mask.formatField(1.0f);
+            ADD_FAILURE() << "no failure for mask \"" << text << '"';
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.errorNumber(), error::illegalFunctionCall);
+        }
+    }
+}
+
+} // namespace
+} // namespace kw

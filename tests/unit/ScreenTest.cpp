@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "console/Failure.h"
+#include "console/Screen.h"
+
+namespace kw {
+namespace {
+
+int errorOf(auto&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.errorNumber();
+    }
+    return 0;
+}
+
+struct CursorCase {
+    const char* name;
+    int row, column;
+    int textLength;
+    int wantRow, wantColumn; // where the first character lands
+};
+
+TEST(ScreenFitRule, MovesWholeItemToNextRowOnlyWhenItFits) {
+    const CursorCase cases[] = {
+        {"fits exactly to column 80", 5, 61, 20, 5, 61},
+        {"21 characters at column 70 move", 5, 70, 21, 6, 1},
+        {"85 characters at column 70 wrap in place", 5, 70, 85, 5, 70},
+        {"80 characters at column 2 move", 5, 2, 80, 6, 1},
+        {"one character at column 80 stays", 5, 80, 1, 5, 80},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.locate(c.row, c.column);
+        screen.printText(std::string(static_cast<std::size_t>(c.textLength), 'x'));
+        EXPECT_EQ(screen.cell(c.wantRow, c.wantColumn).code, 'x') << c.name;
+        if (c.wantColumn > 1) {
+            EXPECT_EQ(screen.cell(c.wantRow, c.wantColumn - 1).code, ' ') << c.name;
+        }
+    }
+}
+
+TEST(ScreenFitRule, EightyFiveCharactersAtColumn70WrapAfterEleven) {
+    Screen screen;
+    screen.locate(5, 70);
+    screen.printText(std::string(85, 'y'));
+    EXPECT_EQ(screen.rowText(5).substr(69), std::string(11, 'y'));
+    EXPECT_EQ(screen.rowText(6).substr(0, 74), std::string(74, 'y'));
+    EXPECT_EQ(screen.cursorRow(), 6);
+    EXPECT_EQ(screen.cursorColumn(), 75);
+}
+
+TEST(ScreenFitRule, EmptyTextWritesNothingAndKeepsCursor) {
+    Screen screen;
+    screen.locate(7, 79);
+    screen.printText("");
+    EXPECT_EQ(screen.cursorRow(), 7);
+    EXPECT_EQ(screen.cursorColumn(), 79);
+}
+
+TEST(ScreenNewLine, TextEndingInColumn80ThenNewLineLeavesEmptyRow) {
+    Screen screen;
+    screen.printText(std::string(80, 'a'));
+    EXPECT_EQ(screen.cursorRow(), 2);
+    screen.newLine();
+    screen.printText("b");
+    EXPECT_EQ(screen.trimmedRowText(2), "");
+    EXPECT_EQ(screen.trimmedRowText(3), "b");
+}
+
+TEST(ScreenNewLine, EightyTwoCharactersPutTwoOnTheNextRow) {
+    Screen screen;
+    screen.printText(std::string(80, 'a') + "st");
+    EXPECT_EQ(screen.trimmedRowText(2), "st");
+    screen.newLine();
+    EXPECT_EQ(screen.cursorRow(), 3);
+}
+
+TEST(ScreenScroll, PendingWrapScrollsOnlyWhenMoreOutputFollows) {
+    Screen screen;
+    screen.locate(1, 1);
+    screen.printText("top");
+    screen.locate(24, 80);
+    screen.printText("z");
+    EXPECT_TRUE(screen.pendingWrap());
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+
+    Screen moved = screen;
+    moved.locate(5, 1);
+    EXPECT_FALSE(moved.pendingWrap());
+    EXPECT_EQ(moved.trimmedRowText(1), "top");
+    EXPECT_EQ(moved.cell(24, 80).code, 'z');
+
+    screen.printText("q");
+    EXPECT_EQ(screen.trimmedRowText(1), "");
+    EXPECT_EQ(screen.cell(23, 80).code, 'z');
+    EXPECT_EQ(screen.trimmedRowText(24), "q");
+}
+
+TEST(ScreenScroll, RowTwentyFiveNeverScrolls) {
+    Screen screen;
+    screen.locate(25, 1);
+    screen.printText("bottom");
+    screen.locate(2, 1);
+    screen.printText("second");
+    screen.locate(25, 10);
+    screen.newLine();
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.trimmedRowText(1), "second");
+    EXPECT_EQ(screen.trimmedRowText(25), "bottom");
+}
+
+TEST(ScreenScroll, ScrolledRowIsFilledInCurrentAttribute) {
+    Screen screen;
+    screen.setColours(14, 4);
+    screen.locate(24, 1);
+    screen.newLine();
+    EXPECT_EQ(screen.cell(24, 40).attribute, 0x4E);
+    EXPECT_EQ(screen.cell(1, 1).attribute, Screen::startAttribute);
+}
+
+TEST(ScreenTab, TargetsAndLineEnds) {
+    struct Case {
+        int startColumn, n, wantRow, wantColumn;
+    } cases[] = {
+        {1, 5, 1, 5},    // four blanks
+        {9, 5, 2, 5},    // past the target: line end first
+        {5, 5, 1, 5},    // already there
+        {1, 85, 1, 5},   // 85 targets column 5
+        {3, 0, 2, 1},    // out of range means column 1
+        {3, 257, 2, 1},
+        {1, 80, 1, 80},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.locate(1, c.startColumn);
+        screen.tabTo(c.n);
+        EXPECT_EQ(screen.cursorRow(), c.wantRow) << "n=" << c.n << " from " << c.startColumn;
+        EXPECT_EQ(screen.cursorColumn(), c.wantColumn) << "n=" << c.n << " from " << c.startColumn;
+    }
+}
+
+TEST(ScreenColours, AttributeBitsAndErrors) {
+    Screen screen;
+    EXPECT_EQ(screen.attribute(), 0x07);
+    screen.setColours(15, 1);
+    EXPECT_EQ(screen.attribute(), 0x1F);
+    screen.setColours(18, 9); // blinking green on blue (background keeps low three bits)
+    EXPECT_EQ(screen.attribute(), 0x92);
+    EXPECT_EQ(errorOf([&] { screen.setColours(32, 1); }), 5);
+    EXPECT_EQ(errorOf([&] { screen.setColours(1, 16); }), 5);
+    EXPECT_EQ(screen.attribute(), 0x92);
+}
+
+TEST(ScreenClear, PaintsAllRowsAndHomesCursor) {
+    Screen screen;
+    screen.setColours(15, 1);
+    screen.keyLabelsOff();
+    screen.locate(25, 80);
+    screen.printText("x");
+    screen.clearScreen();
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column)
+            ASSERT_EQ(screen.cell(row, column), (Cell{' ', 0x1F})) << row << "," << column;
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_FALSE(screen.pendingWrap());
+}
+
+TEST(ScreenLocate, RejectsPositionsOffScreenWithoutMoving) {
+    Screen screen;
+    screen.locate(3, 4);
+    for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+        EXPECT_EQ(errorOf([&] { screen.locate(row, column); }), 5) << row << "," << column;
+        EXPECT_EQ(screen.cursorRow(), 3);
+        EXPECT_EQ(screen.cursorColumn(), 4);
+    }
+}
+
+TEST(ScreenText, BlanksAndRepeatChar) {
+    EXPECT_EQ(blanks(0), "");
+    EXPECT_EQ(blanks(78), std::string(78, ' '));
+    EXPECT_EQ(repeatChar(78, "*-"), std::string(78, '*'));
+    EXPECT_EQ(errorOf([] { repeatChar(-1, "*"); }), 5);
+    EXPECT_EQ(errorOf([] { repeatChar(3, ""); }), 5);
+    EXPECT_EQ(errorOf([] { blanks(maxTextLength + 1); }), 15);
+    EXPECT_EQ(errorOf([] { repeatChar(maxTextLength + 1, "*"); }), 15);
+}
+
+TEST(ScreenText, ControlCodesAreStoredAsGlyphs) {
+    Screen screen;
+    screen.printText(std::string("\x01\x0d\x0a\x07", 4));
+    EXPECT_EQ(screen.cell(1, 1).code, 0x01);
+    EXPECT_EQ(screen.cell(1, 2).code, 0x0d);
+    EXPECT_EQ(screen.cell(1, 3).code, 0x0a);
+    EXPECT_EQ(screen.cursorColumn(), 5);
+}
+
+TEST(ScreenNumber, NonFiniteIsOverflowAndWritesNothing) {
+    Screen screen;
+    screen.locate(4, 4);
+    EXPECT_EQ(errorOf([&] { screen.printNumber(1.0L / 0.0L, 7); }), 6);
+    EXPECT_EQ(screen.trimmedRowText(4), "");
+    EXPECT_EQ(screen.cursorColumn(), 4);
+}
+
+} // namespace
+} // namespace kw
