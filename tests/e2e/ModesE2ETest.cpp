@@ -1,0 +1,141 @@
+// The three calculation modes driven through the real terminal as a user
+// drives them: typing replies, reading results, paging, printing to a file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "PtyHarness.h"
+
+namespace {
+
+using namespace kw::e2e;
+
+void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {}) {
+    pty.start(environment);
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+}
+
+// Types a reply at the prompt that stands at row, column.
+void answer(PtyHarness& pty, int row, int column, const std::string& prompt, const std::string& reply) {
+    ASSERT_TRUE(pty.waitForText(row, column, prompt));
+    pty.type(reply + "\r");
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool brightWhiteOnBlue(const CellLook& cell) { return cell.foreground == 15 && cell.background == 4; }
+
+TEST(SinglePointE2E, WorkedExampleShowsTheFiveResults) {
+    PtyHarness pty;
+    startAtMenu(pty);
+    pty.type("1\r");
+    answer(pty, 5, 10, "Enter Wavelength [ 0 ] ", ".0006328");
+    answer(pty, 7, 10, "Enter EFL of Lens [ 0 ] ", "100");
+    answer(pty, 9, 10, "Enter Distance to Beam Waist [ 0 ] ", "1000");
+    answer(pty, 11, 10, "Enter Beam Waist Radius [ 0 ] ", ".5");
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu"));
+    const struct {
+        int row;
+        const char* label;
+        const char* value;
+    } lines[] = {
+        {14, "Distance to New Beam Waist:", " 103.8291 "}, {15, "Geometrical Focus:", " 111.1111 "},
+        {16, "Focal Shift:", "-7.282059 "},                {17, "Distance from EFL:", " 3.829056 "},
+        {18, "New Beam Waist Radius:", " .0326133 "},
+    };
+    for (const auto& line : lines) {
+        EXPECT_EQ(pty.textAt(line.row, 20, static_cast<int>(std::string(line.label).size())), line.label);
+        EXPECT_EQ(pty.textAt(line.row, 50, static_cast<int>(std::string(line.value).size())), line.value);
+        EXPECT_TRUE(brightWhiteOnBlue(pty.cell(line.row, 51))) << pty.dump();
+    }
+    const CursorState cursor = pty.cursor();
+    EXPECT_EQ(cursor.row, 23);
+    EXPECT_EQ(cursor.column, 51);
+    EXPECT_TRUE(cursor.visible);
+
+    // Enter returns to the menu; the kept values come back at the next run.
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("1\r");
+    ASSERT_TRUE(pty.waitForText(5, 10, "Enter Wavelength [ .0006328 ] "));
+}
+
+TEST(DistanceSweepE2E, PagesAfterEighteenRows) {
+    PtyHarness pty;
+    startAtMenu(pty);
+    pty.type("2\r");
+    answer(pty, 5, 10, "Enter Wavelength [ 0 ] ", ".0006328");
+    answer(pty, 7, 10, "Enter EFL of Lens [ 0 ] ", "100");
+    answer(pty, 9, 10, "Enter Beam Waist Radius [ 0 ] ", ".5");
+    answer(pty, 11, 10, "Enter INITIAL Distance to Beam Waist [ 0 ] ", "1000");
+    answer(pty, 13, 10, "Enter FINAL Distance to Beam Waist [ 0 ] ", "1190");
+    answer(pty, 15, 10, "Enter INTERVAL between distance calculations [ 0 ] ", "10");
+    answer(pty, 17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? ", "n");
+
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
+    EXPECT_EQ(pty.textAt(1, 1, 8), "Distance");
+    EXPECT_EQ(pty.textAt(3, 1, 80),
+              "  1000.000      103.8291       111.1111       -7.2821       3.8291     0.032613 ");
+    EXPECT_EQ(pty.textAt(20, 1, 10), "  1170.000");
+    pty.pressEnter();
+    // The later-page heading is 82 characters long and wraps onto row 2.
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to main menu ? "));
+    EXPECT_EQ(pty.textAt(1, 69, 12), "New Beam Wai");
+    EXPECT_EQ(pty.textAt(2, 1, 3), "st ");
+    EXPECT_EQ(pty.textAt(5, 1, 10), "  1180.000");
+    EXPECT_EQ(pty.textAt(6, 1, 10), "  1190.000");
+    EXPECT_EQ(pty.textAt(7, 1, 10), std::string(10, ' '));
+}
+
+TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
+    char path[] = "/tmp/kestrelwave-e2e-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PtyHarness pty;
+    startAtMenu(pty, {std::string("KESTRELWAVE_PRINTER=") + path});
+    pty.type("3\r");
+    answer(pty, 5, 10, "Enter Wavelength [ 0 ] ", ".0006328");
+    answer(pty, 7, 10, "Enter DISTANCE to Beam Waist [ 0 ] ", "1000");
+    answer(pty, 9, 10, "Enter Beam Waist Radius [ 0 ] ", ".5");
+    answer(pty, 11, 10, "Enter INITIAL lens EFL [ 0 ] ", "1");
+    answer(pty, 13, 10, "Enter FINAL lens EFL [ 0 ] ", "30");
+    answer(pty, 15, 10, "Enter INTERVAL between EFL calculations [ 0 ] ", "1");
+    answer(pty, 17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? ", "Y");
+
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to main menu ? "));
+    EXPECT_EQ(pty.textAt(20, 1, 10), "    30.000") << pty.dump();
+    for (int row : {21, 22, 24}) EXPECT_EQ(pty.textAt(row, 1, 80), std::string(80, ' ')) << row;
+
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+
+    const std::string printed = readFile(path);
+    unlink(path);
+    EXPECT_EQ(printed.substr(0, 24 + 21), std::string(24, ' ') + "Kestrelwave Optics   ");
+    EXPECT_EQ(printed.find('\x1b'), std::string::npos) << "no control sequences in the printout";
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = printed.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 8u + 30u);
+    EXPECT_NE(printed.find("\r\n    30.000   "), std::string::npos);
+    EXPECT_EQ(printed.substr(printed.size() - 2), "\r\n");
+}
+
+} // namespace
