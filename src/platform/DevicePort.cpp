@@ -10,6 +10,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+
+#include <optional>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -94,7 +97,8 @@ public:
         if (length == 0) return result;
         if (fd_ < 0 && !openDevice(result.status)) return result;
 
-        SigpipeHold hold;
+        std::optional<SigpipeHold> hold;
+        if (mayRaiseSigpipe_) hold.emplace();
         auto deadline = SteadyClock::now() + patience_;
         bool hungUp = false;
         while (result.accepted < length) {
@@ -158,6 +162,10 @@ private:
             return false;
         }
         fd_ = fd;
+        // Only pipes and sockets raise SIGPIPE; files and printer devices
+        // are written without the extra signal-mask calls.
+        struct stat info {};
+        mayRaiseSigpipe_ = ::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
         return true;
     }
 
@@ -169,6 +177,7 @@ private:
     std::string path_;
     SteadyClock::duration patience_{};
     int fd_ = -1;
+    bool mayRaiseSigpipe_ = true;
 };
 
 } // namespace
