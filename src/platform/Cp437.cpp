@@ -66,7 +66,7 @@ const auto reverseTable = [] {
     return table;
 }();
 
-} // namespace
+}  // namespace
 
 std::optional<std::uint8_t> cp437Code(char32_t character) {
     if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
@@ -94,4 +94,4 @@ void appendUtf8(std::string& out, char32_t character) {
     }
 }
 
-} // namespace kw
+}  // namespace kw

@@ -20,4 +20,4 @@ std::optional<std::uint8_t> cp437Code(char32_t character);
 // Appends the UTF-8 form of a code point (for output written without curses).
 void appendUtf8(std::string& out, char32_t character);
 
-} // namespace kw
+}  // namespace kw

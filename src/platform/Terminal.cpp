@@ -3,7 +3,6 @@
 // curses.h declares the terminfo queries too; term.h is left out because its
 // capability macros (lines, columns, ...) would clash with ordinary names.
 #include <curses.h>
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -50,15 +49,15 @@ constexpr std::array<int, 4> endingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> crashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 volatile sig_atomic_t ending = 0;
-int wakeRead = -1; // the self-pipe: handlers tell the main loop about
-int wakeWrite = -1; // resizes ('W') and resumes ('C') without a race
+int wakeRead = -1;   // the self-pipe: handlers tell the main loop about
+int wakeWrite = -1;  // resizes ('W') and resumes ('C') without a race
 
 void writeAll(int fd, const char* data, std::size_t length) noexcept {
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return; // a terminal that is gone takes nothing more
+            return;  // a terminal that is gone takes nothing more
         }
         data += written;
         length -= static_cast<std::size_t>(written);
@@ -79,7 +78,7 @@ void runUndoList() noexcept {
 // writes to the terminal or edits the undo list, so a handler never cuts an
 // escape sequence in half or sees a half-made entry.
 class SignalBlock {
-public:
+   public:
     SignalBlock() {
         sigset_t set;
         sigemptyset(&set);
@@ -93,7 +92,7 @@ public:
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 
-private:
+   private:
     sigset_t previous_;
 };
 
@@ -134,7 +133,7 @@ UndoEntry bytesEntry(int fd, const std::string& bytes) {
 void wake(char what) noexcept {
     if (wakeWrite >= 0) {
         const ssize_t ignored = ::write(wakeWrite, &what, 1);
-        (void)ignored; // a full pipe already holds a wake-up
+        (void)ignored;  // a full pipe already holds a wake-up
     }
 }
 
@@ -142,7 +141,7 @@ void wake(char what) noexcept {
 // Signal handlers: only async-signal-safe calls.
 
 extern "C" void onEndingSignal(int signal) {
-    if (ending) _exit(128 + signal); // a second signal while restoring
+    if (ending) _exit(128 + signal);  // a second signal while restoring
     ending = 1;
     runUndoList();
     _exit(128 + signal);
@@ -167,7 +166,7 @@ extern "C" void onSuspend(int) {
     sigemptyset(&suspend);
     sigaddset(&suspend, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    ::raise(SIGTSTP); // stops here until continued
+    ::raise(SIGTSTP);  // stops here until continued
     ::sigaction(SIGTSTP, &ours, nullptr);
     // Also when the stop was refused (an orphaned process group): the
     // terminal has been given back and must be taken over again.
@@ -199,9 +198,9 @@ void appendCapability(std::string& out, const char* name) {
     if (const char* value = capability(name)) out += value;
 }
 
-constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7}; // PC order -> ANSI order
+constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};  // PC order -> ANSI order
 
-} // namespace
+}  // namespace
 
 TerminalLook terminalLook(std::uint8_t attribute, int colourCount) {
     const int foreground = attribute & 0x0F;
@@ -217,7 +216,7 @@ TerminalLook terminalLook(std::uint8_t attribute, int colourCount) {
     }
     look.background = ansiColour[background];
     if (colourCount < 8) {
-        look.foreground = -1; // the terminal's own colours
+        look.foreground = -1;  // the terminal's own colours
         look.background = -1;
     }
     return look;
@@ -225,16 +224,16 @@ TerminalLook terminalLook(std::uint8_t attribute, int colourCount) {
 
 Key keyFromCharacter(char32_t character) {
     switch (character) {
-    case U'\r':
-    case U'\n':
-        return Key{keycode::enter, false};
-    case U'\b':
-    case 0x7F:
-        return Key{keycode::backspace, false};
-    case 0x1B:
-        return Key{keycode::escape, false};
-    default:
-        break;
+        case U'\r':
+        case U'\n':
+            return Key{keycode::enter, false};
+        case U'\b':
+        case 0x7F:
+            return Key{keycode::backspace, false};
+        case 0x1B:
+            return Key{keycode::escape, false};
+        default:
+            break;
     }
     if (character < 0x20) return Key{static_cast<std::uint8_t>(character), false};
     return Key{cp437Code(character).value_or(0), false};
@@ -246,10 +245,10 @@ struct Terminal::State {
     SCREEN* curses = nullptr;
     bool active = false;
     int colourCount = 0;
-    std::array<std::array<short, 8>, 16> pairs{}; // 0: not made yet
+    std::array<std::array<short, 8>, 16> pairs{};  // 0: not made yet
     short nextPair = 1;
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
-    int cursorShown = -1; // what curs_set last set; -1 unknown
+    int cursorShown = -1;  // what curs_set last set; -1 unknown
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
@@ -321,11 +320,14 @@ void Terminal::State::start() {
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) pushUndo(modesEntry(STDIN_FILENO, modes));
     if (::tcgetattr(STDOUT_FILENO, &modes) == 0) pushUndo(modesEntry(STDOUT_FILENO, modes));
 
-    use_tioctl(TRUE); // the window size from the terminal, not stale variables
+    use_tioctl(TRUE);  // the window size from the terminal, not stale variables
     curses = newterm(nullptr, stdout, stdin);
     if (curses == nullptr) {
         undoEverything();
         restoreHandlers();
+        ::close(wakeRead);
+        ::close(wakeWrite);
+        wakeRead = wakeWrite = -1;
         const char* type = std::getenv("TERM");
         throw TerminalError(std::string("cannot drive a terminal of type '") + (type ? type : "") + "'");
     }
@@ -342,7 +344,7 @@ void Terminal::State::start() {
     appendCapability(leave, "rmcup");
     pushUndo(bytesEntry(STDOUT_FILENO, leave));
 
-    cbreak(); // keeps ISIG: the interrupt key still interrupts
+    cbreak();  // keeps ISIG: the interrupt key still interrupts
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
@@ -403,7 +405,10 @@ void Terminal::State::processEvents(Screen& screen) {
     SignalBlock block;
     if (resumed) {
         // The terminal was given back while stopped: leave curses' idea of it
-        // behind; the next refresh takes it over again from scratch.
+        // behind; the next refresh takes it over again from scratch. Curses
+        // blanks the bottom row as it leaves, so it leaves from the program's
+        // own screen, not from the shell's.
+        if (const char* enter = capability("smcup")) writeAll(STDOUT_FILENO, enter, std::strlen(enter));
         endwin();
         cursorShown = -1;
     }
@@ -424,16 +429,16 @@ std::optional<Key> Terminal::State::takeKey() {
         if (result == ERR) return std::nullopt;
         if (result != KEY_CODE_YES) return keyFromCharacter(static_cast<char32_t>(character));
         switch (character) {
-        case KEY_LEFT:
-            return Key{0, true};
-        case KEY_BACKSPACE:
-            return Key{keycode::backspace, false};
-        case KEY_ENTER:
-            return Key{keycode::enter, false};
-        case KEY_RESIZE:
-            continue; // the window-change signal has told us already
-        default:
-            return Key{0, false}; // function keys, other cursor keys
+            case KEY_LEFT:
+                return Key{0, true};
+            case KEY_BACKSPACE:
+                return Key{keycode::backspace, false};
+            case KEY_ENTER:
+                return Key{keycode::enter, false};
+            case KEY_RESIZE:
+                continue;  // the window-change signal has told us already
+            default:
+                return Key{0, false};  // function keys, other cursor keys
         }
     }
 }
@@ -442,9 +447,10 @@ void Terminal::State::waitForInput() {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     // While the window is too small, typed keys wait in the terminal.
     if (tooSmall) watched[0].fd = -1;
-    if (::poll(watched, 2, -1) < 0) return; // a signal: look again
-    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (watched[0].revents & POLLIN) == 0) {
-        // The terminal is gone without a hang-up signal reaching us.
+    if (::poll(watched, 2, -1) < 0) return;  // a signal: look again
+    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        // The terminal is gone and no hang-up signal has ended the run (it
+        // may be ignored): end it here rather than wait on a dead terminal.
         runUndoList();
         _exit(128 + SIGHUP);
     }
@@ -544,7 +550,7 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
         out += tiparm(moveTo, screen.cursorRow() - 1, screen.cursorColumn() - 1);
 
     std::string resetOnly = reset ? reset : "";
-    pushUndo(bytesEntry(STDOUT_FILENO, resetOnly)); // should a signal cut the frame short
+    pushUndo(bytesEntry(STDOUT_FILENO, resetOnly));  // should a signal cut the frame short
     writeAll(STDOUT_FILENO, out.data(), out.size());
     popUndo();
 }
@@ -566,13 +572,9 @@ void Terminal::State::close(const Screen* finalScreen) {
     wakeRead = wakeWrite = -1;
 }
 
-Terminal::Terminal() : state_(std::make_unique<State>()) {
-    state_->start();
-}
+Terminal::Terminal() : state_(std::make_unique<State>()) { state_->start(); }
 
-Terminal::~Terminal() {
-    state_->close(nullptr);
-}
+Terminal::~Terminal() { state_->close(nullptr); }
 
 Key Terminal::readKey(Screen& screen) {
     State& state = *state_;
@@ -601,12 +603,8 @@ void Terminal::afterOutput(Screen& screen) {
     state.present(screen);
 }
 
-void Terminal::finish(const Screen& screen) {
-    state_->close(&screen);
-}
+void Terminal::finish(const Screen& screen) { state_->close(&screen); }
 
-void Terminal::restore() {
-    state_->close(nullptr);
-}
+void Terminal::restore() { state_->close(nullptr); }
 
-} // namespace kw
+}  // namespace kw

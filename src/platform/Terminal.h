@@ -14,7 +14,7 @@ namespace kw {
 struct TerminalLook {
     int foreground = 7;
     int background = 0;
-    bool bold = false; // bright foreground on an 8-colour terminal
+    bool bold = false;  // bright foreground on an 8-colour terminal
     bool blink = false;
     friend bool operator==(const TerminalLook&, const TerminalLook&) = default;
 };
@@ -28,7 +28,7 @@ TerminalLook terminalLook(std::uint8_t attribute, int colourCount);
 Key keyFromCharacter(char32_t character);
 
 class TerminalError : public std::runtime_error {
-public:
+   public:
     using std::runtime_error::runtime_error;
 };
 
@@ -38,8 +38,8 @@ public:
 // undone when the run ends, however it ends (normal end, the interrupt and
 // termination signals, a crash). One Terminal at a time.
 class Terminal final : public KeySource, public OutputListener {
-public:
-    Terminal(); // throws TerminalError when the terminal cannot be used
+   public:
+    Terminal();  // throws TerminalError when the terminal cannot be used
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -55,9 +55,9 @@ public:
     // ends with a message on standard error).
     void restore();
 
-private:
+   private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-} // namespace kw
+}  // namespace kw

@@ -77,8 +77,8 @@ TEST(NoTerminal, OneLineOnStandardErrorAndExitStatusTwo) {
     ASSERT_GE(devNull, 0);
     struct Case {
         const char* name;
-        int input;  // -1: a pipe
-        int output; // -1: a pipe
+        int input;   // -1: a pipe
+        int output;  // -1: a pipe
     };
     const Case cases[] = {
         {"input from /dev/null, output to a pipe", devNull, -1},
@@ -92,7 +92,7 @@ TEST(NoTerminal, OneLineOnStandardErrorAndExitStatusTwo) {
         EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
         EXPECT_EQ(outcome.out, "");
         ASSERT_FALSE(outcome.err.empty());
-        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err; // exactly one line
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;  // exactly one line
         EXPECT_NE(outcome.err.find("terminal"), std::string::npos) << outcome.err;
     }
     ::close(devNull);
@@ -100,4 +100,4 @@ TEST(NoTerminal, OneLineOnStandardErrorAndExitStatusTwo) {
     ::close(master);
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 std::size_t codePointCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void appendUtf8(std::string& out, std::uint32_t c) {
@@ -53,18 +53,16 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 int paletteIndex(const VTermColor& colour, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-    return 1000; // direct RGB: never sent by this program
+    return 1000;  // direct RGB: never sent by this program
 }
 
-std::string variableName(const std::string& assignment) {
-    return assignment.substr(0, assignment.find('='));
-}
+std::string variableName(const std::string& assignment) { return assignment.substr(0, assignment.find('=')); }
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-} // namespace
+}  // namespace
 
 // libvterm's callbacks, with access to the harness.
 struct EmulatorEvents {
@@ -105,13 +103,15 @@ PtyHarness::~PtyHarness() {
     vterm_free(vterm_);
 }
 
-void PtyHarness::start(const std::vector<std::string>& environmentExtras, const std::vector<std::string>& command) {
+void PtyHarness::start(const std::vector<std::string>& environmentExtras,
+                       const std::vector<std::string>& command) {
     // The environment of a plain interactive session, made predictable.
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string assignment = *entry;
         const std::string name = variableName(assignment);
-        if (name == "LINES" || name == "COLUMNS" || name.rfind("LC_", 0) == 0 || name.rfind("KESTRELWAVE_", 0) == 0)
+        if (name == "LINES" || name == "COLUMNS" || name.rfind("LC_", 0) == 0 ||
+            name.rfind("KESTRELWAVE_", 0) == 0)
             continue;
         variables[name] = assignment;
     }
@@ -147,7 +147,7 @@ void PtyHarness::start(const std::vector<std::string>& environmentExtras, const 
         while (::read(go[0], &token, 1) < 0 && errno == EINTR) {
         }
         for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
-        const rlimit noCore{0, 0}; // the crash tests leave no core files behind
+        const rlimit noCore{0, 0};  // the crash tests leave no core files behind
         ::setrlimit(RLIMIT_CORE, &noCore);
         sigset_t none;
         sigemptyset(&none);
@@ -178,9 +178,7 @@ void PtyHarness::writeToProgram(std::string_view bytes) {
     }
 }
 
-void PtyHarness::type(std::string_view bytes) {
-    writeToProgram(bytes);
-}
+void PtyHarness::type(std::string_view bytes) { writeToProgram(bytes); }
 
 void PtyHarness::sendSignal(int signal) {
     if (pid_ > 0 && !childGone_) ::kill(pid_, signal);
@@ -205,7 +203,7 @@ void PtyHarness::feed(const char* bytes, std::size_t length) {
 
 void PtyHarness::pump(milliseconds maxWait) {
     if (master_ < 0 || masterClosed_) {
-        ::poll(nullptr, 0, static_cast<int>(maxWait.count())); // nothing more can come
+        ::poll(nullptr, 0, static_cast<int>(maxWait.count()));  // nothing more can come
         return;
     }
     pollfd readable{master_, POLLIN, 0};
@@ -218,7 +216,7 @@ void PtyHarness::pump(milliseconds maxWait) {
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
-        if (got == 0 || errno == EIO) masterClosed_ = true; // every program-side descriptor closed
+        if (got == 0 || errno == EIO) masterClosed_ = true;  // every program-side descriptor closed
         return;
     }
 }
@@ -230,16 +228,17 @@ testing::AssertionResult PtyHarness::waitUntil(const std::function<bool()>& cond
         if (condition()) return testing::AssertionSuccess();
         const auto now = SteadyClock::now();
         if (now >= deadline || masterClosed_) {
-            return testing::AssertionFailure() << "gave up waiting for " << what
-                                               << (masterClosed_ ? " (the program closed the terminal)" : "")
-                                               << "\n"
-                                               << dump();
+            return testing::AssertionFailure()
+                   << "gave up waiting for " << what
+                   << (masterClosed_ ? " (the program closed the terminal)" : "") << "\n"
+                   << dump();
         }
         pump(std::min(std::chrono::duration_cast<milliseconds>(deadline - now), milliseconds(100)));
     }
 }
 
-testing::AssertionResult PtyHarness::waitForText(int row, int column, std::string_view text, milliseconds timeout) {
+testing::AssertionResult PtyHarness::waitForText(int row, int column, std::string_view text,
+                                                 milliseconds timeout) {
     const int length = static_cast<int>(codePointCount(text));
     std::ostringstream what;
     what << "\"" << text << "\" at row " << row << ", column " << column;
@@ -287,15 +286,14 @@ std::string PtyHarness::textAt(int row, int column, int length) const {
     return text;
 }
 
-std::string PtyHarness::rowText(int row) const {
-    return textAt(row, 1, columns_);
-}
+std::string PtyHarness::rowText(int row) const { return textAt(row, 1, columns_); }
 
 CellLook PtyHarness::cell(int row, int column) const {
     VTermScreenCell raw{};
     CellLook look;
     if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw)) return look;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) appendUtf8(look.text, raw.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i)
+        appendUtf8(look.text, raw.chars[i]);
     look.foreground = paletteIndex(raw.fg, true);
     look.background = paletteIndex(raw.bg, false);
     look.bold = raw.attrs.bold != 0;
@@ -314,8 +312,10 @@ CellLook PtyHarness::pen() const {
     VTermState* state = vterm_obtain_state(vterm_);
     CellLook look;
     VTermValue value{};
-    if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value)) look.foreground = paletteIndex(value.color, true);
-    if (vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value)) look.background = paletteIndex(value.color, false);
+    if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value))
+        look.foreground = paletteIndex(value.color, true);
+    if (vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value))
+        look.background = paletteIndex(value.color, false);
     if (vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value)) look.bold = value.boolean != 0;
     if (vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value)) look.blink = value.boolean != 0;
     if (vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value)) look.reverse = value.boolean != 0;
@@ -326,8 +326,9 @@ std::string PtyHarness::dump() const {
     std::ostringstream out;
     const CursorState where = cursor();
     out << "screen " << rows_ << "x" << columns_ << ", cursor at " << where.row << "," << where.column
-        << (where.visible ? " (shown)" : " (hidden)") << (alternateScreen_ ? ", alternate screen" : ", normal screen")
-        << ", " << bytesReceived_ << " bytes received\n";
+        << (where.visible ? " (shown)" : " (hidden)")
+        << (alternateScreen_ ? ", alternate screen" : ", normal screen") << ", " << bytesReceived_
+        << " bytes received\n";
     for (int row = 1; row <= rows_; ++row) {
         out << (row < 10 ? " " : "") << row << " |" << rowText(row) << "|\n     ";
         // Colours as runs: fg/bg and emphasis, with the number of cells.
@@ -382,4 +383,4 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-} // namespace kw::e2e
+}  // namespace kw::e2e

@@ -29,7 +29,7 @@ inline constexpr milliseconds defaultWait{15000};
 // One cell as the emulator shows it. Colours are palette numbers, -1 for the
 // terminal's default colour.
 struct CellLook {
-    std::string text; // the glyph as UTF-8 ("" for an empty cell)
+    std::string text;  // the glyph as UTF-8 ("" for an empty cell)
     int foreground = -1;
     int background = -1;
     bool bold = false;
@@ -38,19 +38,19 @@ struct CellLook {
 };
 
 struct CursorState {
-    int row = 0; // 1-based
+    int row = 0;  // 1-based
     int column = 0;
     bool visible = true;
 };
 
 // Exit of the child: how it ended.
 struct ExitStatus {
-    bool exited = false; // false: killed by a signal
-    int code = 0;        // exit status, or the signal number
+    bool exited = false;  // false: killed by a signal
+    int code = 0;         // exit status, or the signal number
 };
 
 class PtyHarness {
-public:
+   public:
     explicit PtyHarness(int rows = 25, int columns = 80);
     ~PtyHarness();
     PtyHarness(const PtyHarness&) = delete;
@@ -76,7 +76,7 @@ public:
     // Waits until the child has exited; the screen then holds what it left.
     testing::AssertionResult waitForExit(ExitStatus& status, milliseconds timeout = defaultWait);
 
-    std::string rowText(int row) const; // all columns, UTF-8, blanks kept
+    std::string rowText(int row) const;  // all columns, UTF-8, blanks kept
     std::string textAt(int row, int column, int length) const;
     CellLook cell(int row, int column) const;
     CursorState cursor() const;
@@ -100,7 +100,7 @@ public:
     // Reads what the program wrote, waiting at most maxWait for the first byte.
     void pump(milliseconds maxWait);
 
-private:
+   private:
     void feed(const char* bytes, std::size_t length);
     void writeToProgram(std::string_view bytes);
 
@@ -110,8 +110,8 @@ private:
     VTermScreen* screen_ = nullptr;
     int master_ = -1;
     pid_t pid_ = -1;
-    bool childGone_ = false; // reaped
-    bool masterClosed_ = false; // the program's side of the terminal is closed
+    bool childGone_ = false;     // reaped
+    bool masterClosed_ = false;  // the program's side of the terminal is closed
     std::size_t bytesReceived_ = 0;
     termios modesBefore_{};
     termios modesAfter_{};
@@ -126,4 +126,4 @@ testing::AssertionResult sameModes(const termios& expected, const termios& actua
 // The median of a set of durations.
 double median(std::vector<double> values);
 
-} // namespace kw::e2e
+}  // namespace kw::e2e

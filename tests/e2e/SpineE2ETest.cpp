@@ -51,7 +51,7 @@ const std::vector<RowText> menuTexts{
     {16, 20, "4 . . . End Program"},
     {23, 10, "Enter Number of Option you Require ? "},
 };
-constexpr int replyColumn = 10 + 37; // where the echo of a menu reply starts
+constexpr int replyColumn = 10 + 37;  // where the echo of a menu reply starts
 
 const std::vector<RowText> descriptionTexts{
     {2, 30, "Kestrelwave Optics"},
@@ -79,7 +79,8 @@ const std::vector<RowText> descriptionTexts{
 bool titlePageShown(const PtyHarness& pty) {
     return pty.textAt(1, 1, 53) == std::string(29, ' ') + "Kestrelwave Optics V 1.0" &&
            pty.rowText(9) == std::string(78, '*') + "  " &&
-           pty.textAt(23, 1, 47) == std::string(19, ' ') + "Press <ENTER> to continue ? " && cursorAt(pty, 23, 48);
+           pty.textAt(23, 1, 47) == std::string(19, ' ') + "Press <ENTER> to continue ? " &&
+           cursorAt(pty, 23, 48);
 }
 
 testing::AssertionResult waitForTitlePage(PtyHarness& pty) {
@@ -121,9 +122,10 @@ testing::AssertionResult everyCellLooks(const PtyHarness& pty, int foreground, i
             if (cell.foreground != foreground || cell.background != background || cell.bold != bold ||
                 cell.blink || cell.reverse) {
                 return testing::AssertionFailure()
-                       << "cell " << row << "," << column << " is " << cell.foreground << "/" << cell.background
-                       << (cell.bold ? " bold" : "") << (cell.blink ? " blink" : "") << (cell.reverse ? " reverse" : "")
-                       << ", expected " << foreground << "/" << background << (bold ? " bold" : "") << "\n"
+                       << "cell " << row << "," << column << " is " << cell.foreground << "/"
+                       << cell.background << (cell.bold ? " bold" : "") << (cell.blink ? " blink" : "")
+                       << (cell.reverse ? " reverse" : "") << ", expected " << foreground << "/" << background
+                       << (bold ? " bold" : "") << "\n"
                        << pty.dump();
             }
         }
@@ -147,7 +149,8 @@ TEST(OpeningPages, TitlePageFollowsItsLayoutRules) {
     PtyHarness pty;
     pty.start();
     ASSERT_TRUE(waitForTitlePage(pty));
-    for (int row : {2, 8, 10, 14, 18, 22, 24, 25}) EXPECT_EQ(trimRight(pty.rowText(row)), "") << "row " << row;
+    for (int row : {2, 8, 10, 14, 18, 22, 24, 25})
+        EXPECT_EQ(trimRight(pty.rowText(row)), "") << "row " << row;
     // Rows 3 to 7 are centred: the first character at column 41 minus half
     // the length.
     for (int row = 3; row <= 7; ++row) {
@@ -170,7 +173,7 @@ TEST(OpeningPages, EnterOrLineFeedLeadsThroughTheDescriptionToTheMenu) {
     PtyHarness pty;
     pty.start();
     ASSERT_TRUE(waitForTitlePage(pty));
-    pty.type("skipped\n"); // typed text and a line feed end the pause like Enter
+    pty.type("skipped\n");  // typed text and a line feed end the pause like Enter
     ASSERT_TRUE(waitForDescriptionPage(pty));
     EXPECT_TRUE(everyCellLooks(pty, 15, 4, false));
     pty.pressEnter();
@@ -179,7 +182,7 @@ TEST(OpeningPages, EnterOrLineFeedLeadsThroughTheDescriptionToTheMenu) {
 
 struct ColourCase {
     const char* term;
-    int foreground; // bright white as the terminal can show it
+    int foreground;  // bright white as the terminal can show it
     bool bold;
 };
 
@@ -194,9 +197,11 @@ TEST_P(MenuColours, EveryCellIsBrightWhiteOnBlue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, MenuColours,
-                         testing::Values(ColourCase{"xterm-256color", 15, false}, // a real bright white
-                                         ColourCase{"xterm", 7, true}),          // 8 colours: bold stands in
-                         [](const auto& info) { return info.index == 0 ? "SixteenColours" : "EightColours"; });
+                         testing::Values(ColourCase{"xterm-256color", 15, false},  // a real bright white
+                                         ColourCase{"xterm", 7, true}),  // 8 colours: bold stands in
+                         [](const auto& info) {
+                             return info.index == 0 ? "SixteenColours" : "EightColours";
+                         });
 
 TEST(ErrorScreen, OverflowingMenuReplyShowsErrorSixAtLocation185ThenTheMenu) {
     PtyHarness pty;
@@ -226,7 +231,7 @@ TEST(Ending, OptionFourLeavesTheMenuInViewAndTheTerminalAsItWas) {
     std::vector<RowText> finalTexts = menuTexts;
     finalTexts.push_back({23, replyColumn, "4"});
     EXPECT_TRUE(screenShows(pty, expectedScreen(finalTexts))) << pty.dump();
-    EXPECT_TRUE(everyCellLooks(pty, 15, 4, false)); // still in the program's colours
+    EXPECT_TRUE(everyCellLooks(pty, 15, 4, false));  // still in the program's colours
     // The cursor stays where the program's output ended: the shell prompt
     // comes on the row below the reply.
     EXPECT_EQ(pty.cursor().row, 24);
@@ -236,7 +241,7 @@ TEST(Ending, OptionFourLeavesTheMenuInViewAndTheTerminalAsItWas) {
 
 struct EndingSignal {
     const char* name;
-    const char* typed; // the key that raises it, or nullptr to send it
+    const char* typed;  // the key that raises it, or nullptr to send it
     int signal;
 };
 
@@ -248,7 +253,7 @@ TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
     const EndingSignal& ending = GetParam();
     PtyHarness pty;
     startAtMenu(pty);
-    pty.type("12"); // in the middle of a reply
+    pty.type("12");  // in the middle of a reply
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "12"));
     if (ending.typed != nullptr)
         pty.type(ending.typed);
@@ -281,8 +286,9 @@ TEST_P(CrashSignals, RestoreTheTerminalAndStillDieOfTheSignal) {
     expectTerminalGivenBack(pty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignals, testing::Values(SIGABRT, SIGSEGV),
-                         [](const auto& info) { return info.param == SIGABRT ? "Abort" : "SegmentationFault"; });
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignals, testing::Values(SIGABRT, SIGSEGV), [](const auto& info) {
+    return info.param == SIGABRT ? "Abort" : "SegmentationFault";
+});
 
 TEST(Keys, CharactersAreEchoedAsCodePage437Glyphs) {
     PtyHarness pty;
@@ -290,8 +296,18 @@ TEST(Keys, CharactersAreEchoedAsCodePage437Glyphs) {
     // Ctrl-A is code 1, shown as its glyph; UTF-8 input maps to the code page
     // (e-acute, a shade block); a character the code page lacks gives code 0,
     // shown blank.
-    pty.type("\x01" "\xC3\xA9" "\xE2\x96\x91" "a" "\xE2\x82\xAC" "b");
-    EXPECT_TRUE(pty.waitForText(23, replyColumn, "\xE2\x98\xBA" "\xC3\xA9" "\xE2\x96\x91" "a b"));
+    pty.type(
+        "\x01"
+        "\xC3\xA9"
+        "\xE2\x96\x91"
+        "a"
+        "\xE2\x82\xAC"
+        "b");
+    EXPECT_TRUE(pty.waitForText(23, replyColumn,
+                                "\xE2\x98\xBA"
+                                "\xC3\xA9"
+                                "\xE2\x96\x91"
+                                "a b"));
     EXPECT_TRUE(cursorAt(pty, 23, replyColumn + 6));
 }
 
@@ -303,8 +319,9 @@ TEST(Keys, EscErasesTheWholeEchoAtOnce) {
     const auto pressed = std::chrono::steady_clock::now();
     pty.type("\x1b");
     // Well below a human's notice; the usual escape delay is a full second.
-    ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(23, replyColumn, 3) == "   " && cursorAt(pty, 23, replyColumn); },
-                              "the echo erased by Esc", milliseconds(1000)));
+    ASSERT_TRUE(pty.waitUntil(
+        [&] { return pty.textAt(23, replyColumn, 3) == "   " && cursorAt(pty, 23, replyColumn); },
+        "the echo erased by Esc", milliseconds(1000)));
     const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed);
     std::printf("Esc took effect after %lld ms\n", static_cast<long long>(took.count()));
     // The reply really is empty again: 4 alone ends the run.
@@ -328,8 +345,9 @@ TEST(Keys, BackspaceDeleteAndLeftEachRemoveTheLastCharacter) {
         pty.type("78");
         ASSERT_TRUE(pty.waitForText(23, replyColumn, "78"));
         pty.type(key.bytes);
-        EXPECT_TRUE(pty.waitUntil([&] { return pty.textAt(23, replyColumn, 2) == "7 " && cursorAt(pty, 23, replyColumn + 1); },
-                                  "the last character erased"));
+        EXPECT_TRUE(pty.waitUntil(
+            [&] { return pty.textAt(23, replyColumn, 2) == "7 " && cursorAt(pty, 23, replyColumn + 1); },
+            "the last character erased"));
         pty.type("\x1b");
         ASSERT_TRUE(pty.waitUntil([&] { return cursorAt(pty, 23, replyColumn); }, "the echo erased"));
     }
@@ -338,11 +356,12 @@ TEST(Keys, BackspaceDeleteAndLeftEachRemoveTheLastCharacter) {
 TEST(Window, TooSmallShowsAMessageUntilEnlarged) {
     PtyHarness pty;
     startAtMenu(pty);
-    pty.type("3"); // part of a reply, to see it come back
+    pty.type("3");  // part of a reply, to see it come back
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "3"));
     pty.resize(20, 60);
-    ASSERT_TRUE(pty.waitUntil([&] { return pty.rowText(1).find("Please make this window larger.") != std::string::npos; },
-                              "the message asking for a larger window"));
+    ASSERT_TRUE(pty.waitUntil(
+        [&] { return pty.rowText(1).find("Please make this window larger.") != std::string::npos; },
+        "the message asking for a larger window"));
     pty.resize(25, 80);
     std::vector<RowText> texts = menuTexts;
     texts.push_back({23, replyColumn, "3"});
@@ -356,9 +375,10 @@ TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
     // Job control needs a shell: the program is a job of a small script that
     // tells when the job has stopped and brings it back on a line of input.
     PtyHarness pty;
-    pty.start({}, {"/bin/bash", "-c", "set -m; \"$0\"; echo '[job stopped]'; read -r line; fg >/dev/null", KW_BINARY});
+    pty.start({}, {"/bin/bash", "-c", "set -m; \"$0\"; echo '[job stopped]'; read -r line; fg >/dev/null",
+                   KW_BINARY});
     ASSERT_TRUE(waitForTitlePage(pty));
-    pty.type("\x1a"); // Ctrl-Z
+    pty.type("\x1a");  // Ctrl-Z
     ASSERT_TRUE(pty.waitUntil(
         [&] {
             if (pty.onAlternateScreen()) return false;
@@ -369,7 +389,7 @@ TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
         "the shell's report of the stopped job on the normal screen"));
     EXPECT_TRUE(pty.cursor().visible);
     EXPECT_TRUE(sameModes(pty.modesBeforeStart(), pty.modesNow()));
-    pty.pressEnter(); // the script resumes the job
+    pty.pressEnter();  // the script resumes the job
     ASSERT_TRUE(waitForTitlePage(pty));
     EXPECT_TRUE(everyCellLooks(pty, 15, 4, false));
     pty.pressEnter();
@@ -383,9 +403,16 @@ TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
     EXPECT_TRUE(status.exited && status.code == 0);
 }
 
+// curses ends every frame by setting the terminal's colours back to its own
+// pair 0: once the pen has left the program's blue, the frame is all there.
+testing::AssertionResult waitForFrameEnd(PtyHarness& pty) {
+    return pty.waitUntil([&] { return pty.pen().background != 4; }, "the end of the frame");
+}
+
 // Figures: start-up to the first complete title page, and what drawing the
-// menu once costs in bytes. The bounds are far above the measured figures and
-// catch a start-up delay or a redraw per character.
+// menu once costs in bytes. The start-up bound catches a delay at start; the
+// byte bound catches a terminal update per output operation (526 bytes
+// measured that way, against 386 for the one frame drawn at the key wait).
 TEST(Figures, StartUpTimeAndMenuBytes) {
     std::vector<double> startupMs;
     std::vector<double> menuBytes;
@@ -394,17 +421,21 @@ TEST(Figures, StartUpTimeAndMenuBytes) {
         const auto started = std::chrono::steady_clock::now();
         pty.start();
         ASSERT_TRUE(waitForTitlePage(pty));
-        startupMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        startupMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         pty.pressEnter();
         ASSERT_TRUE(waitForDescriptionPage(pty));
+        ASSERT_TRUE(waitForFrameEnd(pty));
         const std::size_t before = pty.bytesReceived();
         pty.pressEnter();
         ASSERT_TRUE(waitForMenu(pty));
+        ASSERT_TRUE(waitForFrameEnd(pty));
         menuBytes.push_back(static_cast<double>(pty.bytesReceived() - before));
     }
     const double startup = median(startupMs);
     const double bytes = median(menuBytes);
-    std::printf("start-up to the complete title page: median %.1f ms of %zu runs (", startup, startupMs.size());
+    std::printf("start-up to the complete title page: median %.1f ms of %zu runs (", startup,
+                startupMs.size());
     for (double ms : startupMs) std::printf(" %.1f", ms);
     std::printf(" )\nbytes written to draw the main menu: median %.0f (", bytes);
     for (double b : menuBytes) std::printf(" %.0f", b);
@@ -412,7 +443,7 @@ TEST(Figures, StartUpTimeAndMenuBytes) {
     RecordProperty("startup_ms_median", std::to_string(startup));
     RecordProperty("menu_bytes_median", std::to_string(bytes));
     EXPECT_LT(startup, 2000.0);
-    EXPECT_LT(bytes, 2000.0);
+    EXPECT_LT(bytes, 480.0);
 }
 
-} // namespace
+}  // namespace

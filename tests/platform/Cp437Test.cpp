@@ -23,7 +23,8 @@ constexpr GlyphCase landmarks[] = {
 };
 
 TEST(Cp437, GlyphTableLandmarks) {
-    for (const GlyphCase& c : landmarks) EXPECT_EQ(kw::cp437Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
+    for (const GlyphCase& c : landmarks)
+        EXPECT_EQ(kw::cp437Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
 }
 
 TEST(Cp437, EveryNonZeroCodeHasItsOwnGlyphAndComesBackFromIt) {
@@ -33,7 +34,8 @@ TEST(Cp437, EveryNonZeroCodeHasItsOwnGlyphAndComesBackFromIt) {
         EXPECT_TRUE(seen.insert(glyph).second) << "code " << code << " repeats a glyph";
         // No glyph is a control character a terminal would act on.
         EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << "code " << code;
-        EXPECT_EQ(kw::cp437Code(glyph), std::optional<std::uint8_t>(static_cast<std::uint8_t>(code))) << "code " << code;
+        EXPECT_EQ(kw::cp437Code(glyph), std::optional<std::uint8_t>(static_cast<std::uint8_t>(code)))
+            << "code " << code;
     }
 }
 
@@ -43,18 +45,20 @@ TEST(Cp437, InputLookupOfCharacters) {
         std::optional<std::uint8_t> code;
     };
     const InputCase cases[] = {
-        {U' ', 0x20},           // the blank is code 32, not the blank shown for code 0
-        {U'a', 'a'},            {U'~', '~'},
-        {U'\u00E9', 0x82},      // e acute
-        {U'\u03BC', 0xE6},      // Greek mu typed for the micro sign
-        {U'\u03B2', 0xE1},      // Greek beta for the sharp s
-        {U'\u2126', 0xEA},      // ohm sign for Omega
-        {U'\u20AC', std::nullopt}, // the euro sign is not in the code page
-        {U'\u00C0', std::nullopt}, // nor is A grave
+        {U' ', 0x20},  // the blank is code 32, not the blank shown for code 0
+        {U'a', 'a'},
+        {U'~', '~'},
+        {U'\u00E9', 0x82},          // e acute
+        {U'\u03BC', 0xE6},          // Greek mu typed for the micro sign
+        {U'\u03B2', 0xE1},          // Greek beta for the sharp s
+        {U'\u2126', 0xEA},          // ohm sign for Omega
+        {U'\u20AC', std::nullopt},  // the euro sign is not in the code page
+        {U'\u00C0', std::nullopt},  // nor is A grave
         {U'\U0001F600', std::nullopt},
     };
     for (const InputCase& c : cases)
-        EXPECT_EQ(kw::cp437Code(c.character), c.code) << "U+" << std::hex << static_cast<unsigned>(c.character);
+        EXPECT_EQ(kw::cp437Code(c.character), c.code)
+            << "U+" << std::hex << static_cast<unsigned>(c.character);
 }
 
 TEST(Cp437, Utf8Encoding) {
@@ -75,4 +79,4 @@ TEST(Cp437, Utf8Encoding) {
     }
 }
 
-} // namespace
+}  // namespace
