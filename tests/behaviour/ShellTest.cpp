@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Headless.h"
+#include "console/Failure.h"
+#include "shell/Program.h"
 
 namespace kw::test {
 namespace {
@@ -172,6 +174,41 @@ TEST(ErrorTrap, AnyNumberOfFailuresInARun) {
     }
     program.keys.typeLine("4");
     EXPECT_EQ(program.run(), 0);
+}
+
+} // namespace
+} // namespace kw::test
+
+namespace kw::test {
+namespace {
+
+// Keys from a script; once it is used up, reading a key fails as a console
+// service would, which puts a failure inside the error trap.
+class FailingKeys : public KeySource {
+public:
+    explicit FailingKeys(const std::string& script) { keys_.type(script); }
+    Key readKey(Screen& screen) override {
+        if (keys_.empty()) raiseError(error::illegalFunctionCall);
+        return keys_.readKey(screen);
+    }
+
+private:
+    ScriptedKeys keys_;
+};
+
+TEST(ErrorTrap, FailureWhileTheTrapRunsEndsTheRun) {
+    Screen screen;
+    FailingKeys keys(std::string(skipTitlePages) + "1e39\r");
+    MemoryPrinter printer;
+    FixedClock clock{2026, 12, 22};
+    try {
+        runProgram(Devices{screen, keys, printer, clock});
+        FAIL() << "the run went on after a failure inside the error trap";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.errorNumber(), 5);
+        EXPECT_EQ(failure.location(), 3010);
+    }
+    EXPECT_EQ(screen.trimmedRowText(10), "              Error No. 6  has occurred at location 185");
 }
 
 } // namespace
