@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups)
+test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

@@ -61,6 +61,10 @@ if [ "${KW_PACKAGE_REAL_INSTALL:-0}" = 1 ]; then
     realInstall=yes
 fi
 
+# A private tmux server on its own socket; a surrounding tmux session (when
+# the tests are run from one) is left alone.
+unset TMUX
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kw-package.XXXXXXXX") || die "mktemp failed"
 socket=$scratch/tmux.sock
 purgeAtEnd=no
@@ -78,10 +82,14 @@ cleanUp() {
 trap cleanUp EXIT
 
 # --- build the package -------------------------------------------------------
-if ! timeout "$(remaining)" "$cpack" -G DEB --config "$buildDir/CPackConfig.cmake" \
-    -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+timeout "$(remaining)" "$cpack" -G DEB --config "$buildDir/CPackConfig.cmake" \
+    -B "$scratch/out" >"$scratch/cpack.log" 2>&1
+status=$?
+if [ "$status" != 0 ]; then
     cat "$scratch/cpack.log" >&2
-    die "cpack -G DEB failed (is the build up to date?)"
+    [ "$status" = 124 ] && die "cpack -G DEB did not finish within the test budget of ${budget} s"
+    # cpack first brings the whole build tree up to date, so a broken build shows here.
+    die "cpack -G DEB failed with status $status"
 fi
 shopt -s nullglob
 debs=("$scratch"/out/kestrelwave_*.deb)
@@ -115,7 +123,7 @@ dependsLine=$(grep '^ Depends: ' "$scratch/info.txt")
 echo "dependencies:$dependsLine" | sed 's/dependencies: Depends:/dependencies:/'
 depends=$(field Depends)
 # Package names in Depends, alternatives included, version constraints dropped.
-dependNames=" $(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | tr '\n' ' ') "
+dependNames=" $(echo "$depends" | tr ',|' '\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | tr '\n' ' ') "
 for required in libcups2 libncursesw6; do
     case $dependNames in
         *" $required "*) ;;
@@ -191,9 +199,10 @@ for soname in $sonames; do
     done
     [ "$covered" = yes ] || fail "$soname comes from$owners, which Depends does not name: $depends"
 done
-[ "$failures" = "$before" ] && pass "Depends covers every NEEDED library:" $sonames
+[ "$failures" = "$before" ] && pass "Depends covers every NEEDED library: $(echo "$sonames" | tr '\n' ' ')"
 
 # --- manual page -------------------------------------------------------------
+before=$failures
 if gzip -t "$manPage" 2>/dev/null; then
     gzip -dc "$manPage" >"$scratch/kestrelwave.1"
     grep -q "^\.TH KESTRELWAVE 1 .*\"Kestrelwave Optics $version\"" "$scratch/kestrelwave.1" ||
@@ -205,15 +214,16 @@ if gzip -t "$manPage" 2>/dev/null; then
     fi
     if command -v man >/dev/null 2>&1; then
         MANWIDTH=80 man -l "$manPage" 2>"$scratch/man.log" >"$scratch/man.txt"
-        grep -q '^NAME' "$scratch/man.txt" && grep -q 'KESTRELWAVE_PRINTER_TIMEOUT' "$scratch/man.txt" ||
+        if ! grep -q '^NAME' "$scratch/man.txt" || ! grep -q 'KESTRELWAVE_PRINTER_TIMEOUT' "$scratch/man.txt"; then
             fail "man -l does not render the page"
+        fi
         [ -s "$scratch/man.log" ] && { fail "man -l reports problems"; cat "$scratch/man.log" >&2; }
         if [ "$realInstall" = yes ]; then
             [ "$(man -w kestrelwave 2>/dev/null)" = /usr/share/man/man1/kestrelwave.1.gz ] ||
                 fail "man -w kestrelwave does not find the installed page"
         fi
     fi
-    pass "manual page renders"
+    [ "$failures" = "$before" ] && pass "manual page renders without warnings"
 else
     fail "$manPage missing or not gzip data"
 fi
@@ -281,8 +291,11 @@ if [ "$ran" = yes ]; then
     done
     if [ -f "$scratch/status" ]; then
         status=$(cat "$scratch/status")
-        [ "$status" = 0 ] && pass "title pages, main menu, option 4: exit status 0" ||
+        if [ "$status" = 0 ]; then
+            pass "title pages, main menu, option 4: exit status 0"
+        else
             fail "option 4 ended the program with status $status, expected 0"
+        fi
     else
         fail "the program did not end after option 4 (test budget ${budget} s)"
     fi
