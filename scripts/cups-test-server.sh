@@ -44,6 +44,9 @@ skip() {
 stopServer() {
     dir=$1
     [ -d "$dir" ] || return 0
+    if [ "${2:-}" != from-watchdog ] && [ -f "$dir/watchdog.pid" ]; then
+        kill -TERM "$(cat "$dir/watchdog.pid")" 2>/dev/null
+    fi
     if [ -f "$dir/cupsd.pid" ]; then
         pid=$(cat "$dir/cupsd.pid")
         if kill -0 "$pid" 2>/dev/null; then
@@ -153,8 +156,9 @@ EOF
         # Watchdog: tidy up after an owner that never calls "stop".
         (
             while kill -0 "$owner" 2>/dev/null; do sleep 0.5; done
-            stopServer "$dir"
+            stopServer "$dir" from-watchdog
         ) </dev/null >/dev/null 2>&1 &
+        echo $! >"$dir/watchdog.pid"
     fi
 
     if ! waitFor 100 schedulerRunning; then

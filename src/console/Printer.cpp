@@ -20,7 +20,7 @@ bool isPrintable(char c) { return static_cast<unsigned char>(c) >= firstPrintabl
     raiseError(error::printerTimeout);
 }
 
-} // namespace
+}  // namespace
 
 void PrinterChannel::sendRun(const char* data, std::size_t length) {
     // The port takes whole runs; it only has to say how far it got.
@@ -89,4 +89,4 @@ Text dateText(Clock& clock) {
     return buffer;
 }
 
-} // namespace kw
+}  // namespace kw

@@ -1,12 +1,12 @@
 // A printer reached through the CUPS spooler: each hardcopy is one raw job,
 // so the printer receives exactly the bytes the program sends.
 
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string_view>
-
-#include <cups/cups.h>
 
 #include "platform/PrinterPorts.h"
 
@@ -52,7 +52,7 @@ bool hasReason(const char* reason, std::string_view keyword) {
 const char* refusePassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
 class CupsPort final : public PrinterPort {
-public:
+   public:
     CupsPort(std::string queue, double timeoutSeconds)
         : queue_(std::move(queue)), timeoutSeconds_(std::clamp(timeoutSeconds, shortestTimeout, 86400.0)) {}
     ~CupsPort() override { endJob(); }
@@ -82,10 +82,10 @@ public:
         dropConnection();
     }
 
-private:
+   private:
     static int onTimeout(http_t*, void* self) {
         static_cast<CupsPort*>(self)->timedOut_ = true;
-        return 0; // give up the request
+        return 0;  // give up the request
     }
 
     PrinterStatus startJob() {
@@ -140,21 +140,22 @@ private:
 
     PrinterStatus queryPrinter() {
         char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                         destination_.c_str());
-        static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-reasons"};
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/printers/%s", destination_.c_str());
+        static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state",
+                                             "printer-state-reasons"};
         ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = cupsDoRequest(http_, request, "/"); // takes the request
+        ipp_t* response = cupsDoRequest(http_, request, "/");  // takes the request
         if (response == nullptr) return timedOut_ ? timeoutStatus() : ioErrorStatus();
 
         PrinterStatus status;
         const ipp_status_t answer = ippGetStatusCode(response);
         if (answer == IPP_STATUS_ERROR_NOT_FOUND) {
-            status = timeoutStatus(); // no such printer: nobody answers
+            status = timeoutStatus();  // no such printer: nobody answers
         } else if (answer > IPP_STATUS_OK_CONFLICTING) {
             status = ioErrorStatus();
         } else {
@@ -166,16 +167,19 @@ private:
 
     static PrinterStatus printerStatus(ipp_t* attributes) {
         // Out of paper comes first, as in the printer's own status order.
-        if (ipp_attribute_t* reasons = ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        if (ipp_attribute_t* reasons =
+                ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
             for (int i = 0; i < ippGetCount(reasons); ++i) {
                 const char* reason = ippGetString(reasons, i, nullptr);
-                if (hasReason(reason, "media-empty") || hasReason(reason, "media-needed")) return outOfPaperStatus();
+                if (hasReason(reason, "media-empty") || hasReason(reason, "media-needed"))
+                    return outOfPaperStatus();
             }
         }
         if (ipp_attribute_t* state = ippFindAttribute(attributes, "printer-state", IPP_TAG_ENUM)) {
             if (ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) return timeoutStatus();
         }
-        if (ipp_attribute_t* accepting = ippFindAttribute(attributes, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+        if (ipp_attribute_t* accepting =
+                ippFindAttribute(attributes, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
             if (!ippGetBoolean(accepting, 0)) return timeoutStatus();
         }
         return PrinterStatus{};
@@ -189,14 +193,14 @@ private:
     std::string queue_;
     double timeoutSeconds_;
     std::string destination_;
-    http_t* http_ = nullptr; // open while a job is being sent
+    http_t* http_ = nullptr;  // open while a job is being sent
     bool timedOut_ = false;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds) {
     return std::make_unique<CupsPort>(std::move(queue), timeoutSeconds);
 }
 
-} // namespace kw
+}  // namespace kw

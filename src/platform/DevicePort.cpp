@@ -1,20 +1,19 @@
 // A printer reached as a device node or a file: /dev/usb/lp0, a serial line,
 // a FIFO read by some other program, or a plain file collecting hardcopies.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
 #include <ctime>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-
 #include <optional>
-#include <pthread.h>
-#include <unistd.h>
 
 #include "platform/PrinterPorts.h"
 
@@ -47,7 +46,7 @@ PrinterStatus timeoutStatus() {
 // back while writing, and one raised by our write is taken off again, so a
 // handler or default action the rest of the program relies on is untouched.
 class SigpipeHold {
-public:
+   public:
     SigpipeHold() {
         sigemptyset(&pipeOnly_);
         sigaddset(&pipeOnly_, SIGPIPE);
@@ -71,7 +70,7 @@ public:
     SigpipeHold(const SigpipeHold&) = delete;
     SigpipeHold& operator=(const SigpipeHold&) = delete;
 
-private:
+   private:
     sigset_t pipeOnly_;
     sigset_t previous_;
     bool alreadyPending_ = false;
@@ -84,7 +83,7 @@ int pollMilliseconds(SteadyClock::duration remaining) {
 }
 
 class DevicePort final : public PrinterPort {
-public:
+   public:
     DevicePort(std::string path, double timeoutSeconds) : path_(std::move(path)) {
         // Capped at a day: far beyond any printer, and no overflow below.
         const double seconds = std::fmin(timeoutSeconds, 86400.0);
@@ -151,12 +150,13 @@ public:
     // between hardcopies and a printer can be switched off and on.
     void endJob() override { closeDevice(); }
 
-private:
+   private:
     bool openDevice(PrinterStatus& status) {
         // Appended to, never truncated: earlier hardcopies in a file stay.
         // Non-blocking, so that a printer that does not answer cannot hang
         // the program; the waits are done with poll and the time-out.
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) {
             status = statusForError(errno);
             return false;
@@ -180,10 +180,10 @@ private:
     bool mayRaiseSigpipe_ = true;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<PrinterPort> makeDevicePort(std::string path, double timeoutSeconds) {
     return std::make_unique<DevicePort>(std::move(path), timeoutSeconds);
 }
 
-} // namespace kw
+}  // namespace kw

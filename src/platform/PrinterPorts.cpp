@@ -25,7 +25,7 @@ double parseTimeout(const char* text) {
     return seconds;
 }
 
-} // namespace
+}  // namespace
 
 PrinterSettings printerSettingsFrom(const char* printer, const char* timeout) {
     PrinterSettings settings;
@@ -48,16 +48,16 @@ PrinterSettings printerSettingsFromEnvironment() {
 
 std::unique_ptr<PrinterPort> openPrinter(const PrinterSettings& settings) {
     switch (settings.kind) {
-    case PrinterSettings::Kind::device:
-        return makeDevicePort(settings.destination, settings.timeoutSeconds);
-    case PrinterSettings::Kind::spoolerQueue:
-        return makeCupsPort(settings.destination, settings.timeoutSeconds);
-    case PrinterSettings::Kind::spoolerDefault:
-        break;
+        case PrinterSettings::Kind::device:
+            return makeDevicePort(settings.destination, settings.timeoutSeconds);
+        case PrinterSettings::Kind::spoolerQueue:
+            return makeCupsPort(settings.destination, settings.timeoutSeconds);
+        case PrinterSettings::Kind::spoolerDefault:
+            break;
     }
     return makeCupsPort(std::string(), settings.timeoutSeconds);
 }
 
 std::unique_ptr<PrinterPort> openConfiguredPrinter() { return openPrinter(printerSettingsFromEnvironment()); }
 
-} // namespace kw
+}  // namespace kw

@@ -23,7 +23,7 @@ inline constexpr double defaultPrinterTimeout = 5.0;
 struct PrinterSettings {
     enum class Kind { spoolerDefault, spoolerQueue, device };
     Kind kind = Kind::spoolerDefault;
-    std::string destination; // queue name or path; empty for the default
+    std::string destination;  // queue name or path; empty for the default
     double timeoutSeconds = defaultPrinterTimeout;
 };
 
@@ -46,4 +46,4 @@ std::unique_ptr<PrinterPort> makeDevicePort(std::string path, double timeoutSeco
 // hardcopy, begun at its first character and finished by endJob().
 std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds);
 
-} // namespace kw
+}  // namespace kw

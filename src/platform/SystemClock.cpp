@@ -14,4 +14,4 @@ CalendarDate SystemClock::today() {
     return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-} // namespace kw
+}  // namespace kw

@@ -5,8 +5,8 @@ namespace kw {
 
 // Today's date in the local time zone, for the hardcopy header.
 class SystemClock : public Clock {
-public:
+   public:
     CalendarDate today() override;
 };
 
-} // namespace kw
+}  // namespace kw

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <fstream>
 #include "PtyHarness.h"
 
 #include <fcntl.h>
@@ -101,6 +103,28 @@ PtyHarness::~PtyHarness() {
     }
     if (master_ >= 0) ::close(master_);
     vterm_free(vterm_);
+    checkSanitizerReports();
+}
+
+// Standard error is the terminal inside the pseudo-terminal, so sanitizer
+// reports of the program go to files; any report fails the test.
+void PtyHarness::checkSanitizerReports() {
+    if (reportDirectory_.empty()) return;
+    if (DIR* directory = ::opendir(reportDirectory_.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = reportDirectory_ + "/" + name;
+            std::ifstream in(path);
+            std::ostringstream report;
+            report << in.rdbuf();
+            ADD_FAILURE() << "sanitizer report from the program (" << name << "):\n" << report.str();
+            ::unlink(path.c_str());
+        }
+        ::closedir(directory);
+    }
+    ::rmdir(reportDirectory_.c_str());
+    reportDirectory_.clear();
 }
 
 void PtyHarness::start(const std::vector<std::string>& environmentExtras,
@@ -120,6 +144,16 @@ void PtyHarness::start(const std::vector<std::string>& environmentExtras,
     variables["LC_ALL"] = "LC_ALL=C.UTF-8";
     // A hardcopy in an end-to-end run never reaches a real printer.
     variables["KESTRELWAVE_PRINTER"] = "KESTRELWAVE_PRINTER=/dev/null";
+    char directoryTemplate[] = "/tmp/kestrelwave-sanitizer-XXXXXX";
+    if (reportDirectory_.empty() && ::mkdtemp(directoryTemplate) != nullptr) reportDirectory_ = directoryTemplate;
+    if (!reportDirectory_.empty()) {
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const std::string prefix = name == std::string("ASAN_OPTIONS") ? "asan" : "ubsan";
+            std::string options = variables.count(name) ? variables[name].substr(std::strlen(name) + 1) : "";
+            if (!options.empty()) options += ":";
+            variables[name] = std::string(name) + "=" + options + "log_path=" + reportDirectory_ + "/" + prefix;
+        }
+    }
     for (const std::string& extra : environmentExtras) variables[variableName(extra)] = extra;
 
     std::vector<std::string> argv = command.empty() ? std::vector<std::string>{KW_BINARY} : command;

@@ -102,6 +102,7 @@ class PtyHarness {
 
    private:
     void feed(const char* bytes, std::size_t length);
+    void checkSanitizerReports();
     void writeToProgram(std::string_view bytes);
 
     int rows_;
@@ -117,6 +118,7 @@ class PtyHarness {
     termios modesAfter_{};
     bool alternateScreen_ = false;
     bool cursorVisible_ = true;
+    std::string reportDirectory_; // where the program's sanitizer reports go
     friend struct EmulatorEvents;
 };
 

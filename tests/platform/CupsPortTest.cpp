@@ -4,7 +4,12 @@
 // Where no such scheduler can run (not root, no cupsd), those tests skip.
 // The time-out cases need no scheduler and always run.
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,12 +19,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <cups/cups.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -50,14 +49,14 @@ std::string readFile(const fs::path& path) {
     return content.str();
 }
 
-const fs::path serverScript = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" /
-                              "cups-test-server.sh";
+const fs::path serverScript =
+    fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "cups-test-server.sh";
 
 // The private scheduler, shared by the tests of one process.
 struct PrivateCups {
     bool running = false;
     std::string whyNot;
-    std::map<std::string, std::string> settings; // CUPS_SERVER, KW_CUPS_DIR, ...
+    std::map<std::string, std::string> settings;  // CUPS_SERVER, KW_CUPS_DIR, ...
 
     void start() {
         const std::string command =
@@ -84,6 +83,7 @@ struct PrivateCups {
         if (exitCode == 0 && settings.count("CUPS_SERVER") != 0) {
             running = true;
         } else {
+            while (!messages.empty() && messages.back() == '\n') messages.pop_back();
             whyNot = "no private CUPS scheduler (exit " + std::to_string(exitCode) + "): " + messages;
         }
     }
@@ -108,7 +108,7 @@ int jobCount(const char* queue) {
 }
 
 class CupsPrinter : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         server_ = new PrivateCups;
         server_->start();
@@ -158,18 +158,22 @@ std::string printHardcopy(PrinterChannel& channel) {
     channel.printerNumber(0.000633f);
     channel.printerNewLine();
     channel.printerText(repeat(80, '-'));
-    channel.printerText("\xb0\xb1\xb2\x0c\x1b" "E");
+    channel.printerText(
+        "\xb0\xb1\xb2\x0c\x1b"
+        "E");
     channel.printerNewLine();
     channel.endJob();
     return repeat(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n\r\n" + repeat(19, ' ') +
-           "Wavelength:         .000633 \r\n" + repeat(80, '-') + "\r\n" + "\xb0\xb1\xb2\x0c\x1b" "E\r\n";
+           "Wavelength:         .000633 \r\n" + repeat(80, '-') + "\r\n" +
+           "\xb0\xb1\xb2\x0c\x1b"
+           "E\r\n";
 }
 
 TEST_F(CupsPrinter, JobDeliversTheExactBytes) {
     const int before = jobCount("capture");
     auto port = makeCupsPort("capture", 5);
     PrinterChannel channel(*port);
-    channel.endJob(); // nothing sent: no job
+    channel.endJob();  // nothing sent: no job
     EXPECT_EQ(jobCount("capture"), before);
 
     fs::remove(server_->capture());
@@ -231,7 +235,7 @@ TEST_F(CupsPrinter, MediaEmptyIsOutOfPaperBeforeTheStoppedQueue) {
 
 // A scheduler socket that takes connections and never answers.
 class SilentServer {
-public:
+   public:
     SilentServer() {
         char pattern[] = "/tmp/kw-silent-cups.XXXXXX";
         if (::mkdtemp(pattern) == nullptr) return;
@@ -241,7 +245,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path_.copy(address.sun_path, sizeof address.sun_path - 1);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 8) != 0) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -254,7 +259,7 @@ public:
     bool ok() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
 
-private:
+   private:
     fs::path dir_;
     std::string path_;
     int fd_ = -1;
@@ -283,5 +288,5 @@ TEST(CupsPrinterTimeout, NoSchedulerAtAllTimesOut) {
     cupsSetServer(nullptr);
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw

@@ -2,7 +2,10 @@
 // plain file, /dev/full, a FIFO nobody reads, a pseudo-terminal whose other
 // side has gone. Everything goes through PrinterChannel, as in the program.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,10 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -65,7 +64,7 @@ std::string drain(int fd) {
 using test::ScopedEnvironment;
 
 class DevicePrinter : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char pattern[] = "/tmp/kw-printer-test.XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -101,7 +100,7 @@ TEST(PrinterSettingsTest, ChoosesDestinationAndTimeoutFromTheTwoVariables) {
         {"laser", nullptr, Kind::spoolerQueue, "laser", 5.0},
         {"/dev/usb/lp0", "2.5", Kind::device, "/dev/usb/lp0", 2.5},
         {"out/hardcopy.txt", "10", Kind::device, "out/hardcopy.txt", 10.0},
-        {"lp; rm -rf ~", nullptr, Kind::spoolerQueue, "lp; rm -rf ~", 5.0}, // a name, nothing more
+        {"lp; rm -rf ~", nullptr, Kind::spoolerQueue, "lp; rm -rf ~", 5.0},  // a name, nothing more
         {"q", " 7 ", Kind::spoolerQueue, "q", 7.0},
         {"q", "0", Kind::spoolerQueue, "q", 0.0},
         {"q", "1e1", Kind::spoolerQueue, "q", 10.0},
@@ -113,7 +112,8 @@ TEST(PrinterSettingsTest, ChoosesDestinationAndTimeoutFromTheTwoVariables) {
     };
     for (const auto& c : cases) {
         const PrinterSettings s = printerSettingsFrom(c.printer, c.timeout);
-        const std::string label = std::string(c.printer ? c.printer : "(unset)") + " / " + (c.timeout ? c.timeout : "(unset)");
+        const std::string label =
+            std::string(c.printer ? c.printer : "(unset)") + " / " + (c.timeout ? c.timeout : "(unset)");
         EXPECT_EQ(s.kind, c.kind) << label;
         EXPECT_EQ(s.destination, c.destination) << label;
         EXPECT_DOUBLE_EQ(s.timeoutSeconds, c.timeoutSeconds) << label;
@@ -132,24 +132,25 @@ TEST_F(DevicePrinter, PlainFileGetsTheExactBytesAppended) {
     channel.printerText("Kestrelwave Optics   ");
     channel.printerText("12-21-1987");
     channel.printerNewLine();
-    channel.printerText(repeat(80, '#')); // automatic line end
+    channel.printerText(repeat(80, '#'));  // automatic line end
     channel.printerText("\xb0\x1b!");
     channel.endJob();
     channel.printerText("next");
     channel.printerNewLine();
     channel.endJob();
 
-    EXPECT_EQ(readFile(file), "earlier hardcopy\r\n" + repeat(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n" +
-                                  repeat(80, '#') + "\r\n" + "\xb0\x1b!" + "next\r\n");
+    EXPECT_EQ(readFile(file), "earlier hardcopy\r\n" + repeat(24, ' ') +
+                                  "Kestrelwave Optics   12-21-1987\r\n" + repeat(80, '#') + "\r\n" +
+                                  "\xb0\x1b!" + "next\r\n");
 }
 
 TEST_F(DevicePrinter, FileIsCreatedAtTheFirstCharacterWithMode0644) {
     const fs::path file = dir_ / "new.txt";
-    const mode_t previousMask = ::umask(022);
+    const mode_t previousMask = ::umask(0);  // the mode as given, nothing masked off
     auto port = configuredPort(file.string(), "1");
     PrinterChannel channel(*port);
     channel.endJob();
-    channel.printerText(""); // no character yet
+    channel.printerText("");  // no character yet
     EXPECT_FALSE(fs::exists(file));
     channel.printerText("x");
     ::umask(previousMask);
@@ -208,7 +209,7 @@ TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
     ASSERT_GT(got.size(), 70u);
     ASSERT_LT(got.size(), all.size() - 10);
     EXPECT_EQ(got, all.substr(0, got.size()));
-    EXPECT_EQ(channel.column(), 70); // the a's and b's, none of the c's
+    EXPECT_EQ(channel.column(), 70);  // the a's and b's, none of the c's
 }
 
 TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
@@ -217,7 +218,8 @@ TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     // SIGPIPE as a program starts with it: the default action ends the run.
-    struct sigaction defaultAction {}, previous {};
+    struct sigaction defaultAction {
+    }, previous{};
     defaultAction.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &defaultAction, &previous);
 
@@ -251,5 +253,5 @@ TEST_F(DevicePrinter, PseudoTerminalWithItsOtherSideClosedIsAnIoError) {
     EXPECT_EQ(channel.column(), 5);
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw

@@ -30,4 +30,4 @@ void MemoryPrinter::clearFault() {
     fault_ = PrinterStatus{};
 }
 
-} // namespace kw::test
+}  // namespace kw::test

@@ -13,7 +13,7 @@ namespace kw::test {
 // the fault for every send until the fault is cleared, as a printer out of
 // paper stays out of paper.
 class MemoryPrinter : public PrinterPort {
-public:
+   public:
     PortResult send(const char* data, std::size_t length) override;
     void endJob() override;
 
@@ -21,14 +21,14 @@ public:
     void failAfter(std::size_t byteCount, PrinterStatus status);
     void clearFault();
 
-    std::string bytes;              // every byte accepted, in order
-    std::vector<std::string> sends; // what each send() offered
+    std::string bytes;               // every byte accepted, in order
+    std::vector<std::string> sends;  // what each send() offered
     int endJobCalls = 0;
 
-private:
+   private:
     bool failing_ = false;
     std::size_t budget_ = 0;
     PrinterStatus fault_;
 };
 
-} // namespace kw::test
+}  // namespace kw::test

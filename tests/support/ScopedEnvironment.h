@@ -6,7 +6,7 @@ namespace kw::test {
 
 // Sets (or with a null value removes) an environment variable for one scope.
 class ScopedEnvironment {
-public:
+   public:
     ScopedEnvironment(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             previous_ = old;
@@ -29,10 +29,10 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+   private:
     const char* name_;
     std::string previous_;
     bool hadValue_ = false;
 };
 
-} // namespace kw::test
+}  // namespace kw::test

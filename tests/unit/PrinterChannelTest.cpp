@@ -51,9 +51,9 @@ PrinterStatus status(bool outOfPaper, bool ioError, bool timeout) {
 
 struct TextCase {
     const char* name;
-    int column;         // printer column before
-    std::string text;   // given to printerText
-    std::string sent;   // bytes the printer gets
+    int column;        // printer column before
+    std::string text;  // given to printerText
+    std::string sent;  // bytes the printer gets
     int columnAfter;
 };
 
@@ -97,8 +97,9 @@ TEST(PrinterText, SendsWholeTextsSplitOnlyAtTheAutomaticLineEnd) {
     MemoryPrinter port;
     PrinterChannel channel(port);
     channel.printerText("Kestrelwave Optics   ");
-    channel.printerText(repeat(100, 'a')); // over 80: no fit rule, wraps after 59
-    const std::vector<std::string> expected = {"Kestrelwave Optics   ", repeat(59, 'a'), crlf, repeat(41, 'a')};
+    channel.printerText(repeat(100, 'a'));  // over 80: no fit rule, wraps after 59
+    const std::vector<std::string> expected = {"Kestrelwave Optics   ", repeat(59, 'a'), crlf,
+                                               repeat(41, 'a')};
     EXPECT_EQ(port.sends, expected);
 }
 
@@ -111,16 +112,16 @@ struct TabCase {
 
 TEST(PrinterTab, MovesToPositionOfNModulo80) {
     const TabCase cases[] = {
-        {30, 20, crlf + repeat(19, ' '), 19}, // past the target: line end first
+        {30, 20, crlf + repeat(19, ' '), 19},  // past the target: line end first
         {0, 25, repeat(24, ' '), 24},
-        {24, 25, "", 24},                     // already there
-        {25, 25, crlf + repeat(24, ' '), 24}, // one past
+        {24, 25, "", 24},                      // already there
+        {25, 25, crlf + repeat(24, ' '), 24},  // one past
         {10, 1, crlf, 0},
-        {0, 80, repeat(79, ' '), 79}, // last position: no automatic line end
-        {0, 81, "", 0},               // 81 is position 1
+        {0, 80, repeat(79, ' '), 79},  // last position: no automatic line end
+        {0, 81, "", 0},                // 81 is position 1
         {0, 105, repeat(24, ' '), 24},
-        {0, 256, repeat(15, ' '), 15}, // 256 is position 16
-        {5, 257, crlf, 0},             // out of range: position 1
+        {0, 256, repeat(15, ' '), 15},  // 256 is position 16
+        {5, 257, crlf, 0},              // out of range: position 1
         {5, 0, crlf, 0},
         {5, -3, crlf, 0},
     };
@@ -139,11 +140,9 @@ TEST(PrinterNumber, FreeFormatWithSevenDigitsAndTheFitRule) {
         std::string sent;
     };
     const NumberCase cases[] = {
-        {0, 0.000633f, " .000633 "},
-        {0, 0.5f, " .5 "},
-        {0, -12.5f, "-12.5 "},
-        {71, 0.000633f, " .000633 " + crlf}, // 71 + 9 = 80 fits and fills the line
-        {72, 0.000633f, crlf + " .000633 "}, // 72 + 9 > 80
+        {0, 0.000633f, " .000633 "},         {0, 0.5f, " .5 "}, {0, -12.5f, "-12.5 "},
+        {71, 0.000633f, " .000633 " + crlf},  // 71 + 9 = 80 fits and fills the line
+        {72, 0.000633f, crlf + " .000633 "},  // 72 + 9 > 80
     };
     for (const auto& c : cases) {
         Primed p(c.column);
@@ -157,7 +156,7 @@ TEST(PrinterNumber, NonFiniteValueRaisesOverflowBeforeAnythingIsSent) {
                                   -std::numeric_limits<long double>::infinity(),
                                   std::numeric_limits<long double>::quiet_NaN()};
     for (const long double value : values) {
-        Primed p(75); // a fit-rule line end would be due first
+        Primed p(75);  // a fit-rule line end would be due first
         EXPECT_EQ(errorOf([&] { p.channel.printerNumber(value); }), error::overflow);
         EXPECT_TRUE(p.port.sends.empty());
         EXPECT_EQ(p.channel.column(), 75);
@@ -245,21 +244,30 @@ TEST(PrinterFaults, RestIsNotSentAndTheColumnKeepsTheCount) {
     struct StopCase {
         const char* name;
         int column;
-        std::size_t budget; // bytes the printer takes before the fault
+        std::size_t budget;  // bytes the printer takes before the fault
         void (*action)(PrinterChannel&);
         std::string sent;
         int columnAfter;
     };
     const StopCase cases[] = {
         {"text stops after five", 10, 5, [](PrinterChannel& c) { c.printerText("abcdefghij"); }, "abcde", 15},
-        {"control code accepted, no column", 0, 2, [](PrinterChannel& c) { c.printerText("\x1b" "abc"); },
-         "\x1b" "a", 1},
+        {"control code accepted, no column", 0, 2,
+         [](PrinterChannel& c) {
+             c.printerText(
+                 "\x1b"
+                 "abc");
+         },
+         "\x1b"
+         "a",
+         1},
         {"before the automatic line end", 0, 40, [](PrinterChannel& c) { c.printerText(repeat(85, 'q')); },
          repeat(40, 'q'), 40},
-        {"fit-rule line end refused", 70, 0, [](PrinterChannel& c) { c.printerText(repeat(20, 'r')); }, "", 70},
+        {"fit-rule line end refused", 70, 0, [](PrinterChannel& c) { c.printerText(repeat(20, 'r')); }, "",
+         70},
         {"half a line end", 10, 1, [](PrinterChannel& c) { c.printerNewLine(); }, "\r", 10},
         {"tab stops among the blanks", 0, 3, [](PrinterChannel& c) { c.printerTab(25); }, "   ", 3},
-        {"number stops in its digits", 0, 4, [](PrinterChannel& c) { c.printerNumber(0.000633f); }, " .00", 4},
+        {"number stops in its digits", 0, 4, [](PrinterChannel& c) { c.printerNumber(0.000633f); }, " .00",
+         4},
     };
     for (const auto& c : cases) {
         Primed p(c.column);
@@ -279,7 +287,7 @@ TEST(PrinterFaults, PrintingGoesOnFromTheKeptColumnOnceThePrinterIsBack) {
     port.failAfter(10, status(true, false, false));
     EXPECT_EQ(errorOf([&] { channel.printerText(repeat(15, 'b')); }), error::outOfPaper);
     port.clearFault();
-    channel.printerText(repeat(10, 'c')); // 70 + 10 fills the line
+    channel.printerText(repeat(10, 'c'));  // 70 + 10 fills the line
     EXPECT_EQ(port.bytes, repeat(60, 'a') + repeat(10, 'b') + repeat(10, 'c') + crlf);
     EXPECT_EQ(channel.column(), 0);
 }
@@ -293,14 +301,15 @@ TEST(PrinterFaults, AutomaticLineEndThatFailedIsSentBeforeMoreText) {
     EXPECT_EQ(channel.column(), 80);
 
     port.clearFault();
-    channel.printerText(repeat(81, 'y')); // no fit rule for 81: the owed line end still comes first
+    channel.printerText(repeat(81, 'y'));  // no fit rule for 81: the owed line end still comes first
     EXPECT_EQ(port.bytes, repeat(80, 'x') + crlf + repeat(80, 'y') + crlf + "y");
     EXPECT_EQ(channel.column(), 1);
+    for (const auto& sent : port.sends) EXPECT_FALSE(sent.empty()) << "an empty send";
 }
 
 // A port that stops short but claims all is well.
 class ShortPort : public PrinterPort {
-public:
+   public:
     PortResult send(const char*, std::size_t length) override { return PortResult{length / 2, {}}; }
 };
 
@@ -311,5 +320,5 @@ TEST(PrinterFaults, CharactersNotTakenWithoutAStatusCountAsTimeout) {
     EXPECT_EQ(channel.column(), 2);
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw
