@@ -74,7 +74,13 @@ TEST(Soak, TenThousandMenuRoundTripsKeepMemoryFlat) {
     });
     EXPECT_EQ(runProgram(Devices{screen, keys, printer, clock}), 0);
     ASSERT_GT(warm, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so the resident size
+    // says nothing there; its leak checker watches this build instead.
+    (void)after;
+#else
     EXPECT_LT(after - warm, 256) << "warm " << warm << " kB, after " << after << " kB";
+#endif
     EXPECT_EQ(screen.trimmedRowText(23), "         Enter Number of Option you Require ? 4");
 }
 
