@@ -10,8 +10,8 @@ namespace kw {
 namespace {
 
 struct Field {
-    int integerPlaces = 0;  // I: "#" before the point
-    int fractionPlaces = 0; // F: "#" after the point
+    int integerPlaces = 0;   // I: "#" before the point
+    int fractionPlaces = 0;  // F: "#" after the point
     bool hasPoint = false;
     int width() const { return integerPlaces + fractionPlaces + (hasPoint ? 1 : 0); }
 };
@@ -44,9 +44,9 @@ Text padLeft(const Text& text, int width) {
 // The field text of one finite value. Rounding works on the 18 correctly
 // rounded digits, half up on the first dropped digit alone.
 Text fieldText(const Field& field, long double value) {
-    const bool negative = value < 0; // zero of either sign is not negative
+    const bool negative = value < 0;  // zero of either sign is not negative
     const DecimalDigits decimal = decimalDigits18(value);
-    const int pointPosition = decimal.exponent; // P: digits before the point
+    const int pointPosition = decimal.exponent;  // P: digits before the point
 
     // The digit of |value| at place 10^place, from the 18 digits.
     auto digitAt = [&](int place) {
@@ -61,8 +61,10 @@ Text fieldText(const Field& field, long double value) {
     if (digitAt(-field.fractionPlaces - 1) >= '5') {
         auto index = kept.size();
         while (index > 0 && kept[index - 1] == '9') kept[--index] = '0';
-        if (index > 0) ++kept[index - 1];
-        else kept.insert(kept.begin(), '1');
+        if (index > 0)
+            ++kept[index - 1];
+        else
+            kept.insert(kept.begin(), '1');
     }
     const auto fractionStart = kept.size() - static_cast<std::size_t>(field.fractionPlaces);
     Text integerDigits = kept.substr(0, fractionStart);
@@ -92,7 +94,7 @@ Text nonFiniteText(const Field& field, long double value) {
     return padLeft(word, field.width());
 }
 
-} // namespace
+}  // namespace
 
 void FieldMask::useMask(const Text& mask) {
     mask_ = mask;
@@ -116,4 +118,4 @@ Text FieldMask::formatField(long double value) {
     return piece;
 }
 
-} // namespace kw
+}  // namespace kw

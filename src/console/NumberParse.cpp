@@ -24,9 +24,12 @@ bool isDigit(unsigned char code) { return code >= '0' && code <= '9'; }
 // Value of a digit in base 2, 8 or 16, or -1 when it is not one.
 int digitValue(unsigned char code, int base) {
     int value = -1;
-    if (isDigit(code)) value = code - '0';
-    else if (code >= 'A' && code <= 'F') value = code - 'A' + 10;
-    else if (code >= 'a' && code <= 'f') value = code - 'a' + 10;
+    if (isDigit(code))
+        value = code - '0';
+    else if (code >= 'A' && code <= 'F')
+        value = code - 'A' + 10;
+    else if (code >= 'a' && code <= 'f')
+        value = code - 'a' + 10;
     return value < base ? value : -1;
 }
 
@@ -37,10 +40,25 @@ ParsedNumber parseBased(const Text& text, std::size_t index) {
     int base = 8;
     if (index < text.size()) {
         switch (codeAt(text, index)) {
-        case 'B': case 'b': base = 2; ++index; break;
-        case 'H': case 'h': base = 16; ++index; break;
-        case 'O': case 'o': case 'Q': case 'q': base = 8; ++index; break;
-        default: break;
+            case 'B':
+            case 'b':
+                base = 2;
+                ++index;
+                break;
+            case 'H':
+            case 'h':
+                base = 16;
+                ++index;
+                break;
+            case 'O':
+            case 'o':
+            case 'Q':
+            case 'q':
+                base = 8;
+                ++index;
+                break;
+            default:
+                break;
         }
     }
     unsigned long accumulated = 0;
@@ -50,11 +68,13 @@ ParsedNumber parseBased(const Text& text, std::size_t index) {
         if (digit < 0) break;
         anyDigit = true;
         // Anything above 65536 is as bad as 65536; stop growing there.
-        if (accumulated <= 65535) accumulated = accumulated * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        if (accumulated <= 65535)
+            accumulated = accumulated * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     }
     number.stop = index;
     if (!anyDigit || accumulated > 65535) return number;
-    const int asSigned = accumulated >= 32768 ? static_cast<int>(accumulated) - 65536 : static_cast<int>(accumulated);
+    const int asSigned =
+        accumulated >= 32768 ? static_cast<int>(accumulated) - 65536 : static_cast<int>(accumulated);
     number.hasDigits = true;
     number.negative = asSigned < 0;
     number.significand = static_cast<std::uint64_t>(asSigned < 0 ? -asSigned : asSigned);
@@ -68,7 +88,7 @@ std::string decimalText(const ParsedNumber& number) {
            std::to_string(number.exponent);
 }
 
-} // namespace
+}  // namespace
 
 ParsedNumber parseNumber(const Text& text) {
     std::size_t index = 0;
@@ -83,8 +103,8 @@ ParsedNumber parseNumber(const Text& text) {
     }
 
     std::uint64_t significand = 0;
-    int significantDigits = 0;   // digits kept in `significand`
-    long long pointShift = 0;    // power of ten applied to `significand`
+    int significantDigits = 0;  // digits kept in `significand`
+    long long pointShift = 0;   // power of ten applied to `significand`
     bool afterPoint = false;
     bool anyDigit = false;
     for (; index < text.size(); ++index) {
@@ -110,7 +130,8 @@ ParsedNumber parseNumber(const Text& text) {
     }
 
     long long exponent = 0;
-    if (index < text.size() && (text[index] == 'E' || text[index] == 'e' || text[index] == 'D' || text[index] == 'd')) {
+    if (index < text.size() &&
+        (text[index] == 'E' || text[index] == 'e' || text[index] == 'D' || text[index] == 'd')) {
         ++index;
         bool exponentNegative = false;
         if (index < text.size() && (text[index] == '+' || text[index] == '-')) {
@@ -128,7 +149,7 @@ ParsedNumber parseNumber(const Text& text) {
 
     number.hasDigits = true;
     number.negative = negative;
-    if (significand == 0) return number; // zero of the sign read, whatever the exponent
+    if (significand == 0) return number;  // zero of the sign read, whatever the exponent
 
     // Decimal exponent P of the value as 0.d1d2... x 10^P: significant digits
     // before the point plus the exponent (leading zeros do not count).
@@ -159,4 +180,4 @@ float storeSingle(const ParsedNumber& number) {
     return stored;
 }
 
-} // namespace kw
+}  // namespace kw

@@ -60,7 +60,7 @@ bool incrementDigits(std::string& digits) {
 }
 
 class Reference {
-public:
+   public:
     Reference() { mpz_init(number_); }
     ~Reference() { mpz_clear(number_); }
     Reference(const Reference&) = delete;
@@ -72,7 +72,7 @@ public:
         const bool negative = bits >> 31;
         const int biased = static_cast<int>((bits >> 23) & 0xFF);
         std::uint32_t mantissa = bits & 0x7FFFFF;
-        int twoPower; // value = mantissa x 2^twoPower
+        int twoPower;  // value = mantissa x 2^twoPower
         if (biased == 0) {
             twoPower = -149;
         } else {
@@ -103,10 +103,14 @@ public:
             const std::string rest = digits.substr(18);
             digits.resize(18);
             bool up;
-            if (rest[0] > '5') up = true;
-            else if (rest[0] < '5') up = false;
-            else if (rest.find_first_not_of('0', 1) != std::string::npos) up = true;
-            else up = (digits[17] - '0') % 2 == 1;
+            if (rest[0] > '5')
+                up = true;
+            else if (rest[0] < '5')
+                up = false;
+            else if (rest.find_first_not_of('0', 1) != std::string::npos)
+                up = true;
+            else
+                up = (digits[17] - '0') % 2 == 1;
             if (up && incrementDigits(digits)) {
                 digits = "1" + std::string(17, '0');
                 ++point;
@@ -142,7 +146,7 @@ public:
         return text + " ";
     }
 
-private:
+   private:
     mpz_t number_;
 };
 
@@ -169,7 +173,7 @@ struct Totals {
 };
 
 void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std::uint64_t& finiteCount) {
-    if (((bits >> 23) & 0xFF) == 0xFF) return; // infinities and NaNs
+    if (((bits >> 23) & 0xFF) == 0xFF) return;  // infinities and NaNs
     ++finiteCount;
     const float value = std::bit_cast<float>(bits);
 
@@ -198,7 +202,8 @@ void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std:
     if (!problem.empty() || back != bits) {
         ++totals.parseMismatches;
         char detail[160];
-        std::snprintf(detail, sizeof detail, "text \"%s\" read back as 0x%08x%s", text, back, problem.c_str());
+        std::snprintf(detail, sizeof detail, "text \"%s\" read back as 0x%08x%s", text, back,
+                      problem.c_str());
         totals.report("parse", bits, detail);
     }
 }
@@ -216,7 +221,7 @@ int usage(const char* program) {
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -224,11 +229,16 @@ int main(int argc, char** argv) {
         std::uint64_t value = 0;
         if (i + 1 >= argc || !parseOption(argv[i + 1], value)) return usage(argv[0]);
         const std::string name = argv[i++];
-        if (name == "--start") options.start = value;
-        else if (name == "--end") options.end = value;
-        else if (name == "--stride") options.stride = value;
-        else if (name == "--threads") options.threads = static_cast<unsigned>(value);
-        else return usage(argv[0]);
+        if (name == "--start")
+            options.start = value;
+        else if (name == "--end")
+            options.end = value;
+        else if (name == "--stride")
+            options.stride = value;
+        else if (name == "--threads")
+            options.threads = static_cast<unsigned>(value);
+        else
+            return usage(argv[0]);
     }
     options.end = std::min<std::uint64_t>(options.end, 1ull << 32);
     if (options.stride == 0 || options.start >= options.end) return usage(argv[0]);
@@ -237,7 +247,8 @@ int main(int argc, char** argv) {
     const std::uint64_t patterns = (options.end - options.start + options.stride - 1) / options.stride;
     // Work in chunks taken from a shared counter, so uneven costs (long
     // expansions of tiny values) balance out between threads.
-    const std::uint64_t chunk = std::max<std::uint64_t>(1, std::min<std::uint64_t>(1u << 20, patterns / (options.threads * 16) + 1));
+    const std::uint64_t chunk =
+        std::max<std::uint64_t>(1, std::min<std::uint64_t>(1u << 20, patterns / (options.threads * 16) + 1));
     std::atomic<std::uint64_t> next{0};
     Totals totals;
 
@@ -252,8 +263,8 @@ int main(int argc, char** argv) {
                 if (first >= patterns) break;
                 const std::uint64_t last = std::min(patterns, first + chunk);
                 for (std::uint64_t k = first; k < last; ++k) {
-                    checkPattern(static_cast<std::uint32_t>(options.start + k * options.stride), reference, totals,
-                                 finiteCount);
+                    checkPattern(static_cast<std::uint32_t>(options.start + k * options.stride), reference,
+                                 totals, finiteCount);
                 }
             }
             totals.finite += finiteCount;

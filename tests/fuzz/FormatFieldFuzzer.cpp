@@ -64,9 +64,9 @@ void checkField(const Slot& slot, const std::string& field, long double value, c
     std::string body = field;
     if (!body.empty() && body[0] == '%') {
         body.erase(0, 1);
-        if (static_cast<int>(body.size()) <= slot.width()) kwfuzz::fail("a % field must be wider", context.c_str());
-    } else if (static_cast<int>(body.size()) != slot.width() &&
-               !(std::isnan(value) || std::isinf(value))) {
+        if (static_cast<int>(body.size()) <= slot.width())
+            kwfuzz::fail("a % field must be wider", context.c_str());
+    } else if (static_cast<int>(body.size()) != slot.width() && !(std::isnan(value) || std::isinf(value))) {
         kwfuzz::fail("field width", context.c_str());
     }
     const std::size_t first = body.find_first_not_of(' ');
@@ -100,14 +100,16 @@ void checkField(const Slot& slot, const std::string& field, long double value, c
     if (std::fabs(read - value) > allowed) kwfuzz::fail("rounding", context.c_str());
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kwfuzz::ByteReader reader(data, size);
     std::string mask;
     const std::uint8_t choice = reader.byte();
-    if (choice % 4 == 0) mask = distanceMask;
-    else if (choice % 4 == 1) mask = eflMask;
+    if (choice % 4 == 0)
+        mask = distanceMask;
+    else if (choice % 4 == 1)
+        mask = eflMask;
     else {
         // A mask of the input's own: mask characters and a literal.
         const std::size_t length = reader.byte() % 40;
@@ -134,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string context = describe(mask, value, piece);
         // The literal text before the field comes only with the first field.
         const std::string& before = slot.before;
-        if (piece.size() < before.size() + slot.after.size() || piece.compare(0, before.size(), before) != 0 ||
+        if (piece.size() < before.size() + slot.after.size() ||
+            piece.compare(0, before.size(), before) != 0 ||
             piece.compare(piece.size() - slot.after.size(), slot.after.size(), slot.after) != 0) {
             kwfuzz::fail("literal text", context.c_str());
         }

@@ -34,8 +34,10 @@ void checkShape(const std::string& text, long double value, const std::string& c
     const std::string mantissa = body.substr(0, e);
     std::string digits;
     for (char c : mantissa) {
-        if (c >= '0' && c <= '9') digits += c;
-        else if (c != '.') kwfuzz::fail("character", context.c_str());
+        if (c >= '0' && c <= '9')
+            digits += c;
+        else if (c != '.')
+            kwfuzz::fail("character", context.c_str());
     }
     if (digits.empty() || digits.size() > 7) kwfuzz::fail("digit count", context.c_str());
     const std::size_t point = mantissa.find('.');
@@ -54,18 +56,17 @@ void checkShape(const std::string& text, long double value, const std::string& c
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kwfuzz::ByteReader reader(data, size);
     // Mostly plain singles, as most numbers the program writes are.
     const bool single = reader.byte() % 4 != 0;
-    const long double value = single ? static_cast<long double>(reader.bitsOf<float>())
-                                     : [&] {
-                                           const float a = reader.bitsOf<float>();
-                                           const float b = reader.bitsOf<float>();
-                                           return static_cast<long double>(a) - static_cast<long double>(b);
-                                       }();
+    const long double value = single ? static_cast<long double>(reader.bitsOf<float>()) : [&] {
+        const float a = reader.bitsOf<float>();
+        const float b = reader.bitsOf<float>();
+        return static_cast<long double>(a) - static_cast<long double>(b);
+    }();
     std::string text;
     try {
         text = kw::freeFormat(value, 7);
@@ -84,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // room for the 18-digit step and for reading back in extended precision.
     const long double larger = std::fmax(std::fabs(read), std::fabs(value));
     const long double unit = std::pow(10.0L, std::floor(std::log10(larger)) - 6);
-    if (std::fabs(read - value) > unit * 0.5L * (1 + 1e-9L)) kwfuzz::fail("reparse distance", context.c_str());
+    if (std::fabs(read - value) > unit * 0.5L * (1 + 1e-9L))
+        kwfuzz::fail("reparse distance", context.c_str());
 
     if (single) {
         float stored = 0;

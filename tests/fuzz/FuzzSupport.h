@@ -11,7 +11,7 @@ namespace kwfuzz {
 
 // Reads the input bytes front to back; missing bytes read as zero.
 class ByteReader {
-public:
+   public:
     ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool empty() const { return position_ >= size_; }
     std::size_t remaining() const { return empty() ? 0 : size_ - position_; }
@@ -25,7 +25,7 @@ public:
         return value;
     }
 
-private:
+   private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t position_ = 0;
@@ -35,13 +35,15 @@ private:
 // difference of two of them (the derived columns); doubles as a wider test.
 inline long double valueFrom(ByteReader& reader) {
     switch (reader.byte() % 3) {
-    case 0: return reader.bitsOf<float>();
-    case 1: return reader.bitsOf<double>();
-    default: {
-        const float a = reader.bitsOf<float>();
-        const float b = reader.bitsOf<float>();
-        return static_cast<long double>(a) - static_cast<long double>(b);
-    }
+        case 0:
+            return reader.bitsOf<float>();
+        case 1:
+            return reader.bitsOf<double>();
+        default: {
+            const float a = reader.bitsOf<float>();
+            const float b = reader.bitsOf<float>();
+            return static_cast<long double>(a) - static_cast<long double>(b);
+        }
     }
 }
 
@@ -50,4 +52,4 @@ inline long double valueFrom(ByteReader& reader) {
     std::abort();
 }
 
-} // namespace kwfuzz
+}  // namespace kwfuzz

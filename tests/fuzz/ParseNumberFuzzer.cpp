@@ -19,7 +19,7 @@ namespace {
 // The decimal a reply denotes: 0.digits x 10^point, or a whole number.
 struct Decimal {
     bool negative = false;
-    std::string digits; // significant digits, at most 18, no leading zero
+    std::string digits;  // significant digits, at most 18, no leading zero
     long long point = 0;
     bool saturated = false;
     std::size_t stop = 0;
@@ -32,14 +32,18 @@ Decimal readBased(const std::string& text, std::size_t i) {
     int base = 8;
     if (i < text.size()) {
         const char c = text[i];
-        if (c == 'H' || c == 'h') base = 16, ++i;
-        else if (c == 'B' || c == 'b') base = 2, ++i;
-        else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') ++i;
+        if (c == 'H' || c == 'h')
+            base = 16, ++i;
+        else if (c == 'B' || c == 'b')
+            base = 2, ++i;
+        else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q')
+            ++i;
     }
     const std::string valid = std::string("0123456789ABCDEF").substr(0, static_cast<std::size_t>(base));
     const std::string validLower = std::string("0123456789abcdef").substr(0, static_cast<std::size_t>(base));
     std::string number;
-    while (i < text.size() && (valid.find(text[i]) != std::string::npos || validLower.find(text[i]) != std::string::npos)) {
+    while (i < text.size() &&
+           (valid.find(text[i]) != std::string::npos || validLower.find(text[i]) != std::string::npos)) {
         number += text[i++];
     }
     d.stop = i;
@@ -69,9 +73,12 @@ Decimal readDecimal(const std::string& text) {
     bool seenPoint = false;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '.' && !seenPoint) seenPoint = true;
-        else if (c >= '0' && c <= '9') (seenPoint ? after : before) += c;
-        else break;
+        if (c == '.' && !seenPoint)
+            seenPoint = true;
+        else if (c >= '0' && c <= '9')
+            (seenPoint ? after : before) += c;
+        else
+            break;
         ++i;
     }
     long long exponent = 0;
@@ -85,11 +92,11 @@ Decimal readDecimal(const std::string& text) {
         if (exponentNegative) exponent = -exponent;
     }
     d.stop = i;
-    if (before.empty() && after.empty()) return d; // no digit: plain zero
+    if (before.empty() && after.empty()) return d;  // no digit: plain zero
     d.negative = negative;
     const std::string all = before + after;
     const std::size_t first = all.find_first_not_of('0');
-    if (first == std::string::npos) return d; // a zero, signed as typed
+    if (first == std::string::npos) return d;  // a zero, signed as typed
     d.digits = all.substr(first, 18);
     d.point = static_cast<long long>(before.size()) - static_cast<long long>(first) + exponent;
     if (d.point >= 4933) d.saturated = true;
@@ -133,7 +140,7 @@ bool isNearestSingle(const mpq_t x, float f) {
     bool nearest = true;
     for (float toward : {-INFINITY, INFINITY}) {
         const float g = std::nextafter(f, toward);
-        if (!std::isfinite(g)) continue; // beyond FLT_MAX: the overflow check covers it
+        if (!std::isfinite(g)) continue;  // beyond FLT_MAX: the overflow check covers it
         setFloat(gq, g);
         mpq_sub(other, x, gq);
         mpq_abs(other, other);
@@ -149,7 +156,7 @@ bool isNearestSingle(const mpq_t x, float f) {
     return nearest;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -168,11 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (expected.saturated) {
-        if (overflow || stored != (expected.negative ? -0x1p127f : 0x1p127f)) kwfuzz::fail("2^127", shown.c_str());
+        if (overflow || stored != (expected.negative ? -0x1p127f : 0x1p127f))
+            kwfuzz::fail("2^127", shown.c_str());
         return 0;
     }
     if (expected.digits.empty()) {
-        if (overflow || stored != 0 || std::signbit(stored) != expected.negative) kwfuzz::fail("zero", shown.c_str());
+        if (overflow || stored != 0 || std::signbit(stored) != expected.negative)
+            kwfuzz::fail("zero", shown.c_str());
         return 0;
     }
 
@@ -183,8 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mpq_set_d(threshold, 0x1.ffffffp127);
     mpq_abs(magnitude, x);
     const bool beyond = mpq_cmp(magnitude, threshold) >= 0;
-    const bool good = beyond ? overflow : (!overflow && isNearestSingle(x, stored) &&
-                                           (stored != 0 || std::signbit(stored) == expected.negative));
+    const bool good = beyond ? overflow
+                             : (!overflow && isNearestSingle(x, stored) &&
+                                (stored != 0 || std::signbit(stored) == expected.negative));
     mpq_clears(x, threshold, magnitude, nullptr);
     if (!good) kwfuzz::fail(beyond ? "overflow expected" : "nearest single", shown.c_str());
     return 0;

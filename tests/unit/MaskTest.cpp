@@ -68,21 +68,20 @@ TEST(FormatField, SingleFields) {
         {"#.##", 0.125f, "0.13"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << static_cast<double>(c.value);
+        EXPECT_EQ(formatAlone(c.field, c.value), c.text)
+            << c.field << " with " << static_cast<double>(c.value);
     }
 }
 
 TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
     const FieldCase cases[] = {
-        {"######.###", -0.0f, "     0.000"},
-        {"#######.####", -0.0L, "      0.0000"},
-        {"######.###", -0.0001f, "    -0.000"},
-        {"#######.####", -0.00001f, "     -0.0000"},
-        {"###.######", -0.0000001f, " -0.000000"},
-        {"###", -0.2f, " -0"},
+        {"######.###", -0.0f, "     0.000"},       {"#######.####", -0.0L, "      0.0000"},
+        {"######.###", -0.0001f, "    -0.000"},    {"#######.####", -0.00001f, "     -0.0000"},
+        {"###.######", -0.0000001f, " -0.000000"}, {"###", -0.2f, " -0"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << static_cast<double>(c.value);
+        EXPECT_EQ(formatAlone(c.field, c.value), c.text)
+            << c.field << " with " << static_cast<double>(c.value);
     }
 }
 
@@ -108,11 +107,13 @@ TEST(FormatField, WholeRows) {
     const RowCase cases[] = {
         {&distanceMask,
          {100.0f, 105.2631607f, 105.2631607f, 0.0f, 5.263161f, 0.0421f},
-         {"   100.000  ", "    105.2632   ", "    105.2632  ", "      0.0000    ", "   5.2632   ", "  0.042100"},
+         {"   100.000  ", "    105.2632   ", "    105.2632  ", "      0.0000    ", "   5.2632   ",
+          "  0.042100"},
          "   100.000      105.2632       105.2632        0.0000       5.2632     0.042100"},
         {&eflMask,
          {25.0f, 27.8f, 25.5f, 2.3f, -22.2f, 0.0315f},
-         {"    25.000  ", "     27.8000   ", "     25.5000   ", "      2.3000  ", " -22.2000   ", "  0.031500"},
+         {"    25.000  ", "     27.8000   ", "     25.5000   ", "      2.3000  ", " -22.2000   ",
+          "  0.031500"},
          "    25.000       27.8000        25.5000         2.3000   -22.2000     0.031500"},
     };
     for (const auto& c : cases) {
@@ -178,5 +179,5 @@ TEST(FormatField, MaskWithoutFieldIsIllegal) {
     }
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw

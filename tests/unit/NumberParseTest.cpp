@@ -13,8 +13,8 @@ namespace {
 
 struct ParseCase {
     Text text;
-    float stored;     // expected single, compared bit for bit
-    std::size_t stop; // where reading stopped
+    float stored;      // expected single, compared bit for bit
+    std::size_t stop;  // where reading stopped
 };
 
 void expectStored(const ParseCase& c) {
@@ -26,7 +26,7 @@ void expectStored(const ParseCase& c) {
 }
 
 void expectOverflowOnStore(const Text& text) {
-    const ParsedNumber number = parseNumber(text); // reading itself never fails
+    const ParsedNumber number = parseNumber(text);  // reading itself never fails
     try {
         const float stored = storeSingle(number);
         ADD_FAILURE() << '"' << text << "\" stored as " << stored;
@@ -75,14 +75,14 @@ TEST(ParseNumber, BasedWholeNumbers) {
         {"&hffff", -1.0f, 6},
         {"&H7FFF", 32767.0f, 6},
         {"&H8000", -32768.0f, 6},
-        {"&H10000", 0.0f, 7}, // above 65535
+        {"&H10000", 0.0f, 7},  // above 65535
         {"&HFFFFFFFFFFFF", 0.0f, 14},
-        {"&H", 0.0f, 2},      // no digit
+        {"&H", 0.0f, 2},  // no digit
         {"&HG", 0.0f, 2},
         {"&O17", 15.0f, 4},
         {"&q17", 15.0f, 4},
-        {"&17", 15.0f, 3},    // plain "&" is octal
-        {"&18", 1.0f, 2},     // 8 is no octal digit
+        {"&17", 15.0f, 3},  // plain "&" is octal
+        {"&18", 1.0f, 2},   // 8 is no octal digit
         {"&8", 0.0f, 1},
         {"&177777", -1.0f, 7},
         {"&200000", 0.0f, 7},
@@ -91,7 +91,7 @@ TEST(ParseNumber, BasedWholeNumbers) {
         {"&B102", 2.0f, 4},
         {"  &H1F rest", 31.0f, 6},
         {"&-1", 0.0f, 1},
-        {"&H1E99", 7833.0f, 6}, // E is a hex digit here, not an exponent
+        {"&H1E99", 7833.0f, 6},  // E is a hex digit here, not an exponent
     };
     for (const auto& c : cases) expectStored(c);
 }
@@ -151,13 +151,10 @@ TEST(ParseNumber, EdgesOfSinglePrecision) {
 // zero below. The exponent itself stops growing at 9999.
 TEST(ParseNumber, HugeDecimalExponents) {
     const ParseCase cases[] = {
-        {"1e5000", 0x1p127f, 6},
-        {"-1e5000", -0x1p127f, 7},
+        {"1e5000", 0x1p127f, 6},  {"-1e5000", -0x1p127f, 7},
         {"1E4932", 0x1p127f, 6},  // 0.1 x 10^4933
-        {".1E4933", 0x1p127f, 7},
-        {"1E99999999999999999999", 0x1p127f, 22},
-        {"1e-5000", 0.0f, 7},
-        {"1E-99999999999999999999", 0.0f, 23},
+        {".1E4933", 0x1p127f, 7}, {"1E99999999999999999999", 0x1p127f, 22},
+        {"1e-5000", 0.0f, 7},     {"1E-99999999999999999999", 0.0f, 23},
     };
     for (const auto& c : cases) expectStored(c);
 
@@ -167,9 +164,9 @@ TEST(ParseNumber, HugeDecimalExponents) {
     EXPECT_EQ(parseSingle(capped), 0x1.e17b84p+122f);
 
     // Just inside the limits the value is computed in extended precision.
-    EXPECT_GT(parseNumber("1E-4933").value(), 0.0L);  // P = -4932
-    EXPECT_GT(parseNumber("10E-4934").value(), 0.0L); // P = -4932
-    EXPECT_EQ(parseNumber("1E-4934").value(), 0.0L);  // P = -4933
+    EXPECT_GT(parseNumber("1E-4933").value(), 0.0L);   // P = -4932
+    EXPECT_GT(parseNumber("10E-4934").value(), 0.0L);  // P = -4932
+    EXPECT_EQ(parseNumber("1E-4934").value(), 0.0L);   // P = -4933
     EXPECT_EQ(parseNumber("1E4932").value(), 0x1p127L);
     EXPECT_EQ(parseNumber("1E4931").value(), 1e4931L);
 }
@@ -185,9 +182,10 @@ TEST(ParseNumber, ExtendedValue) {
         {"123456789012345678", 123456789012345678.0L},
         {"&HFFFF", -1.0L},
         {"3.141592654", 3.141592654L},
+        {"1E39", 1e39L},  // read fine; only the store to single overflows
     };
     for (const auto& c : cases) EXPECT_EQ(parseNumber(c.text).value(), c.value) << c.text;
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw
