@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -74,6 +75,8 @@ TEST(Soak, TenThousandMenuRoundTripsKeepMemoryFlat) {
     });
     EXPECT_EQ(runProgram(Devices{screen, keys, printer, clock}), 0);
     ASSERT_GT(warm, 0);
+    std::printf("resident size %ld kB after the warm-up, %ld kB after %d more menu round trips\n", warm, after,
+                5 * measuredRounds);
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine, so the resident size
     // says nothing there; its leak checker watches this build instead.
