@@ -98,7 +98,9 @@ class DevicePort final : public PrinterPort {
 
         std::optional<SigpipeHold> hold;
         if (mayRaiseSigpipe_) hold.emplace();
-        auto deadline = SteadyClock::now() + patience_;
+        // The clock is read only once a write has to wait: a device that
+        // takes the text at once costs one system call.
+        std::optional<SteadyClock::time_point> deadline;
         bool hungUp = false;
         while (result.accepted < length) {
             const ssize_t written = ::write(fd_, data + result.accepted, length - result.accepted);
@@ -106,7 +108,7 @@ class DevicePort final : public PrinterPort {
                 result.accepted += static_cast<std::size_t>(written);
                 // The time-out is for each wait, as a printer answers every
                 // character: progress starts the clock again.
-                deadline = SteadyClock::now() + patience_;
+                deadline.reset();
                 hungUp = false;
                 continue;
             }
@@ -121,7 +123,9 @@ class DevicePort final : public PrinterPort {
                 result.status.ioError = true;
                 break;
             }
-            const auto remaining = deadline - SteadyClock::now();
+            const auto now = SteadyClock::now();
+            if (!deadline) deadline = now + patience_;
+            const auto remaining = *deadline - now;
             if (remaining <= SteadyClock::duration::zero()) {
                 result.status = timeoutStatus();
                 break;

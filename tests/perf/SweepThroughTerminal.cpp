@@ -3,7 +3,9 @@
 // a real 80x25 pseudo-terminal whose output is drained, against the same rows
 // computed and formatted alone.
 //
-//   build/release/tests/kw_sweep_terminal_bench [rows]
+//   build/release/tests/kw_sweep_terminal_bench [rows] [printer path]
+// (the printer path defaults to a fresh file; /dev/null shows what the
+// screen and the terminal cost on their own)
 #include <unistd.h>
 
 #include <chrono>
@@ -51,9 +53,10 @@ int main(int argc, char** argv) {
     const int fd = mkstemp(path);
     if (fd < 0) return 1;
     close(fd);
+    const std::string printer = argc > 2 ? argv[2] : path;
 
     PtyHarness pty;
-    pty.start({std::string("KESTRELWAVE_PRINTER=") + path});
+    pty.start({"KESTRELWAVE_PRINTER=" + printer});
     const auto wait = std::chrono::milliseconds(600000);
     auto answer = [&](int row, int column, const char* prompt, const std::string& reply) {
         if (!pty.waitForText(row, column, prompt, wait)) {
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     std::printf("ratio                         %.2f\n", whole / alone);
     std::printf("bytes to the terminal         %zu (table run), %zu (whole session)\n", terminalBytes,
                 pty.bytesReceived());
-    std::printf("bytes to the printer file     %lld\n", static_cast<long long>(info.st_size));
+    if (printer == path) std::printf("bytes to the printer file     %lld\n", static_cast<long long>(info.st_size));
     std::printf("formatted characters          %zu\n", characters);
     return status.exited && status.code == 0 ? 0 : 1;
 }
