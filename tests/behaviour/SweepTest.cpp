@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "HardcopySamples.h"
 #include "Headless.h"
 
 namespace kw::test {
@@ -120,39 +121,18 @@ TEST(Sweep, ZeroReplacementStaysInTheSweepVariable) {
     EXPECT_EQ(lines[headerLines].substr(0, 10), "     0.000");
 }
 
-TEST(Sweep, DistanceHardcopyBytes) {
-    HeadlessProgram program;
-    startSweep(program, Mode::distance, {".0006328", "100", ".5", "1000", "1010", "10"}, "y");
-    EXPECT_FALSE(program.run());
-    const std::string expected =
-        std::string(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n"
-        "\r\n" +
-        std::string(19, ' ') + "Wavelength:         .0006328 \r\n" +
-        std::string(19, ' ') + "EFL of lens:        100 \r\n" +
-        std::string(19, ' ') + "Beam Waist Radius:  .5 \r\n"
-        "\r\n"
-        "Distance   Distance to     Geometrical      Focal       Distance    Beam Waist\r\n"
-        "          New Beam Waist      Focus         Shift       from EFL        Radius\r\n"
-        "  1000.000      103.8291       111.1111       -7.2821       3.8291     0.032613\r\n"
-        "  1010.000      103.8420       110.9890       -7.1470       3.8420     0.032488\r\n";
-    EXPECT_EQ(program.printer.bytes, expected);
-}
-
-TEST(Sweep, EflHardcopyBytes) {
-    HeadlessProgram program;
-    startSweep(program, Mode::efl, {".0006328", "1000", ".5", "100", "100", "1"}, "Yes");
-    EXPECT_FALSE(program.run());
-    const std::string expected =
-        std::string(24, ' ') + "Kestrelwave Optics   12-21-1987\r\n"
-        "\r\n" +
-        std::string(19, ' ') + "Wavelength:                    .0006328 \r\n" +
-        std::string(19, ' ') + "Distance to Laser Beam Waist:  1000 \r\n" +
-        std::string(19, ' ') + "Laser Beam Waist Radius:       .5 \r\n"
-        "\r\n"
-        "   EFL     Distance to     Geometrical      Focal      Distance     Beam Waist\r\n"
-        "          New Beam Waist      Focus         Shift      from EFL         Radius\r\n"
-        "   100.000      103.8291       111.1111        -7.2821     3.8291     0.032613\r\n";
-    EXPECT_EQ(program.printer.bytes, expected);
+TEST(Sweep, HardcopyBytesOfEachMode) {
+    for (const HardcopySample& sample : {distanceHardcopySample(), eflHardcopySample()}) {
+        HeadlessProgram program;
+        program.keys.type(skipTitlePages);
+        program.keys.type(sample.keys);
+        EXPECT_FALSE(program.run()) << sample.name;
+        EXPECT_EQ(program.printer.bytes, sample.bytes) << sample.name;
+        EXPECT_EQ(program.printer.endJobCalls, 0) << sample.name << ": job ended before the closing prompt";
+        program.keys.typeLine("");
+        EXPECT_FALSE(program.run()) << sample.name;
+        EXPECT_EQ(program.printer.endJobCalls, 1) << sample.name << ": job not ended on return to the menu";
+    }
 }
 
 TEST(Sweep, NoHardcopySendsNothingToThePrinter) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "HardcopySamples.h"
+#include "Headless.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -188,6 +190,22 @@ TEST_F(CupsPrinter, JobDeliversTheExactBytes) {
     channel.endJob();
     EXPECT_EQ(waitForCapture(server_->capture()), "second\r\n");
     EXPECT_EQ(jobCount("capture"), before + 2);
+}
+
+TEST_F(CupsPrinter, TableHardcopyIsOneJobWithTheExactBytes) {
+    for (const test::HardcopySample& sample : {test::distanceHardcopySample(), test::eflHardcopySample()}) {
+        const int before = jobCount("capture");
+        fs::remove(server_->capture());
+        auto port = makeCupsPort("capture", 5);
+        test::HeadlessProgram program;
+        program.printTo(*port);
+        program.keys.type(test::skipTitlePages);
+        program.keys.type(sample.keys);
+        program.keys.typeLine("");  // back to the menu: the job is finished
+        EXPECT_FALSE(program.run()) << sample.name;
+        EXPECT_EQ(waitForCapture(server_->capture()), sample.bytes) << sample.name;
+        EXPECT_EQ(jobCount("capture"), before + 1) << sample.name;
+    }
 }
 
 TEST_F(CupsPrinter, DefaultDestinationWhenNoPrinterIsNamed) {

@@ -44,7 +44,7 @@ void HeadlessProgram::runOnThread() {
     std::optional<int> status;
     std::exception_ptr escaped;
     try {
-        status = runProgram(Devices{screen, threadKeys_, printer, clock});
+        status = runProgram(Devices{screen, threadKeys_, port_ != nullptr ? *port_ : printer, clock});
     } catch (const ScriptEnd&) {
     } catch (...) {
         escaped = std::current_exception();

@@ -58,6 +58,10 @@ public:
     HeadlessProgram& operator=(const HeadlessProgram&) = delete;
     ~HeadlessProgram();
 
+    // Sends hardcopies to `port` instead of the in-memory printer; call it
+    // before the first run.
+    void printTo(PrinterPort& port) { port_ = &port; }
+
     // Hands the keys typed so far to the program (starting it on the first
     // call) and waits until it has used them all and waits for another key
     // (nullopt), or until the run ends (its exit status).
@@ -82,6 +86,7 @@ private:
     void runOnThread();
 
     ThreadKeys threadKeys_{*this};
+    PrinterPort* port_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
