@@ -135,6 +135,22 @@ TEST(Sweep, HardcopyBytesOfEachMode) {
     }
 }
 
+TEST(Sweep, RowWiderThanTheLineMovesItsLastPieceToTheNextLine) {
+    // The first field overflows by one digit: the row is 81 characters, so
+    // the sixth piece starts a new line, on the screen and on the printer.
+    HeadlessProgram program;
+    startSweep(program, Mode::distance, {".0006328", "100", ".5", "1000000", "1000000", "1"}, "Y");
+    EXPECT_FALSE(program.run());
+    const auto lines = printedLines(program.printer.bytes);
+    ASSERT_EQ(lines.size(), headerLines + 2);
+    EXPECT_EQ(lines[headerLines].size(), 71u);
+    EXPECT_EQ(lines[headerLines].substr(0, 14), "%1000000.000  ");
+    EXPECT_EQ(lines[headerLines + 1].size(), 10u);
+    EXPECT_EQ(lines[headerLines + 1].substr(0, 6), "  0.00");
+    EXPECT_EQ(program.screen.rowText(3).substr(0, 71), lines[headerLines]);
+    EXPECT_EQ(program.row(4), lines[headerLines + 1]);
+}
+
 TEST(Sweep, NoHardcopySendsNothingToThePrinter) {
     HeadlessProgram program;
     startSweep(program, Mode::distance, {".0006328", "100", ".5", "100", "200", "10"}, "n");
