@@ -267,5 +267,48 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
     }
 }
 
+TEST(SweepFaults, PrinterFaultsStopAtTheirStep) {
+    const HardcopySample distance = distanceHardcopySample();
+    const std::size_t distanceHeader = distance.bytes.find("  1000.000");
+    const std::size_t firstLine = distance.bytes.find("\r\n") + 2;
+    PrinterStatus outOfPaper, ioError, timeout;
+    outOfPaper.outOfPaper = true;
+    ioError.ioError = true;
+    timeout.timeout = true;
+    PrinterStatus everything = outOfPaper;
+    everything.ioError = everything.timeout = true;
+    const struct {
+        const char* name;
+        HardcopySample sample;
+        std::size_t acceptedBytes;
+        PrinterStatus status;
+        int error;
+        int location;
+        const char* keptSwept;
+    } cases[] = {
+        {"out of paper at the title", distance, 0, outOfPaper, 27, 682, " 0 "},
+        {"all faults at once: out of paper first", distance, 5, everything, 27, 682, " 0 "},
+        {"I/O error in the wavelength line", distance, firstLine + 2 + 20, ioError, 57, 684, " 0 "},
+        {"time-out at the first row", distance, distanceHeader + 3, timeout, 24, 750, " 1000 "},
+        {"EFL sweep time-out at the title", eflHardcopySample(), 0, timeout, 24, 1682, " 0 "},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        program.printer.failAfter(c.acceptedBytes, c.status);
+        program.keys.type(skipTitlePages);
+        program.keys.type(c.sample.keys);
+        EXPECT_FALSE(program.run()) << c.name;
+        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
+                                              std::to_string(c.location)))
+            << c.name;
+        EXPECT_EQ(program.row(12), "") << c.name;
+        EXPECT_EQ(program.printer.bytes, c.sample.bytes.substr(0, c.acceptedBytes)) << c.name;
+        EXPECT_EQ(program.printer.endJobCalls, 1) << c.name << ": the trap ends the interrupted job";
+        // Leave the error screen; the swept field keeps the value it had.
+        const Mode mode = c.sample.keys[0] == '2' ? Mode::distance : Mode::efl;
+        EXPECT_EQ(keptSweepValue(program, mode), c.keptSwept) << c.name;
+    }
+}
+
 } // namespace
 } // namespace kw::test
