@@ -4,12 +4,15 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base)
+test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base
+  valgrind)
+fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  fuzz) wanted=("${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -7,6 +7,7 @@
 # build-fuzz/artifacts/<target>/ and the script exits non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh fuzz
 
 seconds="${1:-30}"
 shift || true
