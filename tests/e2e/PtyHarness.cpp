@@ -294,12 +294,10 @@ testing::AssertionResult PtyHarness::waitForExit(ExitStatus& status, millisecond
             return testing::AssertionFailure() << "the program did not end in time\n" << dump();
         pump(milliseconds(20));
     }
-    // Everything the program wrote is in the terminal's buffer by now.
-    while (!masterClosed_) {
-        const std::size_t before = bytesReceived_;
-        pump(milliseconds(0));
-        if (bytesReceived_ == before) break;
-    }
+    // Everything the program wrote is in the terminal's buffer by now. Once
+    // no process holds the program's side any more, reading ends at once; a
+    // leftover writer keeps it open and shows as outputEnded() false.
+    for (int attempt = 0; attempt < 20 && !masterClosed_; ++attempt) pump(milliseconds(50));
     if (::tcgetattr(master_, &modesAfter_) != 0)
         return testing::AssertionFailure() << "tcgetattr after the end: " << std::strerror(errno);
     return testing::AssertionSuccess();

@@ -83,6 +83,8 @@ class PtyHarness {
     // The emulator's current pen: what text written now would look like.
     CellLook pen() const;
     bool onAlternateScreen() const { return alternateScreen_; }
+    // After waitForExit: no process is left that could write to the terminal.
+    bool outputEnded() const { return masterClosed_; }
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 

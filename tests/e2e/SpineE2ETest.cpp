@@ -136,6 +136,7 @@ testing::AssertionResult everyCellLooks(const PtyHarness& pty, int foreground, i
 // The terminal as it was before the program: same modes, cursor shown,
 // colours reset, the normal screen.
 void expectTerminalGivenBack(const PtyHarness& pty) {
+    EXPECT_TRUE(pty.outputEnded()) << "something still holds the terminal after the end";
     EXPECT_TRUE(sameModes(pty.modesBeforeStart(), pty.modesAfterExit()));
     EXPECT_TRUE(pty.cursor().visible);
     EXPECT_FALSE(pty.onAlternateScreen());
