@@ -16,10 +16,9 @@ namespace kw {
 
 namespace {
 
+// Extended precision with a 64-bit significand; SingleStore.h refuses to
+// build where long double is anything else.
 using Extended = long double;
-
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "the beam model computes in extended precision with a 64-bit significand (x87 long double)");
 
 // Every divisor is tested before use, so a fault is raised without ever
 // leaving a division-by-zero flag in the floating-point unit.
