@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -22,10 +23,21 @@ void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = 
     ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
 }
 
-// Types a reply at the prompt that stands at row, column.
-void answer(PtyHarness& pty, int row, int column, const std::string& prompt, const std::string& reply) {
-    ASSERT_TRUE(pty.waitForText(row, column, prompt));
-    pty.type(reply + "\r");
+// One prompt of a mode's entry screen (all stand at column 10) and the reply
+// to type there.
+struct Reply {
+    int row;
+    const char* prompt;
+    const char* reply;
+};
+
+// Waits for each prompt in turn and types its reply.
+testing::AssertionResult answer(PtyHarness& pty, std::initializer_list<Reply> replies) {
+    for (const Reply& r : replies) {
+        if (auto shown = pty.waitForText(r.row, 10, r.prompt); !shown) return shown;
+        pty.type(std::string(r.reply) + "\r");
+    }
+    return testing::AssertionSuccess();
 }
 
 std::string readFile(const std::string& path) {
@@ -41,10 +53,12 @@ TEST(SinglePointE2E, WorkedExampleShowsTheFiveResults) {
     PtyHarness pty;
     startAtMenu(pty);
     pty.type("1\r");
-    answer(pty, 5, 10, "Enter Wavelength [ 0 ] ", ".0006328");
-    answer(pty, 7, 10, "Enter EFL of Lens [ 0 ] ", "100");
-    answer(pty, 9, 10, "Enter Distance to Beam Waist [ 0 ] ", "1000");
-    answer(pty, 11, 10, "Enter Beam Waist Radius [ 0 ] ", ".5");
+    ASSERT_TRUE(answer(pty, {
+        {5, "Enter Wavelength [ 0 ] ", ".0006328"},
+        {7, "Enter EFL of Lens [ 0 ] ", "100"},
+        {9, "Enter Distance to Beam Waist [ 0 ] ", "1000"},
+        {11, "Enter Beam Waist Radius [ 0 ] ", ".5"},
+    }));
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu"));
     const struct {
         int row;
@@ -76,13 +90,15 @@ TEST(DistanceSweepE2E, PagesAfterEighteenRows) {
     PtyHarness pty;
     startAtMenu(pty);
     pty.type("2\r");
-    answer(pty, 5, 10, "Enter Wavelength [ 0 ] ", ".0006328");
-    answer(pty, 7, 10, "Enter EFL of Lens [ 0 ] ", "100");
-    answer(pty, 9, 10, "Enter Beam Waist Radius [ 0 ] ", ".5");
-    answer(pty, 11, 10, "Enter INITIAL Distance to Beam Waist [ 0 ] ", "1000");
-    answer(pty, 13, 10, "Enter FINAL Distance to Beam Waist [ 0 ] ", "1190");
-    answer(pty, 15, 10, "Enter INTERVAL between distance calculations [ 0 ] ", "10");
-    answer(pty, 17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? ", "n");
+    ASSERT_TRUE(answer(pty, {
+        {5, "Enter Wavelength [ 0 ] ", ".0006328"},
+        {7, "Enter EFL of Lens [ 0 ] ", "100"},
+        {9, "Enter Beam Waist Radius [ 0 ] ", ".5"},
+        {11, "Enter INITIAL Distance to Beam Waist [ 0 ] ", "1000"},
+        {13, "Enter FINAL Distance to Beam Waist [ 0 ] ", "1190"},
+        {15, "Enter INTERVAL between distance calculations [ 0 ] ", "10"},
+        {17, "Do you want HARDCOPY printout? <Y> or <N> ? ", "n"},
+    }));
 
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
     EXPECT_EQ(pty.textAt(1, 1, 8), "Distance");
@@ -107,13 +123,15 @@ TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
     PtyHarness pty;
     startAtMenu(pty, {std::string("KESTRELWAVE_PRINTER=") + path});
     pty.type("3\r");
-    answer(pty, 5, 10, "Enter Wavelength [ 0 ] ", ".0006328");
-    answer(pty, 7, 10, "Enter DISTANCE to Beam Waist [ 0 ] ", "1000");
-    answer(pty, 9, 10, "Enter Beam Waist Radius [ 0 ] ", ".5");
-    answer(pty, 11, 10, "Enter INITIAL lens EFL [ 0 ] ", "1");
-    answer(pty, 13, 10, "Enter FINAL lens EFL [ 0 ] ", "30");
-    answer(pty, 15, 10, "Enter INTERVAL between EFL calculations [ 0 ] ", "1");
-    answer(pty, 17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? ", "Y");
+    ASSERT_TRUE(answer(pty, {
+        {5, "Enter Wavelength [ 0 ] ", ".0006328"},
+        {7, "Enter DISTANCE to Beam Waist [ 0 ] ", "1000"},
+        {9, "Enter Beam Waist Radius [ 0 ] ", ".5"},
+        {11, "Enter INITIAL lens EFL [ 0 ] ", "1"},
+        {13, "Enter FINAL lens EFL [ 0 ] ", "30"},
+        {15, "Enter INTERVAL between EFL calculations [ 0 ] ", "1"},
+        {17, "Do you want HARDCOPY printout? <Y> or <N> ? ", "Y"},
+    }));
 
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to main menu ? "));
     EXPECT_EQ(pty.textAt(20, 1, 10), "    30.000") << pty.dump();
