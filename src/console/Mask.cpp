@@ -76,13 +76,13 @@ Text fieldText(const Field& field, long double value) {
     const int digitPlaces = field.integerPlaces - (negative ? 1 : 0);
     const int excess = static_cast<int>(integerDigits.size()) - digitPlaces;
     // A value below one shows a "0" before the point when there is room.
-    if (integerDigits.empty() && digitPlaces >= 1) integerDigits = "0";
+    if (integerDigits.empty() && digitPlaces >= 1) integerDigits.push_back('0');
 
     Text body = negative ? "-" : "";
     body += integerDigits;
     if (field.hasPoint) body += '.';
     body += fractionDigits;
-    if (excess > 0) return "%" + padLeft(body, field.width() + excess);
+    if (excess > 0) return padLeft(body, field.width() + excess).insert(0, 1, '%');
     return padLeft(body, field.width());
 }
 

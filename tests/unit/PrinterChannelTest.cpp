@@ -71,9 +71,12 @@ TEST(PrinterText, FitRuleAndAutomaticLineEnd) {
          repeat(30, 'y') + crlf + repeat(51, 'y'), 51},
         {"160 from a fresh line: two full lines", 0, repeat(160, 'w'),
          repeat(80, 'w') + crlf + repeat(80, 'w') + crlf, 0},
-        {"control codes take no column", 0, "\x1b" + repeat(79, 'a'), "\x1b" + repeat(79, 'a'), 79},
-        {"CR LF inside a text do not reset the column", 0, "abc\r\n" + repeat(77, 'x'),
-         "abc\r\n" + repeat(77, 'x') + crlf, 0},
+        // A literal plus a temporary string trips a false -Wrestrict in GCC 12
+        // at -O3; two strings do not.
+        {"control codes take no column", 0, std::string("\x1b") + repeat(79, 'a'),
+         std::string("\x1b") + repeat(79, 'a'), 79},
+        {"CR LF inside a text do not reset the column", 0, std::string("abc\r\n") + repeat(77, 'x'),
+         std::string("abc\r\n") + repeat(77, 'x') + crlf, 0},
         {"codes 128 and above are printable", 78, "\xb0\xb1", "\xb0\xb1" + crlf, 0},
     };
     for (const auto& c : cases) {
