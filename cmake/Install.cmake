@@ -3,6 +3,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS kestrelwave RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package, cmake --install --strip) also drops the
+# compiler's .comment and the .note section, as Debian's own stripping does.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kestrelwave>\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 
 # The manual page in the tree carries no version, so it never goes stale; the
 # installed copy gets the project version stamped in and is gzipped, as man
@@ -29,12 +36,9 @@ add_custom_command(
 add_custom_target(kw_man_page ALL DEPENDS ${KW_MAN_INSTALLED})
 install(FILES ${KW_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# Debian wants the licence as share/doc/<package>/copyright. Only the package
-# gets that copy: a plain cmake --install skips EXCLUDE_FROM_ALL components.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        RENAME copyright COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A plain install carries the licence as it is; the package has it in its
+# copyright file instead (Package.cmake), and leaves this component out.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

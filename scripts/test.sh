@@ -1,15 +1,104 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# Builds and runs every test, each configuration built once, in stages:
+#   plain     the plain Release build a user makes, default options (GCC, -O3):
+#             it must configure and build; then its tests
+#   release   GCC, -O2 -g, warnings as errors: every test, the slow checks too
+#   clang     clang, -O2 -g, warnings as errors: the tests less the slow checks
+#   sanitize  GCC with ASan + UBSan and _GLIBCXX_ASSERTIONS: the tests less the
+#             slow checks
+#   package   the package preset (program only, Debian's build and hardening
+#             flags), warnings as errors: the package test (lintian, hardening,
+#             an install and a run), then a plain cmake --install
+# The slow checks (CTest label "slow": valgrind, the sampled exhaustive run)
+# run once, in the release stage.
+#
+#   scripts/test.sh [stage ...]   only the named stages, in the order given
+#   KW_JOBS=N                     build and test jobs (default: nproc)
+#
+# Every stage runs even when one fails; a summary of all of them closes the
+# output, and the exit status is 1 when any failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh test
-jobs=$(nproc)
+scripts/deps.sh test || exit 1
+jobs=${KW_JOBS:-$(nproc)}
 
-for preset in release sanitize; do
-  echo "== $preset build"
-  cmake --preset "$preset" -DKW_BUILD_TESTS=ON >/dev/null
-  cmake --build --preset "$preset" -j"$jobs"
-  echo "== $preset tests"
-  ctest --preset "$preset" -j"$jobs"
+# ctest with the project's settings for every stage.
+run_ctest() {
+    ctest --output-on-failure --timeout 900 -j"$jobs" "$@"
+}
+
+stage_plain() {
+    cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+        cmake --build build/plain -j"$jobs" &&
+        run_ctest --test-dir build/plain -LE slow
+}
+
+stage_release() {
+    cmake --preset release >/dev/null &&
+        cmake --build --preset release -j"$jobs" &&
+        run_ctest --preset release
+}
+
+stage_clang() {
+    cmake --preset clang >/dev/null &&
+        cmake --build --preset clang -j"$jobs" &&
+        run_ctest --preset clang -LE slow
+}
+
+stage_sanitize() {
+    cmake --preset sanitize >/dev/null &&
+        cmake --build --preset sanitize -j"$jobs" &&
+        run_ctest --preset sanitize -LE slow
+}
+
+stage_package() {
+    cmake --preset package -DKW_WARNINGS_AS_ERRORS=ON >/dev/null &&
+        cmake --build --preset package -j"$jobs" &&
+        run_ctest --preset package &&
+        check_plain_install build/package
+}
+
+# A plain cmake --install carries the program, its manual page, the README and
+# the licence as it is, and none of the package's own files.
+check_plain_install() {
+    local prefix status=0 file
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/kw-install.XXXXXXXX") || return 1
+    cmake --install "$1" --prefix "$prefix" >/dev/null || status=1
+    for file in bin/kestrelwave share/man/man1/kestrelwave.1.gz share/doc/kestrelwave/README.md \
+        share/doc/kestrelwave/LICENSE; do
+        [ -f "$prefix/$file" ] || { echo "cmake --install: $file missing" >&2; status=1; }
+    done
+    for file in share/doc/kestrelwave/copyright share/doc/kestrelwave/changelog.gz; do
+        [ ! -e "$prefix/$file" ] || { echo "cmake --install: $file is only for the package" >&2; status=1; }
+    done
+    rm -rf -- "$prefix"
+    [ "$status" = 0 ] && echo "cmake --install: the expected files"
+    return "$status"
+}
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(plain release clang sanitize package)
+for stage in "${stages[@]}"; do
+    declare -F "stage_$stage" >/dev/null || {
+        echo "unknown stage: $stage (known: plain release clang sanitize package)" >&2
+        exit 2
+    }
 done
+
+summary=()
+failed=0
+for stage in "${stages[@]}"; do
+    echo "== $stage"
+    start=$SECONDS
+    if "stage_$stage"; then
+        result=passed
+    else
+        result=FAILED
+        failed=1
+    fi
+    summary+=("$(printf '%-10s %-7s %5d s' "$stage" "$result" $((SECONDS - start)))")
+done
+
+echo "== summary ($jobs jobs)"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built tree, installs it into
-# a scratch root (dpkg -x), checks its control fields and files, and runs the
-# installed binary in a pseudo-terminal (tmux) from the title pages to the main
-# menu and out through option 4.
+# Builds the Debian package from a configured and built tree (the package
+# preset's), has lintian check it (any error or warning fails), checks the
+# hardening of the packaged binary, installs it into a scratch root (dpkg -x),
+# checks its control fields and files, and runs the installed binary in a
+# pseudo-terminal (tmux) from the title pages to the main menu and out through
+# option 4.
 #
 #   package-test.sh BUILD_DIR SOURCE_DIR VERSION [CPACK]
 #
 # KW_PACKAGE_REAL_INSTALL=1 (as root): install the package for real with
 #   apt-get (dpkg -i without apt-get) instead, and purge it again afterwards
 #   unless it was installed before.
-# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 60).
+# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 150).
 # KW_PACKAGE_KEEP=1: keep the scratch directory for a look afterwards.
 #
-# Exit status 0 pass, 1 fail, 77 skipped (a tool is missing).
+# Exit status 0 pass, 1 fail (a missing tool too), 77 skipped (a real install
+# without root).
 set -u
 
 if [ $# -lt 3 ]; then
@@ -24,7 +27,7 @@ sourceDir=$(cd "$2" && pwd) || exit 1
 version=$3
 cpack=${4:-cpack}
 
-budget=${KW_PACKAGE_TEST_TIMEOUT:-60}
+budget=${KW_PACKAGE_TEST_TIMEOUT:-150}
 deadline=$(($(date +%s) + budget))
 
 failures=0
@@ -49,10 +52,11 @@ remaining() {
     echo "$left"
 }
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-query tmux readelf gzip groff timeout; do
-    command -v "$tool" >/dev/null 2>&1 || skip "$tool not found"
+for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-query dpkg-parsechangelog lintian hardening-check tmux \
+    readelf gzip groff timeout; do
+    command -v "$tool" >/dev/null 2>&1 || die "$tool not found (scripts/deps.sh test installs it)"
 done
-command -v "$cpack" >/dev/null 2>&1 || skip "cpack ($cpack) not found"
+command -v "$cpack" >/dev/null 2>&1 || die "cpack ($cpack) not found"
 [ -f "$buildDir/CPackConfig.cmake" ] || die "$buildDir/CPackConfig.cmake missing: configure the build first"
 
 realInstall=no
@@ -136,8 +140,8 @@ dpkg-deb -c "$deb" >"$scratch/contents.txt" || die "dpkg-deb -c failed"
 actualFiles=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' "$scratch/contents.txt" | sort)
 expectedFiles=$(sort <<EOF
 -rwxr-xr-x root/root ./usr/bin/kestrelwave
--rw-r--r-- root/root ./usr/share/doc/kestrelwave/LICENSE
 -rw-r--r-- root/root ./usr/share/doc/kestrelwave/README.md
+-rw-r--r-- root/root ./usr/share/doc/kestrelwave/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/kestrelwave/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/kestrelwave.1.gz
 EOF
@@ -147,6 +151,34 @@ if [ "$actualFiles" = "$expectedFiles" ]; then
 else
     fail "package files differ from the expected list"
     diff <(echo "$expectedFiles") <(echo "$actualFiles") | sed 's/^/    /' >&2
+fi
+
+# --- lintian -----------------------------------------------------------------
+# Errors and warnings fail; information and pedantic tags are listed only.
+timeout "$(remaining)" lintian --fail-on error,warning --display-info --pedantic "$deb" \
+    >"$scratch/lintian.txt" 2>"$scratch/lintian.err"
+status=$?
+if [ "$status" = 0 ]; then
+    pass "lintian: no error, no warning"
+else
+    fail "lintian failed with status $status"
+    cat "$scratch/lintian.err" >&2
+fi
+if grep -q '^[EWIPX]: ' "$scratch/lintian.txt"; then
+    echo "lintian tags:"
+    grep '^[EWIPX]: ' "$scratch/lintian.txt" | sed 's/^/    /'
+fi
+
+# --- hardening of the packaged binary -------------------------------------------
+# Debian's flags: PIE, stack protector, fortified libc calls, RELRO with
+# BIND_NOW. Control-flow protection is not among them on this release.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kestrelwave >"$scratch/kestrelwave.elf" ||
+    die "cannot read usr/bin/kestrelwave out of the package"
+if hardening-check --nocfprotection "$scratch/kestrelwave.elf" >"$scratch/hardening.txt" 2>&1; then
+    pass "hardening: PIE, stack protector, fortify, RELRO, BIND_NOW"
+else
+    fail "the packaged binary lacks hardening"
+    sed 's/^/    /' "$scratch/hardening.txt" >&2
 fi
 
 # --- install -----------------------------------------------------------------
@@ -175,8 +207,37 @@ docDir=$prefix/share/doc/kestrelwave
 
 [ -x "$binary" ] || die "$binary missing or not executable"
 cmp -s "$docDir/README.md" "$sourceDir/README.md" || fail "installed README.md differs from the source"
-cmp -s "$docDir/LICENSE" "$sourceDir/LICENSE" || fail "installed LICENSE differs from the source"
-cmp -s "$docDir/copyright" "$sourceDir/LICENSE" || fail "installed copyright differs from LICENSE"
+
+# The copyright file: machine-readable, and its licence text is LICENSE's,
+# word for word (indented, "." for an empty line).
+before=$failures
+head -n 1 "$docDir/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright does not start with the machine-readable Format line"
+grep -qx 'Files: \*' "$docDir/copyright" || fail "copyright has no 'Files: *' paragraph"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$sourceDir/LICENSE")" "$docDir/copyright" ||
+    fail "copyright does not name LICENSE's holder"
+sed -n '/^License: Expat$/,$p' "$docDir/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' \
+    >"$scratch/licence-text.txt"
+sed -n '/^Permission is hereby granted/,$p' "$sourceDir/LICENSE" >"$scratch/licence-expected.txt"
+if ! cmp -s "$scratch/licence-text.txt" "$scratch/licence-expected.txt"; then
+    fail "the licence text in copyright differs from LICENSE"
+    diff "$scratch/licence-expected.txt" "$scratch/licence-text.txt" | sed 's/^/    /' >&2
+fi
+[ "$failures" = "$before" ] && pass "copyright file is machine-readable and holds the licence"
+
+# The changelog: its newest entry is this version.
+if gzip -t "$docDir/changelog.gz" 2>/dev/null; then
+    gzip -dc "$docDir/changelog.gz" >"$scratch/changelog"
+    changelogVersion=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)
+    if [ "$changelogVersion" = "$version" ]; then
+        pass "changelog's newest entry is $version"
+    else
+        fail "changelog's newest entry is '$changelogVersion', expected $version (packaging/changelog)"
+    fi
+else
+    fail "$docDir/changelog.gz missing or not gzip data"
+fi
 
 # Every shared library the binary needs must come from a package it depends on.
 readelf -d "$binary" >"$scratch/dynamic.txt" || die "readelf -d $binary failed"
