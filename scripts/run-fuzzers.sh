@@ -5,6 +5,7 @@
 # New inputs go to build-fuzz/corpus/<target>/ (seeded from
 # tests/fuzz/corpus/<target>/); a crashing input is written to
 # build-fuzz/artifacts/<target>/ and the script exits non-zero.
+# KW_JOBS=N: build jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh fuzz
@@ -16,7 +17,7 @@ targets=("$@")
 
 cmake -S tests/fuzz -B build-fuzz -DKW_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+cmake --build build-fuzz -j"${KW_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 failed=0
 for target in "${targets[@]}"; do

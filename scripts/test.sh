@@ -76,11 +76,15 @@ check_plain_install() {
     return "$status"
 }
 
+# Every stage, in the order a full run takes them. A new stage is a function
+# stage_NAME above and its NAME here.
+all_stages=(plain release clang sanitize package)
+
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(plain release clang sanitize package)
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
     declare -F "stage_$stage" >/dev/null || {
-        echo "unknown stage: $stage (known: plain release clang sanitize package)" >&2
+        echo "unknown stage: $stage (known: ${all_stages[*]})" >&2
         exit 2
     }
 done
