@@ -22,10 +22,14 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test || exit 1
 jobs=${KW_JOBS:-$(nproc)}
 
-# ctest with the project's settings for every stage.
+# ctest for every stage; a tree without tests is a failure, not a pass.
 run_ctest() {
-    ctest --output-on-failure --timeout 900 -j"$jobs" "$@"
+    ctest --output-on-failure --no-tests=error --timeout 900 -j"$jobs" "$@"
 }
+
+# scripts/run.sh configures the release tree without tests; a stage turns
+# them back on.
+everything=(-DKW_BUILD_TESTS=ON -DKW_BUILD_BENCHMARKS=ON)
 
 stage_plain() {
     cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null &&
@@ -34,19 +38,19 @@ stage_plain() {
 }
 
 stage_release() {
-    cmake --preset release >/dev/null &&
+    cmake --preset release "${everything[@]}" >/dev/null &&
         cmake --build --preset release -j"$jobs" &&
         run_ctest --preset release
 }
 
 stage_clang() {
-    cmake --preset clang >/dev/null &&
+    cmake --preset clang "${everything[@]}" >/dev/null &&
         cmake --build --preset clang -j"$jobs" &&
         run_ctest --preset clang -LE slow
 }
 
 stage_sanitize() {
-    cmake --preset sanitize >/dev/null &&
+    cmake --preset sanitize -DKW_BUILD_TESTS=ON >/dev/null &&
         cmake --build --preset sanitize -j"$jobs" &&
         run_ctest --preset sanitize -LE slow
 }
