@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each configuration built once, in stages:
 #   plain     the plain Release build a user makes, default options (GCC, -O3):
-#             it must configure and build; then its tests
+#             it must configure and build, without a warning; then its tests
 #   release   GCC, -O2 -g, warnings as errors: every test, the slow checks too
 #   clang     clang, -O2 -g, warnings as errors: the tests less the slow checks
 #   sanitize  GCC with ASan + UBSan and _GLIBCXX_ASSERTIONS: the tests less the
 #             slow checks
 #   package   the package preset (program only, Debian's build and hardening
-#             flags), warnings as errors: the package test (lintian, hardening,
-#             an install and a run), then a plain cmake --install
+#             flags), warnings as errors: the README's cpack, the package test
+#             (lintian, hardening, an install and a run), a plain cmake --install
 # The slow checks (CTest label "slow": valgrind, the sampled exhaustive run)
 # run once, in the release stage.
 #
@@ -31,9 +31,16 @@ run_ctest() {
 # them back on.
 everything=(-DKW_BUILD_TESTS=ON -DKW_BUILD_BENCHMARKS=ON)
 
+# The build must not fail on a warning; here, as everywhere in CI, a warning
+# still fails the stage afterwards.
 stage_plain() {
     cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-        cmake --build build/plain -j"$jobs" &&
+        cmake --build build/plain -j"$jobs" 2>&1 | tee build/plain/build.log &&
+        if grep -q 'warning:' build/plain/build.log; then
+            echo "the plain build warns:" >&2
+            grep -A3 'warning:' build/plain/build.log >&2
+            false
+        fi &&
         run_ctest --test-dir build/plain -LE slow
 }
 
@@ -58,6 +65,7 @@ stage_sanitize() {
 stage_package() {
     cmake --preset package -DKW_WARNINGS_AS_ERRORS=ON >/dev/null &&
         cmake --build --preset package -j"$jobs" &&
+        (cd build/package && cpack -G DEB) &&
         run_ctest --preset package &&
         check_plain_install build/package
 }
