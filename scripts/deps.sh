@@ -5,12 +5,13 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base
-  valgrind clang lintian devscripts)
+  valgrind)
 fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  # clang: the second compiler; lintian and devscripts (hardening-check): the package test.
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}" clang lintian devscripts) ;;
   fuzz) wanted=("${fuzz_packages[@]}") ;;
   *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
 esac

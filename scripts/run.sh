@@ -3,7 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-# Only the program, and a user's build: a newer compiler's warning stays a warning.
-cmake --preset release -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCHMARKS=OFF -DKW_WARNINGS_AS_ERRORS=OFF >/dev/null
+cmake --preset release -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build --preset release -j"$(nproc)" --target kestrelwave
 exec build/release/kestrelwave
