@@ -9,8 +9,9 @@
 #   package   the package preset (program only, Debian's build and hardening
 #             flags), warnings as errors: the README's cpack, the package test
 #             (lintian, hardening, an install and a run), a plain cmake --install
-# The slow checks (CTest label "slow": valgrind, the sampled exhaustive run)
-# run once, in the release stage.
+# The slow checks (CTest label "slow": so far the valgrind run) run once, in
+# the release stage. The sampled exhaustive number check takes well under a
+# second, so every stage runs it: compilers differ exactly there.
 #
 #   scripts/test.sh [stage ...]   only the named stages, in the order given
 #   KW_JOBS=N                     build and test jobs (default: nproc)
