@@ -23,10 +23,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test || exit 1
 jobs=${KW_JOBS:-$(nproc)}
 
-# ctest for every stage; a tree without tests is a failure, not a pass.
-run_ctest() {
-    ctest --output-on-failure --no-tests=error --timeout 900 -j"$jobs" "$@"
-}
+# ctest in every stage; a tree without tests is a failure, not a pass.
+ctest_options=(--output-on-failure --no-tests=error --timeout 900 -j"$jobs")
 
 # scripts/run.sh configures the release tree without tests; a stage turns
 # them back on.
@@ -42,32 +40,32 @@ stage_plain() {
             grep -A3 'warning:' build/plain/build.log >&2
             false
         fi &&
-        run_ctest --test-dir build/plain -LE slow
+        ctest --test-dir build/plain -LE slow "${ctest_options[@]}"
 }
 
 stage_release() {
     cmake --preset release "${everything[@]}" >/dev/null &&
         cmake --build --preset release -j"$jobs" &&
-        run_ctest --preset release
+        ctest --preset release "${ctest_options[@]}"
 }
 
 stage_clang() {
     cmake --preset clang "${everything[@]}" >/dev/null &&
         cmake --build --preset clang -j"$jobs" &&
-        run_ctest --preset clang -LE slow
+        ctest --preset clang -LE slow "${ctest_options[@]}"
 }
 
 stage_sanitize() {
     cmake --preset sanitize -DKW_BUILD_TESTS=ON >/dev/null &&
         cmake --build --preset sanitize -j"$jobs" &&
-        run_ctest --preset sanitize -LE slow
+        ctest --preset sanitize -LE slow "${ctest_options[@]}"
 }
 
 stage_package() {
     cmake --preset package -DKW_WARNINGS_AS_ERRORS=ON >/dev/null &&
         cmake --build --preset package -j"$jobs" &&
-        (cd build/package && cpack -G DEB) &&
-        run_ctest --preset package &&
+        cpack -G DEB --config build/package/CPackConfig.cmake &&
+        ctest --preset package "${ctest_options[@]}" &&
         check_plain_install build/package
 }
 
