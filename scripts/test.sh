@@ -10,7 +10,7 @@
 #             flags), warnings as errors: the README's cpack, the package test
 #             (lintian, hardening, an install and a run), a plain cmake --install
 # The slow checks (CTest label "slow": so far the valgrind run) run once, in
-# the release stage. The sampled exhaustive number check takes well under a
+# the release stage; the package test (label "package") in the package stage. The sampled exhaustive number check takes well under a
 # second, so every stage runs it: compilers differ exactly there.
 #
 #   scripts/test.sh [stage ...]   only the named stages, in the order given
@@ -40,25 +40,25 @@ stage_plain() {
             grep -A3 'warning:' build/plain/build.log >&2
             false
         fi &&
-        ctest --test-dir build/plain -LE slow "${ctest_options[@]}"
+        ctest --test-dir build/plain -LE "slow|package" "${ctest_options[@]}"
 }
 
 stage_release() {
     cmake --preset release "${everything[@]}" >/dev/null &&
         cmake --build --preset release -j"$jobs" &&
-        ctest --preset release "${ctest_options[@]}"
+        ctest --preset release -LE package "${ctest_options[@]}"
 }
 
 stage_clang() {
     cmake --preset clang "${everything[@]}" >/dev/null &&
         cmake --build --preset clang -j"$jobs" &&
-        ctest --preset clang -LE slow "${ctest_options[@]}"
+        ctest --preset clang -LE "slow|package" "${ctest_options[@]}"
 }
 
 stage_sanitize() {
     cmake --preset sanitize -DKW_BUILD_TESTS=ON >/dev/null &&
         cmake --build --preset sanitize -j"$jobs" &&
-        ctest --preset sanitize -LE slow "${ctest_options[@]}"
+        ctest --preset sanitize -LE "slow|package" "${ctest_options[@]}"
 }
 
 stage_package() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built tree (the package
-# preset's), has lintian check it (any error or warning fails), checks the
-# hardening of the packaged binary, installs it into a scratch root (dpkg -x),
+# Builds the Debian package from a configured and built tree, has lintian
+# check it (any error or warning fails), checks the hardening of the packaged
+# binary when the tree is built with Debian's flags (KW_DEBIAN_BUILD_FLAGS, the
+# package preset), installs it into a scratch root (dpkg -x),
 # checks its control fields and files, and runs the installed binary in a
 # pseudo-terminal (tmux) from the title pages to the main menu and out through
 # option 4.
@@ -171,14 +172,19 @@ fi
 
 # --- hardening of the packaged binary -------------------------------------------
 # Debian's flags: PIE, stack protector, fortified libc calls, RELRO with
-# BIND_NOW. Control-flow protection is not among them on this release.
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kestrelwave >"$scratch/kestrelwave.elf" ||
-    die "cannot read usr/bin/kestrelwave out of the package"
-if hardening-check --nocfprotection "$scratch/kestrelwave.elf" >"$scratch/hardening.txt" 2>&1; then
-    pass "hardening: PIE, stack protector, fortify, RELRO, BIND_NOW"
+# BIND_NOW. Control-flow protection is not among them on this release. Only a
+# tree built with those flags can have them.
+if grep -qx 'KW_DEBIAN_BUILD_FLAGS:BOOL=ON' "$buildDir/CMakeCache.txt"; then
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kestrelwave >"$scratch/kestrelwave.elf" ||
+        die "cannot read usr/bin/kestrelwave out of the package"
+    if hardening-check --nocfprotection "$scratch/kestrelwave.elf" >"$scratch/hardening.txt" 2>&1; then
+        pass "hardening: PIE, stack protector, fortify, RELRO, BIND_NOW"
+    else
+        fail "the packaged binary lacks hardening"
+        sed 's/^/    /' "$scratch/hardening.txt" >&2
+    fi
 else
-    fail "the packaged binary lacks hardening"
-    sed 's/^/    /' "$scratch/hardening.txt" >&2
+    echo "hardening not checked: $buildDir is not built with Debian's flags (the package preset is)"
 fi
 
 # --- install -----------------------------------------------------------------
