@@ -81,12 +81,7 @@ std::string versionText() { return std::string(programName) + " " + KW_VERSION_F
 
 std::string helpText() {
     return R"(Usage: kestrelwave
-  or:  kestrelwave point --wavelength W --efl F --distance D --radius R
-                         [--format text|csv]
-  or:  kestrelwave distance-table --wavelength W --efl F --radius R
-                         --from A --to B --step S [--format text|csv]
-  or:  kestrelwave efl-table --wavelength W --distance D --radius R
-                         --from A --to B --step S [--format text|csv]
+  or:  kestrelwave SUBCOMMAND --OPTION VALUE...
   or:  kestrelwave --help | --version
 Calculate where a Gaussian laser beam forms its new waist after a thin lens,
 and how large that waist is.
@@ -97,10 +92,12 @@ distances or lens EFLs, and prints tables to a printer. It takes no arguments
 other than the ones shown here.
 
 Subcommands, which need no terminal and write to standard output:
-  point            the five results of one calculation
-  distance-table   a table over distances to the beam waist, from A to B in
-                   steps of S
-  efl-table        a table over lens EFLs, from A to B in steps of S
+  point            the five results of one calculation; needs --wavelength,
+                   --efl, --distance and --radius
+  distance-table   a table over distances to the beam waist; needs
+                   --wavelength, --efl, --radius, --from, --to and --step
+  efl-table        a table over lens EFLs; needs --wavelength, --distance,
+                   --radius, --from, --to and --step
 
 Subcommand options (all lengths in one unit of your choice, such as mm; each
 value is one number, read and stored as the prompts read and store it):

@@ -1,0 +1,67 @@
+#include "console/ExactText.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace kw {
+namespace {
+
+float singleFromBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool sameValueBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+TEST(ExactText, SinglesAreShortestAndReadBack) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "0"},           {-0.0f, "-0"},       {1.0f, "1"},          {0.1f, "0.1"},
+        {999999.0f, "999999"}, {-999999.0f, "-999999"}, {0.000001f, "1e-06"}, {0.0006328f, "0.0006328"},
+        {FLT_MAX, "3.4028235e+38"}, {FLT_TRUE_MIN, "1e-45"}, {103.829056f, "103.829056"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortestSingleText(c.value), c.text);
+
+    std::mt19937 random(12345);
+    for (int i = 0; i < 200000; ++i) {
+        const float value = singleFromBits(static_cast<std::uint32_t>(random()));
+        if (!std::isfinite(value)) continue;
+        const Text text = shortestSingleText(value);
+        const float back = std::strtof(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
+}
+
+TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
+    // Differences of two singles, as the derived columns are, and values
+    // spread over the whole extended range.
+    std::mt19937 random(54321);
+    for (int i = 0; i < 200000; ++i) {
+        const float a = singleFromBits(static_cast<std::uint32_t>(random()));
+        const float b = singleFromBits(static_cast<std::uint32_t>(random()));
+        if (!std::isfinite(a) || !std::isfinite(b)) continue;
+        const long double difference = static_cast<long double>(a) - static_cast<long double>(b);
+        const Text text = extendedText(difference);
+        ASSERT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), difference)) << text;
+    }
+    const long double spread[] = {LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, 1.0L / 3, -999899.0L,
+                                  static_cast<long double>(103.829056f) - 111.111115f};
+    for (long double value : spread) {
+        const Text text = extendedText(value);
+        EXPECT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), value)) << text;
+    }
+    EXPECT_EQ(extendedText(-7.2820587158203125L), "-7.2820587158203125");
+}
+
+}  // namespace
+}  // namespace kw
