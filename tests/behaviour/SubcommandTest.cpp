@@ -260,6 +260,15 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
               runScript(pointArguments(good)).out);
 }
 
+TEST(Subcommands, EveryErrorNumberHasItsWords) {
+    const std::pair<int, const char*> names[] = {
+        {5, "illegal function call"}, {6, "overflow"},          {11, "division by zero"},
+        {15, "text too long"},        {24, "printer time-out"}, {27, "printer out of paper"},
+        {57, "printer input/output error"},
+    };
+    for (const auto& [number, words] : names) EXPECT_STREQ(errorName(number), words) << number;
+}
+
 // --- CSV -------------------------------------------------------------------
 
 std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
@@ -276,10 +285,9 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(long double a, long double b) {
-    // The 80 bits that carry the value; the rest of the storage is padding.
-    return std::memcmp(&a, &b, 10) == 0;
-}
+// The same value to the last bit, whatever padding the type's storage has:
+// for finite values, equal and with the same sign.
+bool sameBits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 // One field per value: stored ones read back with strtof, derived ones with
 // strtold, each to the very bits the calculation gave.

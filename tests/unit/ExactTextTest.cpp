@@ -18,7 +18,9 @@ float singleFromBits(std::uint32_t bits) {
     return value;
 }
 
-bool sameValueBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+// Finite values: equal and with the same sign is the same value bit for bit,
+// whatever padding the storage has.
+bool sameValueBits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 TEST(ExactText, SinglesAreShortestAndReadBack) {
     struct Case {
