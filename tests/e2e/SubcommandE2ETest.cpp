@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -184,6 +186,56 @@ TEST(Subcommands, OutputThatCannotBeWrittenIsReported) {
     const Outcome full = run(workedPoint, "/dev/full");
     EXPECT_TRUE(exitedWith(full, 1));
     EXPECT_EQ(full.err, "kestrelwave: cannot write the results: No space left on device\n");
+}
+
+// What a run to /dev/null cost: peak resident size and processor time.
+struct Cost {
+    long peakKilobytes = 0;
+    double seconds = 0;
+};
+
+Cost tableToDevNull(const std::string& rows, const char* format) {
+    std::vector<std::string> arguments = longTable;
+    arguments[10] = rows;  // --to
+    arguments.insert(arguments.end(), {"--format", format});
+    std::vector<std::string> argv{KW_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(devNull);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// Tables stream: ten times the rows take about ten times the processor time
+// and no more memory. (The README gives the figures for 10,000,000 rows.)
+TEST(Subcommands, TablesStreamInConstantMemoryAndLinearTime) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sizes and times under AddressSanitizer say nothing about the program";
+#endif
+    for (const char* format : {"csv", "text"}) {
+        SCOPED_TRACE(format);
+        const Cost small = tableToDevNull("30000", format);
+        const Cost large = tableToDevNull("300000", format);
+        EXPECT_LT(large.peakKilobytes - small.peakKilobytes, 1024) << small.peakKilobytes << " kB, then "
+                                                                   << large.peakKilobytes << " kB";
+        const double ratio = large.seconds / std::max(small.seconds, 1e-3);
+        EXPECT_GT(ratio, 4.0) << small.seconds << " s, then " << large.seconds << " s";
+        EXPECT_LT(ratio, 25.0) << small.seconds << " s, then " << large.seconds << " s";
+    }
 }
 
 }  // namespace
