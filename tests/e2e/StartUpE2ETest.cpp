@@ -97,6 +97,12 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         "kestrelwave: the terminal type 'kw-no-cup" + cannotShow,
         "kestrelwave: the terminal type 'kw-no-clear" + cannotShow,
         "kestrelwave: cannot drive a terminal of type 'kw-no-such-type'\n",
+        "kestrelwave: --wavelength '1,5' is not a number\n",
+        "kestrelwave: error 11 at location 1010 (division by zero)\n",
+    };
+    const auto point = [](const char* wavelength, const char* efl) {
+        return std::vector<std::string>{"point", "--wavelength", wavelength, "--efl", efl, "--distance", "1000",
+                                        "--radius", "0.5"};
     };
     const StartCase cases[] = {
         {"--help", {"--help"}, {}, 0, "", "Usage: kestrelwave"},
@@ -120,6 +126,12 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         {"no cursor addressing", {}, {"TERM=kw-no-cup", terminfo}, 2, lines[16].c_str(), ""},
         {"no screen clear", {}, {"TERM=kw-no-clear", terminfo}, 2, lines[17].c_str(), ""},
         {"unknown type", {}, {"TERM=kw-no-such-type"}, 2, lines[18].c_str(), ""},
+        // The subcommands write to the terminal as to any file, whatever its type.
+        {"point", point("0.0006328", "100"), {}, 0, "", "Distance to New Beam Waist:    103.8291"},
+        {"point on a dumb terminal", point("0.0006328", "100"), {"TERM=dumb"}, 0, "",
+         "Distance to New Beam Waist:    103.8291"},
+        {"point with 1,5", point("1,5", "100"), {}, 2, lines[19].c_str(), ""},
+        {"point with a zero EFL", point("0.0006328", "0"), {}, 3, lines[20].c_str(), ""},
     };
     const fs::path errorFile = dir_ / "stderr";
     for (const StartCase& c : cases) {
