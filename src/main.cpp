@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         return refuse(*problem, kw::exitStatus::usage);
     // Without a terminal there is nothing to show.
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
-        return refuse("kestrelwave: standard input and standard output must be a terminal", kw::exitStatus::usage);
+        return refuse("kestrelwave: standard input and standard output must be a terminal",
+                      kw::exitStatus::usage);
     if (const auto problem = kw::unusableTerminalType())
         return refuse("kestrelwave: " + *problem, kw::exitStatus::usage);
     try {

@@ -29,7 +29,8 @@ std::optional<std::string> unusableTerminalType() {
     set_curterm(nullptr);
     del_curterm(description);
     if (!usable)
-        return "the terminal type '" + type + "' cannot place the cursor or clear the screen; set TERM to the type of "
+        return "the terminal type '" + type +
+               "' cannot place the cursor or clear the screen; set TERM to the type of "
                "a full-screen terminal";
     return std::nullopt;
 }

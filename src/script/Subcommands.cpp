@@ -33,9 +33,7 @@ struct Refusal {
     std::string line;
 };
 
-[[noreturn]] void refuse(const std::string& what) {
-    throw Refusal{std::string(programName) + ": " + what};
-}
+[[noreturn]] void refuse(const std::string& what) { throw Refusal{std::string(programName) + ": " + what}; }
 
 // One value of a subcommand: its option and the prompt it stands for.
 struct Input {
@@ -72,7 +70,8 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::optional<std::string> value;
-        if (const std::size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+        if (const std::size_t equals = option.find('=');
+            option.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = option.substr(equals + 1);
             option.resize(equals);
         }
@@ -82,7 +81,8 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
                    shownArgument(option) + "'; try '" + programName + " --help'");
         }
         if (!value) {
-            if (i + 1 >= arguments.size()) refuse(option + " needs a value; try '" + std::string(programName) + " --help'");
+            if (i + 1 >= arguments.size())
+                refuse(option + " needs a value; try '" + std::string(programName) + " --help'");
             value = arguments[++i];
         }
         if (command.values.count(option) != 0) refuse(option + " is given twice");
@@ -107,7 +107,8 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
 // prompt refuses it.
 void storeInputs(const Subcommand& command, const std::vector<Input>& inputs) {
     std::vector<ParsedNumber> numbers;
-    for (const Input& input : inputs) numbers.push_back(wholeNumber(input.option, command.values.at(input.option)));
+    for (const Input& input : inputs)
+        numbers.push_back(wholeNumber(input.option, command.values.at(input.option)));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input& input = inputs[i];
         stepAt(input.prompt.storeLocation);
@@ -180,7 +181,8 @@ std::string csvRow(const std::vector<std::pair<bool, long double>>& values) {
 std::string csvHeader(const char* first) {
     std::string header;
     if (first != nullptr) header = std::string(first) + ",";
-    for (std::size_t i = 0; i < csvResultColumns.size(); ++i) header += std::string(i ? "," : "") + csvResultColumns[i];
+    for (std::size_t i = 0; i < csvResultColumns.size(); ++i)
+        header += std::string(i ? "," : "") + csvResultColumns[i];
     return header + csvLineEnd;
 }
 
@@ -201,7 +203,10 @@ void runPoint(const std::vector<std::string>& arguments, ScriptOutput& out) {
         for (std::size_t i = 0; i < results.size(); ++i) out.write(resultLine(resultLabels[i], results[i]));
     } else {
         out.write(csvHeader(nullptr));
-        out.write(csvRow({{true, results[0]}, {true, results[1]}, {false, results[2]}, {false, results[3]},
+        out.write(csvRow({{true, results[0]},
+                          {true, results[1]},
+                          {false, results[2]},
+                          {false, results[3]},
                           {true, results[4]}}));
     }
 }
@@ -212,7 +217,8 @@ void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, 
     SweepRange range;
     std::vector<Input> inputs;
     for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i)
-        inputs.push_back({optionFor(mode.fixedFields[i]), mode.fixedPrompts[i], &(beam.*mode.fixedFields[i])});
+        inputs.push_back(
+            {optionFor(mode.fixedFields[i]), mode.fixedPrompts[i], &(beam.*mode.fixedFields[i])});
     inputs.push_back({"--from", mode.rangePrompts[0], &range.initial});
     inputs.push_back({"--to", mode.rangePrompts[1], &range.final});
     inputs.push_back({"--step", mode.rangePrompts[2], &range.interval});
@@ -298,8 +304,8 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
     } catch (const OutputClosed&) {
         outcome = {closedPipeStatus, ""};
     } catch (const OutputFailed& failed) {
-        outcome = {exitStatus::failure,
-                   std::string(programName) + ": cannot write the results: " + std::strerror(failed.errorCode)};
+        outcome = {exitStatus::failure, std::string(programName) +
+                                            ": cannot write the results: " + std::strerror(failed.errorCode)};
     }
     return outcome;
 }

@@ -12,7 +12,7 @@ struct CommandLine {
     enum class Action { fullScreen, help, version, script, refuse };
     Action action = Action::fullScreen;
     std::vector<std::string> scriptArguments;  // script: the subcommand and its options
-    std::string problem;                      // refuse: the line for standard error
+    std::string problem;                       // refuse: the line for standard error
 };
 
 CommandLine readCommandLine(int argc, const char* const* argv);

@@ -32,8 +32,8 @@ ScriptRun runScript(const std::vector<std::string>& arguments) {
 }
 
 std::vector<std::string> pointArguments(const std::vector<std::string>& v, const char* format = nullptr) {
-    std::vector<std::string> arguments{"point",      "--wavelength", v[0], "--efl", v[1], "--distance",
-                                       v[2],         "--radius",     v[3]};
+    std::vector<std::string> arguments{"point",      "--wavelength", v[0],       "--efl", v[1],
+                                       "--distance", v[2],           "--radius", v[3]};
     if (format) arguments.insert(arguments.end(), {"--format", format});
     return arguments;
 }
@@ -100,14 +100,14 @@ std::string interactiveFault(const std::string& option, const std::vector<std::s
 }
 
 const std::vector<std::vector<std::string>> pointCases{
-    {"0.0006328", "100", "1000", "0.5"},     // worked example
-    {"0.0006328", "100", "50", "0.5"},       // d < f
-    {"0.0006328", "100", "100", "0.5"},      // d = f
-    {"0.0006328", "100", "100.001", "0.0001"}, // both results at the limit
-    {"0.0006328", "100", "99.999", "0.0001"},  // at the lower limit
-    {"0.0006328", "-100", "1000", "0.5"},    // a diverging lens
+    {"0.0006328", "100", "1000", "0.5"},        // worked example
+    {"0.0006328", "100", "50", "0.5"},          // d < f
+    {"0.0006328", "100", "100", "0.5"},         // d = f
+    {"0.0006328", "100", "100.001", "0.0001"},  // both results at the limit
+    {"0.0006328", "100", "99.999", "0.0001"},   // at the lower limit
+    {"0.0006328", "-100", "1000", "0.5"},       // a diverging lens
     {"0.0106", "50", "2000", "5"},
-    {"-0.0006328", "100", "1D3", "-.5"},     // the prompts' number forms
+    {"-0.0006328", "100", "1D3", "-.5"},  // the prompts' number forms
 };
 
 TEST(Subcommands, PointTextIsTheResultScreen) {
@@ -127,14 +127,20 @@ struct TableCase {
 };
 
 const std::vector<TableCase> tableCases{
-    {"distances 100 to 200, d = f in the first row", Table::distance, {"0.0006328", "100", "0.5", "100", "200", "10"}},
+    {"distances 100 to 200, d = f in the first row",
+     Table::distance,
+     {"0.0006328", "100", "0.5", "100", "200", "10"}},
     {"downwards", Table::distance, {"0.0006328", "100", "0.5", "200", "100", "-10"}},
     {"results at the limit", Table::distance, {"0.0006328", "100", "0.0001", "99.998", "100.002", "0.001"}},
-    {"negative EFL, a zero distance replaced", Table::distance, {"0.0006328", "-100", "0.5", "-10", "10", "5"}},
+    {"negative EFL, a zero distance replaced",
+     Table::distance,
+     {"0.0006328", "-100", "0.5", "-10", "10", "5"}},
     {"no row at all", Table::distance, {"0.0006328", "100", "0.5", "100", "200", "-10"}},
-    {"an overflowing first field: 81 characters", Table::distance,
+    {"an overflowing first field: 81 characters",
+     Table::distance,
      {"0.0006328", "100", "0.5", "1000000", "1000000", "1"}},
-    {"an interval too small to move the value", Table::distance,
+    {"an interval too small to move the value",
+     Table::distance,
      {"0.0006328", "100", "0.5", "100000000", "200000000", "1"}},
     {"more than a screen page", Table::distance, {"0.0106", "50", "5", "10", "400", "10"}},
     {"EFLs 50 to 150", Table::efl, {"0.0006328", "1000", "0.5", "50", "150", "25"}},
@@ -167,32 +173,76 @@ TEST(Subcommands, FaultsNameNumberAndLocationAfterTheRowsBefore) {
         std::size_t linesBefore;  // lines of output before the fault
     };
     const FaultCase cases[] = {
-        {"zero wavelength", pointArguments({"0", "100", "1000", "0.5"}), "1", {"0", "100", "1000", "0.5"},
-         "kestrelwave: error 11 at location 1000 (division by zero)", "Error No. 11  has occurred at location 1000", 0},
-        {"zero EFL", pointArguments({"0.0006328", "0", "1000", "0.5"}), "1", {"0.0006328", "0", "1000", "0.5"},
-         "kestrelwave: error 11 at location 1010 (division by zero)", "Error No. 11  has occurred at location 1010", 0},
-        {"wavelength beyond single", pointArguments({"1e39", "100", "1000", "0.5"}), "1", {"1e39"},
-         "kestrelwave: error 6 at location 207 (overflow)", "Error No. 6  has occurred at location 207", 0},
-        {"EFL beyond single", pointArguments({"1", "-1E39", "1000", "0.5"}), "1", {"1", "-1E39"},
-         "kestrelwave: error 6 at location 220 (overflow)", "Error No. 6  has occurred at location 220", 0},
-        {"radius beyond single", pointArguments({"1", "1", "1", "4e38"}), "1", {"1", "1", "1", "4e38"},
-         "kestrelwave: error 6 at location 260 (overflow)", "Error No. 6  has occurred at location 260", 0},
-        {"a tiny waist", pointArguments({"0.0006328", "100", "1000", "1e-30"}), "1",
-         {"0.0006328", "100", "1000", "1e-30"}, "kestrelwave: error 6 at location 1020 (overflow)",
-         "Error No. 6  has occurred at location 1020", 0},
-        {"table with a zero EFL", tableArguments(Table::distance, {"0.0006328", "0", "0.5", "10", "20", "5"}), "2",
-         {"0.0006328", "0", "0.5", "10", "20", "5"}, "kestrelwave: error 11 at location 1010 (division by zero)",
-         "Error No. 11  has occurred at location 1010", 2},
+        {"zero wavelength",
+         pointArguments({"0", "100", "1000", "0.5"}),
+         "1",
+         {"0", "100", "1000", "0.5"},
+         "kestrelwave: error 11 at location 1000 (division by zero)",
+         "Error No. 11  has occurred at location 1000",
+         0},
+        {"zero EFL",
+         pointArguments({"0.0006328", "0", "1000", "0.5"}),
+         "1",
+         {"0.0006328", "0", "1000", "0.5"},
+         "kestrelwave: error 11 at location 1010 (division by zero)",
+         "Error No. 11  has occurred at location 1010",
+         0},
+        {"wavelength beyond single",
+         pointArguments({"1e39", "100", "1000", "0.5"}),
+         "1",
+         {"1e39"},
+         "kestrelwave: error 6 at location 207 (overflow)",
+         "Error No. 6  has occurred at location 207",
+         0},
+        {"EFL beyond single",
+         pointArguments({"1", "-1E39", "1000", "0.5"}),
+         "1",
+         {"1", "-1E39"},
+         "kestrelwave: error 6 at location 220 (overflow)",
+         "Error No. 6  has occurred at location 220",
+         0},
+        {"radius beyond single",
+         pointArguments({"1", "1", "1", "4e38"}),
+         "1",
+         {"1", "1", "1", "4e38"},
+         "kestrelwave: error 6 at location 260 (overflow)",
+         "Error No. 6  has occurred at location 260",
+         0},
+        {"a tiny waist",
+         pointArguments({"0.0006328", "100", "1000", "1e-30"}),
+         "1",
+         {"0.0006328", "100", "1000", "1e-30"},
+         "kestrelwave: error 6 at location 1020 (overflow)",
+         "Error No. 6  has occurred at location 1020",
+         0},
+        {"table with a zero EFL",
+         tableArguments(Table::distance, {"0.0006328", "0", "0.5", "10", "20", "5"}),
+         "2",
+         {"0.0006328", "0", "0.5", "10", "20", "5"},
+         "kestrelwave: error 11 at location 1010 (division by zero)",
+         "Error No. 11  has occurred at location 1010",
+         2},
         {"table whose sweep limit overflows",
-         tableArguments(Table::distance, {"0.0006328", "100", "0.5", "1", "3e38", "1e38"}), "2",
-         {"0.0006328", "100", "0.5", "1", "3e38", "1e38"}, "kestrelwave: error 6 at location 720 (overflow)",
-         "Error No. 6  has occurred at location 720", 2},
+         tableArguments(Table::distance, {"0.0006328", "100", "0.5", "1", "3e38", "1e38"}),
+         "2",
+         {"0.0006328", "100", "0.5", "1", "3e38", "1e38"},
+         "kestrelwave: error 6 at location 720 (overflow)",
+         "Error No. 6  has occurred at location 720",
+         2},
         {"EFL table stepping past the single range",
-         tableArguments(Table::efl, {"1", "1", "1", "3e38", "3e38", "8e37"}), "3",
-         {"1", "1", "1", "3e38", "3e38", "8e37"}, "kestrelwave: error 6 at location 1780 (overflow)",
-         "Error No. 6  has occurred at location 1780", 4},  // one row, too wide for one line
-        {"EFL table wavelength beyond single", tableArguments(Table::efl, {"1e39", "1", "1", "1", "2", "1"}), "3",
-         {"1e39"}, "kestrelwave: error 6 at location 1507 (overflow)", "Error No. 6  has occurred at location 1507", 0},
+         tableArguments(Table::efl, {"1", "1", "1", "3e38", "3e38", "8e37"}),
+         "3",
+         {"1", "1", "1", "3e38", "3e38", "8e37"},
+         "kestrelwave: error 6 at location 1780 (overflow)",
+         "Error No. 6  has occurred at location 1780",
+         4},  // one row, too wide for one line
+        {"EFL table wavelength beyond single",
+         tableArguments(Table::efl, {"1e39", "1", "1", "1", "2", "1"}),
+         "3",
+         {"1e39"},
+         "kestrelwave: error 6 at location 1507 (overflow)",
+         "Error No. 6  has occurred at location 1507",
+         0},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +259,9 @@ TEST(Subcommands, FaultsNameNumberAndLocationAfterTheRowsBefore) {
 
 TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
     const std::vector<std::string> good{"0.0006328", "100", "1000", "0.5"};
-    const auto withWavelength = [&](const std::string& w) { return pointArguments({w, "100", "1000", "0.5"}); };
+    const auto withWavelength = [&](const std::string& w) {
+        return pointArguments({w, "100", "1000", "0.5"});
+    };
     struct BadCase {
         std::vector<std::string> arguments;
         const char* errorLine;
@@ -230,7 +282,8 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
          "kestrelwave: point: --radius is missing; try 'kestrelwave --help'"},
         {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1", "--radius"},
          "kestrelwave: --radius needs a value; try 'kestrelwave --help'"},
-        {{"point", "--wavelength", "1", "--wavelength", "2", "--efl", "1", "--distance", "1", "--radius", "1"},
+        {{"point", "--wavelength", "1", "--wavelength", "2", "--efl", "1", "--distance", "1", "--radius",
+          "1"},
          "kestrelwave: --wavelength is given twice"},
         {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1", "--radius", "1", "--from", "1"},
          "kestrelwave: point: unknown option '--from'; try 'kestrelwave --help'"},
@@ -238,7 +291,8 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         {pointArguments(good, "xml"), "kestrelwave: --format 'xml' is not one of text, csv"},
         {tableArguments(Table::distance, {"1", "1", "1", "0", "1", "1"}), "kestrelwave: --from cannot be 0"},
         {tableArguments(Table::distance, {"1", "1", "1", "1", "0", "1"}), "kestrelwave: --to cannot be 0"},
-        {tableArguments(Table::distance, {"1", "1", "0", "1", "1", "1"}), "kestrelwave: --radius cannot be 0"},
+        {tableArguments(Table::distance, {"1", "1", "0", "1", "1", "1"}),
+         "kestrelwave: --radius cannot be 0"},
         {tableArguments(Table::efl, {"1", "1", "1", "1", "2", "0"}), "kestrelwave: --step cannot be 0"},
         {tableArguments(Table::efl, {"1", "0", "1", "1", "2", "1"}), "kestrelwave: --distance cannot be 0"},
         {{"distance-table", "--wavelength", "1", "--efl", "1", "--radius", "1", "--from", "1", "--to", "2"},
@@ -256,14 +310,16 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         EXPECT_EQ(run.out, "");
     }
     // "--name=value" is the same as "--name value".
-    EXPECT_EQ(runScript({"point", "--wavelength=0.0006328", "--efl=100", "--distance=1000", "--radius=0.5"}).out,
-              runScript(pointArguments(good)).out);
+    EXPECT_EQ(
+        runScript({"point", "--wavelength=0.0006328", "--efl=100", "--distance=1000", "--radius=0.5"}).out,
+        runScript(pointArguments(good)).out);
 }
 
 TEST(Subcommands, EveryErrorNumberHasItsWords) {
     const std::pair<int, const char*> names[] = {
-        {5, "illegal function call"}, {6, "overflow"},          {11, "division by zero"},
-        {15, "text too long"},        {24, "printer time-out"}, {27, "printer out of paper"},
+        {5, "illegal function call"},       {6, "overflow"},
+        {11, "division by zero"},           {15, "text too long"},
+        {24, "printer time-out"},           {27, "printer out of paper"},
         {57, "printer input/output error"},
     };
     for (const auto& [number, words] : names) EXPECT_STREQ(errorName(number), words) << number;
@@ -315,8 +371,9 @@ TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
         ASSERT_EQ(run.status, 0);
         const auto records = csvRecords(run.out);
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0], (std::vector<std::string>{"new_waist_distance", "geometric_focus", "focal_shift",
-                                                        "distance_from_efl", "new_waist_radius"}));
+        EXPECT_EQ(records[0],
+                  (std::vector<std::string>{"new_waist_distance", "geometric_focus", "focal_shift",
+                                            "distance_from_efl", "new_waist_radius"}));
         BeamParameters beam{parseSingle(replies[0]), parseSingle(replies[1]), parseSingle(replies[2]),
                             parseSingle(replies[3])};
         const FocusResult focus = computeFocus(beam, programPi);
@@ -334,14 +391,16 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         ASSERT_EQ(run.status, 0);
         const auto records = csvRecords(run.out);
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records[0], (std::vector<std::string>{c.table == Table::distance ? "distance" : "efl",
-                                                        "new_waist_distance", "geometric_focus", "focal_shift",
-                                                        "distance_from_efl", "new_waist_radius"}));
+        EXPECT_EQ(records[0],
+                  (std::vector<std::string>{c.table == Table::distance ? "distance" : "efl",
+                                            "new_waist_distance", "geometric_focus", "focal_shift",
+                                            "distance_from_efl", "new_waist_radius"}));
         // The rows the calculation gives for the same stored inputs.
         const SweepMode& mode = c.table == Table::distance ? distanceSweep : eflSweep;
         BeamParameters beam;
         for (std::size_t i = 0; i < 3; ++i) beam.*mode.fixedFields[i] = parseSingle(c.replies[i]);
-        const SweepRange range{parseSingle(c.replies[3]), parseSingle(c.replies[4]), parseSingle(c.replies[5])};
+        const SweepRange range{parseSingle(c.replies[3]), parseSingle(c.replies[4]),
+                               parseSingle(c.replies[5])};
         FocusResult focus;
         std::vector<std::array<long double, 6>> rows;
         computeSweepRows(mode, beam, range, programPi, focus,

@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 
 // KW_DOCS_SOURCE_DIR checks the documents of another checkout against this
 // build (to try a change of the README before it lands).
-const fs::path sourceDir = std::getenv("KW_DOCS_SOURCE_DIR") ? std::getenv("KW_DOCS_SOURCE_DIR") : KW_SOURCE_DIR;
+const fs::path sourceDir =
+    std::getenv("KW_DOCS_SOURCE_DIR") ? std::getenv("KW_DOCS_SOURCE_DIR") : KW_SOURCE_DIR;
 const fs::path binaryDir = fs::path(KW_BINARY).parent_path();
 
 std::string readFile(const fs::path& path) {
@@ -94,8 +95,8 @@ Result runShell(const std::string& command, const fs::path& directory) {
     posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    const std::string script = "cd '" + directory.string() + "' && PATH='" + binaryDir.string() + "':\"$PATH\" && " +
-                               "export PATH && " + command;
+    const std::string script = "cd '" + directory.string() + "' && PATH='" + binaryDir.string() +
+                               "':\"$PATH\" && " + "export PATH && " + command;
     std::vector<std::string> argv{"/bin/sh", "-c", script};
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
@@ -108,8 +109,10 @@ Result runShell(const std::string& command, const fs::path& directory) {
     Result result;
     char buffer[65536];
     for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0) result.output.append(buffer, static_cast<std::size_t>(got));
-        else if (errno != EINTR) break;
+        if (got > 0)
+            result.output.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
     }
     ::close(pipeEnds[0]);
     int raw = 0;
@@ -324,7 +327,8 @@ TEST(Readme, EveryShellCommandIsRunByATestOrCi) {
                 ++commands;
                 if (command.rfind("cd ", 0) == 0) continue;  // only where the next command runs
                 bool exempt = false;
-                for (const auto& [pattern, reason] : forAPerson) exempt = exempt || std::regex_match(command, pattern);
+                for (const auto& [pattern, reason] : forAPerson)
+                    exempt = exempt || std::regex_match(command, pattern);
                 for (const std::string& here : runHere) exempt = exempt || command == here;
                 if (!exempt && !runBy(scriptCommands, command)) notRun.push_back(command);
             }
@@ -359,10 +363,11 @@ TEST(Readme, RunScriptBuildsAndStartsTheProgram) {
 
 // The text of a roff line as man shows it, for the escapes the page uses.
 std::string roffText(std::string line) {
-    const std::pair<const char*, const char*> escapes[] = {
-        {"\\-", "-"}, {"\\e", "\\"}, {"\\(ha", "^"}, {"\\(aq", "'"}, {"\\&", ""}, {"\\(ti", "~"}};
+    const std::pair<const char*, const char*> escapes[] = {{"\\-", "-"},   {"\\e", "\\"}, {"\\(ha", "^"},
+                                                           {"\\(aq", "'"}, {"\\&", ""},   {"\\(ti", "~"}};
     for (const auto& [escape, text] : escapes)
-        for (std::size_t at; (at = line.find(escape)) != std::string::npos;) line.replace(at, std::strlen(escape), text);
+        for (std::size_t at; (at = line.find(escape)) != std::string::npos;)
+            line.replace(at, std::strlen(escape), text);
     return line;
 }
 
@@ -447,7 +452,8 @@ TEST(ManPage, EveryExampleIsWhatTheProgramDoes) {
         } else if (example.section == "SCREENS" && example.lines.size() == 1 &&
                    example.lines[0].rfind("Error No.", 0) == 0) {
             EXPECT_EQ(errorScreenLine(), example.lines[0]);
-        } else if (example.lines.size() == 1 && example.lines[0] == "KESTRELWAVE_PRINTER=./tables.txt kestrelwave") {
+        } else if (example.lines.size() == 1 &&
+                   example.lines[0] == "KESTRELWAVE_PRINTER=./tables.txt kestrelwave") {
             const std::string printed = hardcopyThroughExample(example.lines[0]);
             EXPECT_NE(printed.find("Kestrelwave Optics   "), std::string::npos) << printed;
             EXPECT_NE(printed.find("   150.000      100.3241       300.0000"), std::string::npos) << printed;

@@ -101,8 +101,8 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         "kestrelwave: error 11 at location 1010 (division by zero)\n",
     };
     const auto point = [](const char* wavelength, const char* efl) {
-        return std::vector<std::string>{"point", "--wavelength", wavelength, "--efl", efl, "--distance", "1000",
-                                        "--radius", "0.5"};
+        return std::vector<std::string>{"point",      "--wavelength", wavelength, "--efl", efl,
+                                        "--distance", "1000",         "--radius", "0.5"};
     };
     const StartCase cases[] = {
         {"--help", {"--help"}, {}, 0, "", "Usage: kestrelwave"},
@@ -128,7 +128,11 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         {"unknown type", {}, {"TERM=kw-no-such-type"}, 2, lines[18].c_str(), ""},
         // The subcommands write to the terminal as to any file, whatever its type.
         {"point", point("0.0006328", "100"), {}, 0, "", "Distance to New Beam Waist:    103.8291"},
-        {"point on a dumb terminal", point("0.0006328", "100"), {"TERM=dumb"}, 0, "",
+        {"point on a dumb terminal",
+         point("0.0006328", "100"),
+         {"TERM=dumb"},
+         0,
+         "",
          "Distance to New Beam Waist:    103.8291"},
         {"point with 1,5", point("1,5", "100"), {}, 2, lines[19].c_str(), ""},
         {"point with a zero EFL", point("0.0006328", "0"), {}, 3, lines[20].c_str(), ""},
@@ -155,7 +159,8 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         EXPECT_EQ(readFile(errorFile), c.errorLine);
         EXPECT_EQ(trimmed(pty.rowText(1)), c.firstRow) << pty.dump();
         if (*c.firstRow == '\0') {
-            for (int row = 2; row <= pty.rows(); ++row) EXPECT_EQ(trimmed(pty.rowText(row)), "") << pty.dump();
+            for (int row = 2; row <= pty.rows(); ++row)
+                EXPECT_EQ(trimmed(pty.rowText(row)), "") << pty.dump();
         }
         EXPECT_FALSE(pty.onAlternateScreen());
         EXPECT_TRUE(pty.cursor().visible);

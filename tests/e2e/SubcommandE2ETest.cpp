@@ -90,8 +90,8 @@ TEST(CommandLine, HelpAndVersionNeedNoTerminal) {
     const Outcome help = run({"--help"});
     EXPECT_TRUE(exitedWith(help, 0));
     EXPECT_EQ(help.out.rfind("Usage: kestrelwave\n", 0), 0u) << help.out;
-    for (const char* part : {"point", "distance-table", "efl-table", "KESTRELWAVE_PRINTER_TIMEOUT", "Exit status:",
-                             "man kestrelwave"})
+    for (const char* part : {"point", "distance-table", "efl-table", "KESTRELWAVE_PRINTER_TIMEOUT",
+                             "Exit status:", "man kestrelwave"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(help.err, "");
     // Fit for a terminal: no line beyond 80 columns.
@@ -230,8 +230,8 @@ TEST(Subcommands, TablesStreamInConstantMemoryAndLinearTime) {
         SCOPED_TRACE(format);
         const Cost small = tableToDevNull("30000", format);
         const Cost large = tableToDevNull("300000", format);
-        EXPECT_LT(large.peakKilobytes - small.peakKilobytes, 1024) << small.peakKilobytes << " kB, then "
-                                                                   << large.peakKilobytes << " kB";
+        EXPECT_LT(large.peakKilobytes - small.peakKilobytes, 1024)
+            << small.peakKilobytes << " kB, then " << large.peakKilobytes << " kB";
         const double ratio = large.seconds / std::max(small.seconds, 1e-3);
         EXPECT_GT(ratio, 4.0) << small.seconds << " s, then " << large.seconds << " s";
         EXPECT_LT(ratio, 25.0) << small.seconds << " s, then " << large.seconds << " s";

@@ -1,5 +1,3 @@
-#include "console/ExactText.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "console/ExactText.h"
 
 namespace kw {
 namespace {
@@ -28,9 +28,17 @@ TEST(ExactText, SinglesAreShortestAndReadBack) {
         const char* text;
     };
     const Case cases[] = {
-        {0.0f, "0"},           {-0.0f, "-0"},       {1.0f, "1"},          {0.1f, "0.1"},
-        {999999.0f, "999999"}, {-999999.0f, "-999999"}, {0.000001f, "1e-06"}, {0.0006328f, "0.0006328"},
-        {FLT_MAX, "3.4028235e+38"}, {FLT_TRUE_MIN, "1e-45"}, {103.829056f, "103.829056"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1.0f, "1"},
+        {0.1f, "0.1"},
+        {999999.0f, "999999"},
+        {-999999.0f, "-999999"},
+        {0.000001f, "1e-06"},
+        {0.0006328f, "0.0006328"},
+        {FLT_MAX, "3.4028235e+38"},
+        {FLT_TRUE_MIN, "1e-45"},
+        {103.829056f, "103.829056"},
     };
     for (const Case& c : cases) EXPECT_EQ(shortestSingleText(c.value), c.text);
 
@@ -56,7 +64,12 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         const Text text = extendedText(difference);
         ASSERT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), difference)) << text;
     }
-    const long double spread[] = {LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN, 1.0L / 3, -999899.0L,
+    const long double spread[] = {LDBL_MAX,
+                                  -LDBL_MAX,
+                                  LDBL_MIN,
+                                  LDBL_TRUE_MIN,
+                                  1.0L / 3,
+                                  -999899.0L,
                                   static_cast<long double>(103.829056f) - 111.111115f};
     for (long double value : spread) {
         const Text text = extendedText(value);
