@@ -75,7 +75,25 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         const Text text = extendedText(value);
         EXPECT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), value)) << text;
     }
-    EXPECT_EQ(extendedText(-7.2820587158203125L), "-7.2820587158203125");
+    struct Case {
+        long double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-7.2820587158203125L, "-7.2820587158203125"},  // exact: fewer than 21 digits
+        {0.0L, "0"},
+        {-0.0L, "-0"},
+        {999899.0L, "999899"},
+        {-1000099.0L, "-1000099"},
+        {0.5L, "0.5"},
+        {1.0L / 3, "0.333333333333333333342"},  // rounded to 21 digits
+        {static_cast<long double>(0.1f), "0.100000001490116119385"},
+        {0x1p-70L, "8.47032947254300339068e-22"},
+        {0x1p80L, "1.20892581961462917471e+24"},  // 25 digits: rounded, in exponent form
+        {0x1p90L, "1.2379400392853802749e+27"},
+        {0.00001L, "0.00000999999999999999999995"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extendedText(c.value), c.text) << static_cast<double>(c.value);
 }
 
 }  // namespace
