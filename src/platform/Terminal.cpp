@@ -316,25 +316,23 @@ void Terminal::State::start() {
     if (::tcgetattr(STDOUT_FILENO, &modes) == 0) pushUndo(modesEntry(STDOUT_FILENO, modes));
 
     use_tioctl(TRUE);  // the window size from the terminal, not stale variables
-    errno = 0;
-    curses = newterm(nullptr, stdout, stdin);
+    // Reading the terminal description takes a descriptor. Without one the
+    // library would only say that it found no description (its errno is
+    // that of its last look-up), and would keep memory it never gives back.
+    int cause = 0;
+    if (const int spare = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); spare >= 0)
+        ::close(spare);
+    else
+        cause = errno;
+    if (cause == 0) curses = newterm(nullptr, stdout, stdin);
     if (curses == nullptr) {
-        // The library's errno is that of its last look-up, often a missing
-        // directory: whether a descriptor could be had tells the real cause.
-        int cause = errno;
-        const int spare = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (spare >= 0)
-            ::close(spare);
-        else
-            cause = errno;
         undoEverything();
         restoreHandlers();
         ::close(wakeRead);
         ::close(wakeWrite);
         wakeRead = wakeWrite = -1;
         const std::string type = std::getenv("TERM") ? std::getenv("TERM") : "";
-        // Out of descriptors or memory, the description could not even be read.
-        if (cause == EMFILE || cause == ENFILE || cause == ENOMEM)
+        if (cause != 0)
             throw TerminalError("cannot read the description of terminal type '" + type +
                                 "': " + std::strerror(cause));
         throw TerminalError("cannot drive a terminal of type '" + type + "'");
