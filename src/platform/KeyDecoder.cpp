@@ -65,7 +65,8 @@ Key keyFromCharacter(char32_t character) {
 KeyDecoder::KeyDecoder(std::vector<NamedSequence> named, std::string_view codeset) {
     // Only escape sequences need telling apart; a single byte is a character.
     for (NamedSequence& sequence : named)
-        if (sequence.bytes.size() >= 2 && sequence.bytes[0] == escapeByte) named_.push_back(std::move(sequence));
+        if (sequence.bytes.size() >= 2 && sequence.bytes[0] == escapeByte)
+            named_.push_back(std::move(sequence));
     if (!readAsUtf8(codeset)) {
         const std::string name(codeset);
         iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
@@ -130,7 +131,7 @@ DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, bool pauseOver) cons
     }
     const std::size_t length = end + 1;
     if (namedLength > length) return keyOf(namedKey, namedLength);  // e.g. ESC [ [ A on a console
-    const bool plain = length == 3;  // no parameters: the unmodified key
+    const bool plain = length == 3;                                 // no parameters: the unmodified key
     const char final = bytes[end];
     if (plain && final == 'D') return keyOf(Key{0, true}, length);
     if (plain && introducer == 'O')

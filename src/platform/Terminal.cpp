@@ -300,7 +300,8 @@ void Terminal::State::start() {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError(std::string("cannot create a pipe: ") + std::strerror(errno));
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw TerminalError(std::string("cannot create a pipe: ") + std::strerror(errno));
     wakeRead = pipeEnds[0];
     wakeWrite = pipeEnds[1];
 

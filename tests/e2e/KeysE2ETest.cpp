@@ -55,7 +55,10 @@ struct Burst {
 };
 
 const std::vector<Burst> bursts = {
-    {"an invalid UTF-8 byte", "1\xe9" "567", "1567", 4},
+    {"an invalid UTF-8 byte",
+     "1\xe9"
+     "567",
+     "1567", 4},
     {"Ctrl-Left", "12" + csi + "1;5D" + "3", "12 3", 4},
     {"Shift-Left, Alt-Left, Ctrl-Right, Shift-F5",
      "5" + csi + "1;2D" + csi + "1;3D" + csi + "1;5C" + csi + "15;2~" + "6", "5    6", 6},
@@ -99,8 +102,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyBursts, testing::Values("xterm-256color",
 TEST(RawBytes, TypedAheadRepliesSurviveBadBytesAndSequences) {
     PtyHarness pty;
     startAtMenu(pty);
-    pty.type("1\r" ".0006328\xe9\r" + ss3 + "q" + ss3 + "p" + ss3 + "p" + ss3 + "M" + "1000" + csi + "1;5D" +
-             "\r" ".5\r");
+    pty.type(
+        "1\r"
+        ".0006328\xe9\r" +
+        ss3 + "q" + ss3 + "p" + ss3 + "p" + ss3 + "M" + "1000" + csi + "1;5D" +
+        "\r"
+        ".5\r");
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu")) << pty.dump();
     EXPECT_EQ(pty.textAt(5, 10, 31), "Enter Wavelength [ 0 ] .0006328");
     EXPECT_EQ(pty.textAt(7, 10, 27), "Enter EFL of Lens [ 0 ] 100");
@@ -123,8 +130,14 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveThroughTheCodePage) {
     }
     PtyHarness pty;
     startAtMenu(pty, {std::string("LOCPATH=") + directory, "LANG=fr_FR", "LC_ALL=fr_FR"});
-    pty.type("\xe9\xfc\xbd" "2");  // e-acute, u-umlaut, one half in Latin-1
-    EXPECT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn, "\xc3\xa9\xc3\xbc\xc2\xbd" "2", 4)) << pty.dump();
+    pty.type(
+        "\xe9\xfc\xbd"
+        "2");  // e-acute, u-umlaut, one half in Latin-1
+    EXPECT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn,
+                            "\xc3\xa9\xc3\xbc\xc2\xbd"
+                            "2",
+                            4))
+        << pty.dump();
     std::system((std::string("rm -rf ") + directory).c_str());
 }
 
@@ -164,8 +177,9 @@ TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, 2);
-    const std::string expected = "kestrelwave: cannot read the description of terminal type 'tmux-256color': " +
-                                 std::string(std::strerror(EMFILE));
+    const std::string expected =
+        "kestrelwave: cannot read the description of terminal type 'tmux-256color': " +
+        std::string(std::strerror(EMFILE));
     std::string shown;  // the rows joined: a long message wraps
     for (int row = 1; row <= pty.rows(); ++row) shown += pty.rowText(row);
     EXPECT_NE(shown.find(expected), std::string::npos) << pty.dump();

@@ -25,8 +25,8 @@ const std::string esc = "\x1b";
 // What a terminal description may name, including forms beyond the
 // control-sequence grammar (a console's F1) and a mouse report.
 std::vector<kw::NamedSequence> namedKeys() {
-    return {{esc + "OD", Key{0, true}},  {esc + "[D", Key{0, true}},  {esc + "OM", Key{13, false}},
-            {esc + "Oy", Key{0, false}}, {esc + "[[A", Key{0, false}}, {esc + "[M", Key{0, false}},
+    return {{esc + "OD", Key{0, true}},     {esc + "[D", Key{0, true}},   {esc + "OM", Key{13, false}},
+            {esc + "Oy", Key{0, false}},    {esc + "[[A", Key{0, false}}, {esc + "[M", Key{0, false}},
             {esc + "[15;2~", Key{0, false}}};
 }
 
@@ -48,7 +48,9 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-std::vector<Key> keysOf(KeyDecoder& decoder, std::string_view bytes) { return kw::decodeKeys(decoder, bytes); }
+std::vector<Key> keysOf(KeyDecoder& decoder, std::string_view bytes) {
+    return kw::decodeKeys(decoder, bytes);
+}
 
 // The bytes that decoding leaves waiting at the end of a burst.
 std::string heldAfter(std::string_view bytes) {
@@ -61,7 +63,9 @@ std::string heldAfter(std::string_view bytes) {
     }
 }
 
-bool heldMouseReport(std::string_view bytes) { return std::string_view(heldAfter(bytes)).starts_with(esc + "[M"); }
+bool heldMouseReport(std::string_view bytes) {
+    return std::string_view(heldAfter(bytes)).starts_with(esc + "[M");
+}
 
 // Every byte used, every event at least one byte; the same keys in one burst
 // and in reads of any size.
@@ -70,13 +74,15 @@ void checkCoverage(KeyDecoder& decoder, std::string_view bytes, kwfuzz::ByteRead
     std::size_t at = 0;
     while (at < bytes.size()) {
         const DecodedKey decoded = decoder.decode(bytes.substr(at), true);
-        if (decoded.kind == DecodedKey::Kind::incomplete) kwfuzz::fail("incomplete after the pause", hex(bytes).c_str());
+        if (decoded.kind == DecodedKey::Kind::incomplete)
+            kwfuzz::fail("incomplete after the pause", hex(bytes).c_str());
         if (decoded.length == 0 || decoded.length > bytes.size() - at)
             kwfuzz::fail("an event used no byte, or bytes that are not there", hex(bytes).c_str());
         if (decoded.kind == DecodedKey::Kind::key) walked.push_back(decoded.key);
         at += decoded.length;
     }
-    if (!sameKeys(walked, keysOf(decoder, bytes))) kwfuzz::fail("buffered decoding differs", hex(bytes).c_str());
+    if (!sameKeys(walked, keysOf(decoder, bytes)))
+        kwfuzz::fail("buffered decoding differs", hex(bytes).c_str());
 
     std::vector<Key> piecewise;
     std::size_t fed = 0;
@@ -88,7 +94,8 @@ void checkCoverage(KeyDecoder& decoder, std::string_view bytes, kwfuzz::ByteRead
     }
     while (const auto key = decoder.next(true)) piecewise.push_back(*key);
     if (decoder.waiting()) kwfuzz::fail("bytes left after the pause", hex(bytes).c_str());
-    if (!sameKeys(walked, piecewise)) kwfuzz::fail("keys depend on how the bytes were read", hex(bytes).c_str());
+    if (!sameKeys(walked, piecewise))
+        kwfuzz::fail("keys depend on how the bytes were read", hex(bytes).c_str());
 }
 
 // A complete control sequence made from the fuzzer's bytes.
@@ -106,7 +113,7 @@ std::string sequenceFrom(kwfuzz::ByteReader& reader) {
 
 void checkSequence(std::string_view before, const std::string& sequence, std::string_view after) {
     if (heldMouseReport(before)) return;  // its three bytes are taken whatever they are
-    KeyDecoder decoder;  // no names: the grammar alone says where a sequence ends
+    KeyDecoder decoder;                   // no names: the grammar alone says where a sequence ends
     const std::string bytes = std::string(before) + sequence + std::string(after);
     std::size_t at = 0;
     std::vector<Key> keysAfter;
@@ -118,7 +125,8 @@ void checkSequence(std::string_view before, const std::string& sequence, std::st
         } else if (at == before.size()) {
             if (decoded.kind != DecodedKey::Kind::key || decoded.length != sequence.size())
                 kwfuzz::fail("a complete sequence is not one key", hex(bytes).c_str());
-            if (decoded.key.code != 0 && sequence.find(static_cast<char>(decoded.key.code)) != std::string::npos)
+            if (decoded.key.code != 0 &&
+                sequence.find(static_cast<char>(decoded.key.code)) != std::string::npos)
                 kwfuzz::fail("a complete sequence typed one of its bytes", hex(bytes).c_str());
             found = true;
         } else if (at + decoded.length > before.size()) {

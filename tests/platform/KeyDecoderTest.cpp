@@ -54,9 +54,9 @@ const std::string ss3 = esc + "O";
 // (the console's F1 does not follow the control-sequence form).
 std::vector<kw::NamedSequence> namedKeys() {
     return {
-        {ss3 + "D", Key{0, true}},  {csi + "D", Key{0, true}}, {ss3 + "M", Key{13, false}},
+        {ss3 + "D", Key{0, true}},    {csi + "D", Key{0, true}},   {ss3 + "M", Key{13, false}},
         {ss3 + "y", Key{0, false}},  // a vt100 names this one F0: it is the keypad's 9
-        {csi + "15~", Key{0, false}}, {csi + "[A", Key{0, false}},  {csi + "M", Key{0, false}},
+        {csi + "15~", Key{0, false}}, {csi + "[A", Key{0, false}}, {csi + "M", Key{0, false}},
         {"\x7f", Key{8, false}},  // single bytes stay characters
     };
 }
@@ -65,13 +65,28 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
     const std::vector<BurstCase> cases = {
         {"plain text", "a1 ~", {'a', '1', ' ', '~'}},
         {"control codes", "\r\n\b\x7f\t\x01", {13, 13, 8, 8, 9, 1}},
-        {"an invalid byte costs only itself", "1\xe9" "567", {'1', '5', '6', '7'}},
+        {"an invalid byte costs only itself",
+         "1\xe9"
+         "567",
+         {'1', '5', '6', '7'}},
         {"UTF-8 through code page 437", "\xc3\xa9\xc2\xbd\xe2\x96\x91", {0x82, 0xAB, 0xB0}},
-        {"a character the code page lacks", "\xe2\x82\xac" "b", {0, 'b'}},
-        {"a sequence cut short", "\xe2\x82" "x", {'x'}},
-        {"stray continuation bytes", "\x80\xbf" "a", {'a'}},
+        {"a character the code page lacks",
+         "\xe2\x82\xac"
+         "b",
+         {0, 'b'}},
+        {"a sequence cut short",
+         "\xe2\x82"
+         "x",
+         {'x'}},
+        {"stray continuation bytes",
+         "\x80\xbf"
+         "a",
+         {'a'}},
         {"overlong, surrogate, above U+10FFFF",
-         "\xc0\xaf" "b\xed\xa0\x80" "c\xf4\x90\x80\x80" "d",
+         "\xc0\xaf"
+         "b\xed\xa0\x80"
+         "c\xf4\x90\x80\x80"
+         "d",
          {'b', 'c', 'd'}},
         {"cut short by the pause", "7\xe2\x82", {'7'}},
         {"Esc alone", esc, {27}},
@@ -80,9 +95,7 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
         {"two Escs", esc + esc, {27, 27}},
         {"Left, both cursor modes", csi + "D" + ss3 + "D", {left, left}},
         {"Ctrl-Left", csi + "1;5D" + "x", {0, 'x'}},
-        {"Shift-Left, Alt-Left, Ctrl-Right",
-         csi + "1;2D" + csi + "1;3D" + csi + "1;5C",
-         {0, 0, 0}},
+        {"Shift-Left, Alt-Left, Ctrl-Right", csi + "1;2D" + csi + "1;3D" + csi + "1;5C", {0, 0, 0}},
         {"Shift-F5, Delete, F1", csi + "15;2~" + csi + "3~" + ss3 + "P", {0, 0, 0}},
         {"bracketed paste", csi + "200~" + "12" + csi + "201~", {0, '1', '2', 0}},
         {"mouse report", csi + "M !!" + "z", {0, 'z'}},
@@ -94,7 +107,7 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
         {"cut short by Enter", csi + "1;5\r", {0, 13}},
         {"cut short by an Esc", csi + "12" + csi + "D", {0, left}},
         {"cut short by a character", csi + "12\xc3\xa9", {0, 0x82}},
-        {"introducers alone", csi, {0}},
+        {"introducers alone", csi + ss3, {0, 0}},
         {"keypad digits",
          ss3 + "p" + ss3 + "q" + ss3 + "r" + ss3 + "s" + ss3 + "t" + ss3 + "u" + ss3 + "v" + ss3 + "w" + ss3 +
              "x" + ss3 + "y",
@@ -134,7 +147,10 @@ TEST(KeyDecoder, EightBitLocalesGiveTheirCharactersThroughCodePage437) {
 
     // The C locale says nothing about 8-bit bytes: terminals send UTF-8.
     KeyDecoder ascii({}, "ANSI_X3.4-1968");
-    expectKeys(ascii, {"UTF-8 under the C locale", "\xc3\xa9\xe9" "5", {0x82, '5'}});
+    expectKeys(ascii, {"UTF-8 under the C locale",
+                       "\xc3\xa9\xe9"
+                       "5",
+                       {0x82, '5'}});
 }
 
 TEST(KeyDecoder, EscWaitsOnlyForThePause) {
@@ -169,7 +185,9 @@ TEST(KeyDecoder, AVeryLongSequenceFedInPiecesIsOneKey) {
         decoder.feed(std::string(100, '1') + ";");
         ASSERT_FALSE(decoder.next(false));
     }
-    decoder.feed("5D" "8");
+    decoder.feed(
+        "5D"
+        "8");
     const auto sequence = decoder.next(false);
     ASSERT_TRUE(sequence);
     EXPECT_EQ(sequence->code, 0);
