@@ -110,7 +110,9 @@ DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, bool pauseOver) cons
         if (namedLength > 0) return keyOf(namedKey, namedLength);
         return keyOf(Key{keycode::escape, false}, 1);  // Esc, then the next byte afresh
     }
-    if (introducer == '[' && size >= 3 && bytes[2] == 'M') {
+    // A mouse report, unless the description names ESC [ M as a key (a
+    // console's F1).
+    if (introducer == '[' && size >= 3 && bytes[2] == 'M' && namedLength < 3) {
         constexpr std::size_t mouseReport = 6;
         if (size >= mouseReport) return noCharacter(mouseReport);
         return pauseOver ? noCharacter(size) : incomplete;

@@ -42,7 +42,8 @@ struct DecodedKey {
 //   the numeric keypad in application mode (its digits, signs and Enter) are
 //   known whatever the description says. Any other sequence is a key with
 //   code 0, so it never types its bytes and is never taken for Esc.
-// - ESC [ M is a mouse report: three more bytes follow, whatever they are.
+// - ESC [ M is a mouse report: three more bytes follow, whatever they are;
+//   unless the terminal description names ESC [ M as a key.
 // - A sequence cut short by a byte that cannot belong to it, or by the pause
 //   running out, is one key with code 0 for the bytes it has.
 // - ESC alone (at the pause, or followed by anything else) is Esc.

@@ -452,7 +452,8 @@ std::optional<Key> Terminal::State::takeKey() {
 
 int Terminal::State::pauseLeftMs() const {
     if (!keys->waiting()) return -1;
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
     return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
 }
 

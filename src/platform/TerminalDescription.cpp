@@ -48,6 +48,7 @@ std::vector<NamedSequence> namedKeySequences() {
     constexpr int lastExtendedCode = KEY_MAX + 2048;
     std::vector<NamedSequence> sequences;
     for (int code = KEY_MIN; code <= lastExtendedCode; ++code) {
+        if (code == KEY_MOUSE) continue;  // the decoder reads mouse reports whole
         Key key{0, false};
         if (code == KEY_LEFT) key.left = true;
         if (code == KEY_BACKSPACE) key.code = keycode::backspace;

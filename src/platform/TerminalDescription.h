@@ -19,7 +19,8 @@ std::string padded(const char* value);
 void appendCapability(std::string& out, const char* name);
 
 // Every key sequence the description names: the Left cursor key, Backspace
-// and keypad Enter as themselves, any other key as a key without a code.
+// and keypad Enter as themselves, any other key as a key without a code. The
+// mouse is left out: a mouse report is more than its first bytes.
 std::vector<NamedSequence> namedKeySequences();
 
 }  // namespace kw

@@ -53,8 +53,7 @@ std::vector<Key> keysOf(KeyDecoder& decoder, std::string_view bytes) {
 }
 
 // The bytes that decoding leaves waiting at the end of a burst.
-std::string heldAfter(std::string_view bytes) {
-    KeyDecoder decoder(namedKeys());
+std::string heldAfter(KeyDecoder& decoder, std::string_view bytes) {
     std::size_t at = 0;
     for (;;) {
         const DecodedKey decoded = decoder.decode(bytes.substr(at), false);
@@ -63,8 +62,9 @@ std::string heldAfter(std::string_view bytes) {
     }
 }
 
-bool heldMouseReport(std::string_view bytes) {
-    return std::string_view(heldAfter(bytes)).starts_with(esc + "[M");
+// A mouse report takes its three bytes whatever they are.
+bool heldMouseReport(KeyDecoder& decoder, std::string_view bytes) {
+    return std::string_view(heldAfter(decoder, bytes)).starts_with(esc + "[M");
 }
 
 // Every byte used, every event at least one byte; the same keys in one burst
@@ -112,8 +112,8 @@ std::string sequenceFrom(kwfuzz::ByteReader& reader) {
 }
 
 void checkSequence(std::string_view before, const std::string& sequence, std::string_view after) {
-    if (heldMouseReport(before)) return;  // its three bytes are taken whatever they are
-    KeyDecoder decoder;                   // no names: the grammar alone says where a sequence ends
+    KeyDecoder decoder;  // no names: the grammar alone says where a sequence ends
+    if (heldMouseReport(decoder, before)) return;
     const std::string bytes = std::string(before) + sequence + std::string(after);
     std::size_t at = 0;
     std::vector<Key> keysAfter;
@@ -140,8 +140,8 @@ void checkSequence(std::string_view before, const std::string& sequence, std::st
 }
 
 void checkBadByte(std::string_view before, char bad, std::string_view after) {
-    if (heldMouseReport(before)) return;
     KeyDecoder decoder(namedKeys());
+    if (heldMouseReport(decoder, before)) return;
     std::vector<Key> expected = keysOf(decoder, before);
     const std::vector<Key> rest = keysOf(decoder, after);
     expected.insert(expected.end(), rest.begin(), rest.end());

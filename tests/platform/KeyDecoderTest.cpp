@@ -125,7 +125,7 @@ TEST(KeyDecoder, TheTerminalDescriptionNamesKeysBeyondTheForm) {
     const std::vector<BurstCase> cases = {
         {"a named sequence longer than the form", csi + "[A" + "1", {0, '1'}},
         {"the keypad's 9 whatever the description calls it", ss3 + "y", {'9'}},
-        {"a named mouse report still takes its three bytes", csi + "M !!" + "z", {0, 'z'}},
+        {"ESC [ M named as a key (a console's F1): no mouse report", csi + "M" + "!!z", {0, '!', '!', 'z'}},
         {"a named prefix that goes nowhere", csi + "[" + "Z", {0, 'Z'}},
         {"Enter and Left as named", ss3 + "M" + ss3 + "D", {13, left}},
     };
