@@ -21,7 +21,6 @@
 #include <string>
 
 #include "platform/Cp437.h"
-#include "platform/KeyDecoder.h"
 #include "platform/TerminalDescription.h"
 
 namespace kw {
@@ -206,6 +205,14 @@ std::string userCodeset() {
     return "";
 }
 
+// Why the terminal could not be taken over: the system's reason when there
+// is one, else the terminal type.
+std::string startFailure(const std::string& type, int cause) {
+    if (cause != 0)
+        return "cannot read the description of terminal type '" + type + "': " + std::strerror(cause);
+    return "cannot drive a terminal of type '" + type + "'";
+}
+
 constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};  // PC order -> ANSI order
 
 }  // namespace
@@ -240,11 +247,11 @@ struct Terminal::State {
     short nextPair = 1;
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
     int cursorShown = -1;  // what curs_set last set; -1 unknown
+    std::optional<KeyDecoder> keys;
+    MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
-    std::optional<KeyDecoder> keys;
-    MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     std::array<std::pair<int, struct sigaction>, 12> savedHandlers{};
     std::size_t savedHandlerCount = 0;
 
@@ -253,9 +260,9 @@ struct Terminal::State {
     void restoreHandlers();
     void start();
     void processEvents(Screen& screen);
-    std::optional<Key> takeKey();
     int pauseLeftMs() const;
-    void waitForInput(int timeoutMs);
+    std::optional<Key> takeKey();
+    void waitForInput();
     void present(Screen& screen);
     void showSmallMessage();
     std::pair<attr_t, short> cellLook(std::uint8_t attribute);
@@ -300,8 +307,7 @@ void Terminal::State::start() {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw TerminalError(std::string("cannot create a pipe: ") + std::strerror(errno));
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError("cannot create a pipe");
     wakeRead = pipeEnds[0];
     wakeWrite = pipeEnds[1];
 
@@ -332,11 +338,8 @@ void Terminal::State::start() {
         ::close(wakeRead);
         ::close(wakeWrite);
         wakeRead = wakeWrite = -1;
-        const std::string type = std::getenv("TERM") ? std::getenv("TERM") : "";
-        if (cause != 0)
-            throw TerminalError("cannot read the description of terminal type '" + type +
-                                "': " + std::strerror(cause));
-        throw TerminalError("cannot drive a terminal of type '" + type + "'");
+        const char* type = std::getenv("TERM");
+        throw TerminalError(startFailure(type ? type : "", cause));
     }
     set_term(curses);
     active = true;
@@ -433,6 +436,13 @@ void Terminal::State::processEvents(Screen& screen) {
     screen.markAllChanged();
 }
 
+int Terminal::State::pauseLeftMs() const {
+    if (!keys->waiting()) return -1;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
+    return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
+}
+
 std::optional<Key> Terminal::State::takeKey() {
     for (;;) {
         if (const std::optional<Key> key = keys->next(false)) return key;
@@ -450,18 +460,11 @@ std::optional<Key> Terminal::State::takeKey() {
     return std::nullopt;
 }
 
-int Terminal::State::pauseLeftMs() const {
-    if (!keys->waiting()) return -1;
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
-    return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
-}
-
-void Terminal::State::waitForInput(int timeoutMs) {
+void Terminal::State::waitForInput() {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     // While the window is too small, typed keys wait in the terminal.
     if (tooSmall) watched[0].fd = -1;
-    if (::poll(watched, 2, timeoutMs) < 0) return;  // a signal: look again
+    if (::poll(watched, 2, tooSmall ? -1 : pauseLeftMs()) < 0) return;  // a signal: look again
     if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         // The terminal is gone and no hang-up signal has ended the run (it
         // may be ignored): end it here rather than wait on a dead terminal.
@@ -603,7 +606,7 @@ Key Terminal::readKey(Screen& screen) {
             }
         }
         state.present(screen);
-        state.waitForInput(state.tooSmall ? -1 : state.pauseLeftMs());
+        state.waitForInput();
         waited = true;
     }
 }
