@@ -8,6 +8,9 @@ test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev 
   valgrind gnuplot-nox help2man)
 fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
+# localedef, to build the 8-bit locale of an end-to-end key test.
+test_packages+=(locales)
+
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
