@@ -75,21 +75,14 @@ public:
         if (hardcopy) printHeader();
 
         at(710);
-        // The row mask is set again at the start of every row.
-        at(720);
+        // The row mask is set again at the start of every row. The line
+        // counter belongs to step 720, whose other work is in the shared
+        // calculation.
         session_.lineCounter = 2;
-        const float limit = storeSingle(static_cast<long double>(range.final) +
-                                        static_cast<long double>(range.interval) / 2);
-        const float increment = range.interval;
-        variable_ = range.initial;
-
-        while (withinRange(increment, limit)) {
-            at(725);
-            if (variable_ == 0) variable_ = zeroReplacement;
-            at(730);
-            session_.focus = computeFocus(session_.beam, session_.pi);
+        computeSweepRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus, [&] {
             at(740);
-            const RowPieces pieces = formatRow();
+            const SweepRowPieces pieces = formatSweepRow(
+                mode_, sweepRowValues(variable_, session_.focus, session_.beam.efl));
             if (!hardcopy) {
                 ++session_.lineCounter;
             } else {
@@ -100,13 +93,7 @@ public:
             showRow(pieces);
             at(770);
             if (session_.lineCounter == pageLastLine) pageBreak();
-            at(780);
-            const float next = storeSingle(static_cast<long double>(variable_) + increment);
-            // Once the step no longer changes the single value, every further
-            // row would repeat this one: the table ends here.
-            if (next == variable_) break;
-            variable_ = next;
-        }
+        });
         at(780);
         if (hardcopy)
             for (int i = 0; i < 3; ++i) screen_.newLine();
@@ -119,10 +106,6 @@ public:
 
 private:
     void at(int distanceSweepLocation) const { stepAt(mode_.locationOffset + distanceSweepLocation); }
-
-    bool withinRange(float increment, float limit) const {
-        return increment > 0 ? variable_ <= limit : variable_ >= limit;
-    }
 
     void showLine(const char* text) {
         screen_.printText(text);
@@ -152,35 +135,12 @@ private:
         printer_.printerNewLine();
     }
 
-    // The six values of a row, in field order.
-    std::array<long double, 6> rowValues() const {
-        const FocusResult& focus = session_.focus;
-        return {variable_,
-                focus.newWaistDistance,
-                focus.geometricFocus,
-                focalShift(focus),
-                distanceFromEfl(focus, session_.beam.efl),
-                focus.newWaistRadius};
-    }
-
-    // A row is formatted once and then written piece by piece, to the
-    // printer and to the screen.
-    using RowPieces = std::array<Text, 6>;
-
-    RowPieces formatRow() {
-        RowPieces pieces;
-        mask_.useMask(mode_.rowMask);
-        const auto values = rowValues();
-        for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = mask_.formatField(values[i]);
-        return pieces;
-    }
-
-    void printRow(const RowPieces& pieces) {
+    void printRow(const SweepRowPieces& pieces) {
         for (const Text& piece : pieces) printer_.printerText(piece);
         printer_.printerNewLine();
     }
 
-    void showRow(const RowPieces& pieces) {
+    void showRow(const SweepRowPieces& pieces) {
         for (const Text& piece : pieces) screen_.printText(piece);
         screen_.newLine();
     }
@@ -203,11 +163,53 @@ private:
     Screen& screen_;
     PrinterChannel& printer_;
     float& variable_;
-    FieldMask mask_;
 };
 
 } // namespace
 
 void runSweep(Session& session, const SweepMode& mode) { SweepRun(session, mode).run(); }
+
+void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRange& range, float pi,
+                      FocusResult& focus, const std::function<void()>& eachRow) {
+    const auto at = [&](int distanceSweepLocation) { stepAt(mode.locationOffset + distanceSweepLocation); };
+    float& variable = beam.*mode.sweepVariable;
+    at(720);
+    const float limit =
+        storeSingle(static_cast<long double>(range.final) + static_cast<long double>(range.interval) / 2);
+    const float increment = range.interval;
+    variable = range.initial;
+    const auto withinRange = [&] { return increment > 0 ? variable <= limit : variable >= limit; };
+
+    while (withinRange()) {
+        at(725);
+        if (variable == 0) variable = zeroReplacement;
+        at(730);
+        focus = computeFocus(beam, pi);
+        eachRow();
+        at(780);
+        const float next = storeSingle(static_cast<long double>(variable) + increment);
+        // Once the step no longer changes the single value, every further
+        // row would repeat this one: the table ends here.
+        if (next == variable) break;
+        variable = next;
+    }
+}
+
+std::array<long double, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
+    return {sweepValue,
+            focus.newWaistDistance,
+            focus.geometricFocus,
+            focalShift(focus),
+            distanceFromEfl(focus, efl),
+            focus.newWaistRadius};
+}
+
+SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<long double, 6>& values) {
+    FieldMask mask;
+    mask.useMask(mode.rowMask);
+    SweepRowPieces pieces;
+    for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = mask.formatField(values[i]);
+    return pieces;
+}
 
 } // namespace kw

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/Cp437.h"
+#include "platform/TerminalDescription.h"
 
 namespace kw {
 
@@ -188,14 +189,28 @@ constexpr auto frameInterval = std::chrono::milliseconds(33);
 // A lone Esc is told from the start of a key sequence by this pause.
 constexpr int escapeDelayMs = 25;
 
-const char* capability(const char* name) {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-    return value;
+// The character encoding of the user's locale, for the keys. A locale this
+// machine lacks still names its encoding ("fr_FR.ISO-8859-1"), and the
+// user's terminal sends that.
+std::string userCodeset() {
+    if (std::setlocale(LC_CTYPE, "") != nullptr) return nl_langinfo(CODESET);
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string name = value;
+        const std::size_t dot = name.find('.');
+        if (dot == std::string::npos) return "";
+        return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    }
+    return "";
 }
 
-void appendCapability(std::string& out, const char* name) {
-    if (const char* value = capability(name)) out += value;
+// Why the terminal could not be taken over: the system's reason when there
+// is one, else the terminal type.
+std::string startFailure(const std::string& type, int cause) {
+    if (cause != 0)
+        return "cannot read the description of terminal type '" + type + "': " + std::strerror(cause);
+    return "cannot drive a terminal of type '" + type + "'";
 }
 
 constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};  // PC order -> ANSI order
@@ -222,23 +237,6 @@ TerminalLook terminalLook(std::uint8_t attribute, int colourCount) {
     return look;
 }
 
-Key keyFromCharacter(char32_t character) {
-    switch (character) {
-        case U'\r':
-        case U'\n':
-            return Key{keycode::enter, false};
-        case U'\b':
-        case 0x7F:
-            return Key{keycode::backspace, false};
-        case 0x1B:
-            return Key{keycode::escape, false};
-        default:
-            break;
-    }
-    if (character < 0x20) return Key{static_cast<std::uint8_t>(character), false};
-    return Key{cp437Code(character).value_or(0), false};
-}
-
 // ---------------------------------------------------------------------------
 
 struct Terminal::State {
@@ -249,6 +247,8 @@ struct Terminal::State {
     short nextPair = 1;
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
     int cursorShown = -1;  // what curs_set last set; -1 unknown
+    std::optional<KeyDecoder> keys;
+    MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
@@ -260,6 +260,7 @@ struct Terminal::State {
     void restoreHandlers();
     void start();
     void processEvents(Screen& screen);
+    int pauseLeftMs() const;
     std::optional<Key> takeKey();
     void waitForInput();
     void present(Screen& screen);
@@ -301,7 +302,8 @@ void Terminal::State::restoreHandlers() {
 
 void Terminal::State::start() {
     // Only the character type: number formatting must keep its "." point.
-    std::setlocale(LC_CTYPE, "");
+    // Keys are read in the user's own encoding; the screen is drawn in UTF-8.
+    const std::string inputCodeset = userCodeset();
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     int pipeEnds[2];
@@ -321,7 +323,15 @@ void Terminal::State::start() {
     if (::tcgetattr(STDOUT_FILENO, &modes) == 0) pushUndo(modesEntry(STDOUT_FILENO, modes));
 
     use_tioctl(TRUE);  // the window size from the terminal, not stale variables
-    curses = newterm(nullptr, stdout, stdin);
+    // Reading the terminal description takes a descriptor. Without one the
+    // library would only say that it found no description (its errno is
+    // that of its last look-up), and would keep memory it never gives back.
+    int cause = 0;
+    if (const int spare = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); spare >= 0)
+        ::close(spare);
+    else
+        cause = errno;
+    if (cause == 0) curses = newterm(nullptr, stdout, stdin);
     if (curses == nullptr) {
         undoEverything();
         restoreHandlers();
@@ -329,7 +339,7 @@ void Terminal::State::start() {
         ::close(wakeWrite);
         wakeRead = wakeWrite = -1;
         const char* type = std::getenv("TERM");
-        throw TerminalError(std::string("cannot drive a terminal of type '") + (type ? type : "") + "'");
+        throw TerminalError(startFailure(type ? type : "", cause));
     }
     set_term(curses);
     active = true;
@@ -352,7 +362,10 @@ void Terminal::State::start() {
     nodelay(stdscr, TRUE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    set_escdelay(escapeDelayMs);
+    // Keys are read and decoded here, not by curses: curses must not hold a
+    // refresh back for input it will never read.
+    typeahead(-1);
+    keys.emplace(namedKeySequences(), inputCodeset);
     // Every other key reaches the program as a code: no flow control, no
     // literal-next or discard characters taken by the terminal driver.
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
@@ -408,7 +421,8 @@ void Terminal::State::processEvents(Screen& screen) {
         // behind; the next refresh takes it over again from scratch. Curses
         // blanks the bottom row as it leaves, so it leaves from the program's
         // own screen, not from the shell's.
-        if (const char* enter = capability("smcup")) writeAll(STDOUT_FILENO, enter, std::strlen(enter));
+        const std::string enter = padded(capability("smcup"));
+        writeAll(STDOUT_FILENO, enter.data(), enter.size());
         endwin();
         cursorShown = -1;
     }
@@ -422,32 +436,35 @@ void Terminal::State::processEvents(Screen& screen) {
     screen.markAllChanged();
 }
 
+int Terminal::State::pauseLeftMs() const {
+    if (!keys->waiting()) return -1;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
+    return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
+}
+
 std::optional<Key> Terminal::State::takeKey() {
     for (;;) {
-        wint_t character = 0;
-        const int result = wget_wch(stdscr, &character);
-        if (result == ERR) return std::nullopt;
-        if (result != KEY_CODE_YES) return keyFromCharacter(static_cast<char32_t>(character));
-        switch (character) {
-            case KEY_LEFT:
-                return Key{0, true};
-            case KEY_BACKSPACE:
-                return Key{keycode::backspace, false};
-            case KEY_ENTER:
-                return Key{keycode::enter, false};
-            case KEY_RESIZE:
-                continue;  // the window-change signal has told us already
-            default:
-                return Key{0, false};  // function keys, other cursor keys
-        }
+        if (const std::optional<Key> key = keys->next(false)) return key;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) != 1 || (input.revents & POLLIN) == 0) break;
+        char bytes[512];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) break;
+        keys->feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+        lastInput = MonotonicClock::now();
     }
+    // Held bytes that nothing has followed within the pause: a lone Esc, or
+    // a sequence cut short.
+    if (keys->waiting() && pauseLeftMs() == 0) return keys->next(true);
+    return std::nullopt;
 }
 
 void Terminal::State::waitForInput() {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     // While the window is too small, typed keys wait in the terminal.
     if (tooSmall) watched[0].fd = -1;
-    if (::poll(watched, 2, -1) < 0) return;  // a signal: look again
+    if (::poll(watched, 2, tooSmall ? -1 : pauseLeftMs()) < 0) return;  // a signal: look again
     if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         // The terminal is gone and no hang-up signal has ended the run (it
         // may be ignored): end it here rather than wait on a dead terminal.
@@ -514,7 +531,7 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
     // once more so that it stays in view after the run.
     const char* moveTo = capability("cup");
     if (moveTo == nullptr) return;
-    const char* reset = capability("sgr0");
+    const std::string reset = padded(capability("sgr0"));
     const char* foregroundColour = capability("setaf");
     const char* backgroundColour = capability("setab");
     const int rows = std::min(Screen::rows, LINES);
@@ -527,16 +544,16 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
     appendCapability(out, "clear");
     std::optional<std::uint8_t> current;
     for (int row = 1; row <= rows; ++row) {
-        out += tiparm(moveTo, row - 1, 0);
+        out += padded(tiparm(moveTo, row - 1, 0));
         for (int column = 1; column <= columns; ++column) {
             if (lastCellScrolls && row == LINES && column == COLS) break;
             const Cell& cell = screen.cell(row, column);
             if (cell.attribute != current) {
                 const TerminalLook look = terminalLook(cell.attribute, colourCount);
-                if (reset) out += reset;
+                out += reset;
                 if (look.foreground >= 0 && foregroundColour && backgroundColour) {
-                    out += tiparm(foregroundColour, look.foreground);
-                    out += tiparm(backgroundColour, look.background);
+                    out += padded(tiparm(foregroundColour, look.foreground));
+                    out += padded(tiparm(backgroundColour, look.background));
                 }
                 if (look.bold) appendCapability(out, "bold");
                 if (look.blink) appendCapability(out, "blink");
@@ -545,12 +562,11 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
             appendUtf8(out, cp437Glyph(cell.code));
         }
     }
-    if (reset) out += reset;
+    out += reset;
     if (screen.cursorRow() <= LINES && screen.cursorColumn() <= COLS)
-        out += tiparm(moveTo, screen.cursorRow() - 1, screen.cursorColumn() - 1);
+        out += padded(tiparm(moveTo, screen.cursorRow() - 1, screen.cursorColumn() - 1));
 
-    std::string resetOnly = reset ? reset : "";
-    pushUndo(bytesEntry(STDOUT_FILENO, resetOnly));  // should a signal cut the frame short
+    pushUndo(bytesEntry(STDOUT_FILENO, reset));  // should a signal cut the frame short
     writeAll(STDOUT_FILENO, out.data(), out.size());
     popUndo();
 }

@@ -22,11 +22,6 @@ struct TerminalLook {
 // colourCount 0 means no colours at all (the look then only carries blink).
 TerminalLook terminalLook(std::uint8_t attribute, int colourCount);
 
-// The key for a character the terminal delivered: Enter, Backspace and Esc by
-// their usual bytes, control codes as themselves, anything else through code
-// page 437 (code 0 when the code page has no glyph for it).
-Key keyFromCharacter(char32_t character);
-
 class TerminalError : public std::runtime_error {
    public:
     using std::runtime_error::runtime_error;
