@@ -101,7 +101,12 @@ Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand)
     const int length = static_cast<int>(digits.size());
     if (point > extendedDigits || point < -5) {
         Text text = sign + digits.substr(0, 1);
-        if (length > 1) text += "." + digits.substr(1);
+        // Appended piece by piece: "." plus a temporary trips a false
+        // -Wrestrict in GCC 12 at -O3.
+        if (length > 1) {
+            text += '.';
+            text += digits.substr(1);
+        }
         const int shown = point - 1;
         return text + (shown < 0 ? "e-" : "e+") + std::to_string(shown < 0 ? -shown : shown);
     }
