@@ -7,6 +7,7 @@
 #include "console/Failure.h"
 #include "console/Screen.h"
 #include "platform/PrinterPorts.h"
+#include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
 #include "shell/Program.h"
@@ -29,6 +30,14 @@ int main() {
             screen.setListener(nullptr);
             terminal.finish(screen);
             return status;
+        } catch (const kw::RunEnded& ended) {
+            // A signal or the terminal gone: what was sent is printed (the
+            // open job is finished, not withdrawn), then the terminal is
+            // given back.
+            screen.setListener(nullptr);
+            printer->endJob();
+            terminal.restore();
+            return ended.exitStatus();
         } catch (const kw::Failure& failure) {
             screen.setListener(nullptr);
             terminal.restore();
