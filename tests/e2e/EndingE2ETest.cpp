@@ -2,7 +2,9 @@
 // pseudo-terminal: under a resource limit, with the terminal window closed
 // while SIGHUP is ignored, and on a signal while a hardcopy goes to a real
 // CUPS scheduler (a private one; those tests skip where it cannot run).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +163,42 @@ TEST(TerminalGone, ClosedWindowEndsALongTableWithinASecondThoughSighupIsIgnored)
     EXPECT_EQ(status.code, 128 + SIGHUP);
     EXPECT_TRUE(wholeRowsUpTo(readFile(file), seen));
     fs::remove(file);
+}
+
+TEST(PrinterStalled, CtrlCEndsTheRunWithinASecondWhileThePrinterTakesNothing) {
+    // A FIFO whose reader never reads: once the pipe is full, the program
+    // waits on the printer (for 30 s before a time-out).
+    const fs::path fifo = fs::temp_directory_path() / ("kestrelwave-stall-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    PtyHarness pty;
+    startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + fifo.string(), "KESTRELWAVE_PRINTER_TIMEOUT=30"});
+    pty.type(millionRowTable);
+    int before = -1;
+    ASSERT_TRUE(pty.waitUntil(
+        [&] {
+            // Full to its last page, and no more taken since the last look.
+            int buffered = 0;
+            if (::ioctl(reader, FIONREAD, &buffered) != 0) return false;
+            const bool stalled = buffered > capacity - 4096 && buffered == before;
+            before = buffered;
+            return stalled;
+        },
+        "the printer's pipe full"));
+    const auto pressed = SteadyClock::now();
+    pty.type("\x03");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - pressed).count();
+    std::printf("Ctrl-C with the printer taking nothing: exit after %.3f s\n", seconds);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + SIGINT);
+    expectTerminalGivenBack(pty);
+    ::close(reader);
+    fs::remove(fifo);
 }
 
 // The private scheduler's settings for the program, and its capture queue
