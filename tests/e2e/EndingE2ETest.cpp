@@ -70,8 +70,9 @@ std::vector<std::string> throughShell(const std::string& setup) {
 // not a row.
 double rowDistance(const std::string& line) {
     if (line.size() < 10 || line[6] != '.') return -1;
+    const std::string field = line.substr(0, 10);
     char* end = nullptr;
-    const double value = std::strtod(line.substr(0, 10).c_str(), &end);
+    const double value = std::strtod(field.c_str(), &end);
     return end != nullptr && *end == '\0' ? value : -1;
 }
 
