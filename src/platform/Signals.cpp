@@ -52,8 +52,9 @@ constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRA
 
 // The first ending signal seen; 0 while the run goes on.
 volatile sig_atomic_t endingSignal = 0;
-// The signal the parent had ignored, for SIGALRM, which also serves as the
-// deadline below and so is always caught.
+// SIGALRM also carries the deadline below, so it is caught even when the
+// parent had it ignored; an alarm that is not the deadline is then ignored
+// still.
 volatile sig_atomic_t alarmIgnored = 0;
 volatile sig_atomic_t deadlineArmed = 0;
 // Should the main flow not be done within this time of the signal (a
