@@ -4,6 +4,7 @@
 // CUPS scheduler (a private one; those tests skip where it cannot run).
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,23 @@ TEST(TerminalGone, ClosedWindowEndsALongTableWithinASecondThoughSighupIsIgnored)
     EXPECT_EQ(status.code, 128 + SIGHUP);
     EXPECT_TRUE(wholeRowsUpTo(readFile(file), seen));
     fs::remove(file);
+}
+
+TEST(IgnoredSignals, ASignalTheParentIgnoredStaysIgnored) {
+    // SIGALRM among them, although the program also uses it for its own
+    // deadline when ending.
+    for (int signal : {SIGALRM, SIGUSR1, SIGTERM}) {
+        const std::string name = sigabbrev_np(signal);
+        SCOPED_TRACE(name);
+        PtyHarness pty;
+        startAtMenu(pty, {}, throughShell("trap '' " + name));
+        pty.sendSignal(signal);
+        pty.type("4\r");
+        ExitStatus status;
+        ASSERT_TRUE(pty.waitForExit(status));
+        EXPECT_TRUE(status.exited);
+        EXPECT_EQ(status.code, 0) << "option 4 ends the run, not the signal";
+    }
 }
 
 TEST(PrinterStalled, CtrlCEndsTheRunWithinASecondWhileThePrinterTakesNothing) {
