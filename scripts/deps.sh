@@ -5,7 +5,6 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base
-  cups-filters fonts-dejavu-core ghostscript poppler-utils
   valgrind)
 fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
@@ -15,6 +14,11 @@ case "${1:-build}" in
   fuzz) wanted=("${fuzz_packages[@]}") ;;
   *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
 esac
+# The hardcopy tests print through the spooler's real filters (and the font
+# they set text in) and read the pages back as text.
+if [ "${1:-build}" = test ]; then
+  wanted+=(cups-filters fonts-dejavu-core ghostscript poppler-utils)
+fi
 
 missing=()
 for package in "${wanted[@]}"; do
