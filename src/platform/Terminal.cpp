@@ -22,7 +22,6 @@
 #include <system_error>
 
 #include "platform/Cp437.h"
-#include "platform/Signals.h"
 
 namespace kw {
 

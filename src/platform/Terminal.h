@@ -5,6 +5,7 @@
 
 #include "console/Keys.h"
 #include "console/Screen.h"
+#include "platform/Signals.h"  // RunEnded, which readKey and afterOutput throw
 
 namespace kw {
 
