@@ -233,6 +233,8 @@ class HardcopyJob : public testing::Test {
         }
     }
     static void TearDownTestSuite() {
+        ::unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
         server_->stop();
         delete server_;
         server_ = nullptr;
