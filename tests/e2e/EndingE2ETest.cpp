@@ -220,6 +220,18 @@ TEST(PrinterStalled, CtrlCEndsTheRunWithinASecondWhileThePrinterTakesNothing) {
     fs::remove(fifo);
 }
 
+TEST(TerminalGone, ClosedWindowAtAPromptEndsTheRunThoughSighupIsIgnored) {
+    PtyHarness pty;
+    startAtMenu(pty, {}, throughShell("trap '' HUP"));
+    const auto closed = SteadyClock::now();
+    pty.hangUp();
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_LT(std::chrono::duration<double>(SteadyClock::now() - closed).count(), 1.0);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + SIGHUP);
+}
+
 // The private scheduler's settings for the program, and its capture queue
 // as the printer.
 class HardcopyJob : public testing::Test {
