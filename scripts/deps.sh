@@ -18,6 +18,11 @@ case "${1:-build}" in
   fuzz) wanted=("${fuzz_packages[@]}") ;;
   *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
 esac
+# The hardcopy tests print through the spooler's real filters (and the font
+# they set text in) and read the pages back as text.
+if [ "${1:-build}" = test ]; then
+  wanted+=(cups-filters fonts-dejavu-core ghostscript poppler-utils)
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -9,6 +9,7 @@
 #include "console/Failure.h"
 #include "console/Screen.h"
 #include "platform/PrinterPorts.h"
+#include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalType.h"
@@ -65,6 +66,14 @@ int main(int argc, char** argv) {
             screen.setListener(nullptr);
             terminal.finish(screen);
             return status;
+        } catch (const kw::RunEnded& ended) {
+            // A signal or the terminal gone: what was sent is printed (the
+            // open job is finished, not withdrawn), then the terminal is
+            // given back.
+            screen.setListener(nullptr);
+            printer->endJob();
+            terminal.restore();
+            return ended.exitStatus();
         } catch (const kw::Failure& failure) {
             screen.setListener(nullptr);
             terminal.restore();

@@ -95,8 +95,12 @@ public:
             if (session_.lineCounter == pageLastLine) pageBreak();
         });
         at(780);
-        if (hardcopy)
+        // The hardcopy is complete: the job ends now, not at the closing
+        // prompt, so nothing waits on the user to reach the paper.
+        if (hardcopy) {
+            printer_.endJob();
             for (int i = 0; i < 3; ++i) screen_.newLine();
+        }
 
         at(790);
         screen_.locate(23, 20);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/Cp437.h"
 #include "platform/TerminalDescription.h"
@@ -26,162 +27,6 @@
 namespace kw {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The undo list. Each change made to the terminal leaves an entry saying how
-// to take it back. The list runs last entry first on a normal end, at exit,
-// from the signal handlers and on a crash, so entries are plain data undone
-// with write(2) and tcsetattr(3) alone: both are async-signal-safe.
-
-struct UndoEntry {
-    bool restoresModes = false;
-    int fd = -1;
-    termios modes{};
-    std::array<char, 512> bytes{};
-    std::size_t length = 0;
-};
-
-constexpr int maxUndoEntries = 8;
-UndoEntry undoEntries[maxUndoEntries];
-volatile sig_atomic_t undoCount = 0;
-
-// Signals that end the run, and those that stand for a crash.
-constexpr std::array<int, 4> endingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 5> crashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-volatile sig_atomic_t ending = 0;
-int wakeRead = -1;   // the self-pipe: handlers tell the main loop about
-int wakeWrite = -1;  // resizes ('W') and resumes ('C') without a race
-
-void writeAll(int fd, const char* data, std::size_t length) noexcept {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // a terminal that is gone takes nothing more
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
-void runUndoList() noexcept {
-    for (int i = undoCount - 1; i >= 0; --i) {
-        const UndoEntry& entry = undoEntries[i];
-        if (entry.restoresModes)
-            ::tcsetattr(entry.fd, TCSANOW, &entry.modes);
-        else
-            writeAll(entry.fd, entry.bytes.data(), entry.length);
-    }
-}
-
-// Blocks the asynchronous signals the terminal handles while the main loop
-// writes to the terminal or edits the undo list, so a handler never cuts an
-// escape sequence in half or sees a half-made entry.
-class SignalBlock {
-   public:
-    SignalBlock() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : endingSignals) sigaddset(&set, signal);
-        sigaddset(&set, SIGTSTP);
-        sigaddset(&set, SIGCONT);
-        sigaddset(&set, SIGWINCH);
-        ::sigprocmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-
-   private:
-    sigset_t previous_;
-};
-
-void pushUndo(const UndoEntry& entry) {
-    SignalBlock block;
-    if (undoCount >= maxUndoEntries) return;
-    undoEntries[undoCount] = entry;
-    undoCount = undoCount + 1;
-}
-
-void popUndo() {
-    SignalBlock block;
-    if (undoCount > 0) undoCount = undoCount - 1;
-}
-
-void undoEverything() {
-    SignalBlock block;
-    runUndoList();
-    undoCount = 0;
-}
-
-UndoEntry modesEntry(int fd, const termios& modes) {
-    UndoEntry entry;
-    entry.restoresModes = true;
-    entry.fd = fd;
-    entry.modes = modes;
-    return entry;
-}
-
-UndoEntry bytesEntry(int fd, const std::string& bytes) {
-    UndoEntry entry;
-    entry.fd = fd;
-    entry.length = std::min(bytes.size(), entry.bytes.size());
-    std::memcpy(entry.bytes.data(), bytes.data(), entry.length);
-    return entry;
-}
-
-void wake(char what) noexcept {
-    if (wakeWrite >= 0) {
-        const ssize_t ignored = ::write(wakeWrite, &what, 1);
-        (void)ignored;  // a full pipe already holds a wake-up
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Signal handlers: only async-signal-safe calls.
-
-extern "C" void onEndingSignal(int signal) {
-    if (ending) _exit(128 + signal);  // a second signal while restoring
-    ending = 1;
-    runUndoList();
-    _exit(128 + signal);
-}
-
-extern "C" void onCrash(int signal) {
-    // SA_RESETHAND has put the default action back; restore, then die of
-    // the same signal so the crash is reported as one.
-    runUndoList();
-    ::raise(signal);
-}
-
-extern "C" void onSuspend(int) {
-    const int savedErrno = errno;
-    runUndoList();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    struct sigaction ours {};
-    ::sigaction(SIGTSTP, &standard, &ours);
-    sigset_t suspend;
-    sigemptyset(&suspend);
-    sigaddset(&suspend, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    ::raise(SIGTSTP);  // stops here until continued
-    ::sigaction(SIGTSTP, &ours, nullptr);
-    // Also when the stop was refused (an orphaned process group): the
-    // terminal has been given back and must be taken over again.
-    wake('C');
-    errno = savedErrno;
-}
-
-extern "C" void onWake(int signal) {
-    const int savedErrno = errno;
-    wake(signal == SIGWINCH ? 'W' : 'C');
-    errno = savedErrno;
-}
-
-extern "C" void undoAtExit() { runUndoList(); }
 
 using MonotonicClock = std::chrono::steady_clock;
 // During long output the terminal follows the screen at most this often.
@@ -252,13 +97,9 @@ struct Terminal::State {
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
-    std::array<std::pair<int, struct sigaction>, 12> savedHandlers{};
-    std::size_t savedHandlerCount = 0;
 
-    void installHandler(int signal, void (*handler)(int), int flags);
-    void installHandlers();
-    void restoreHandlers();
     void start();
+    void checkTerminalPresent();
     void processEvents(Screen& screen);
     int pauseLeftMs() const;
     std::optional<Key> takeKey();
@@ -271,52 +112,18 @@ struct Terminal::State {
     void close(const Screen* finalScreen);
 };
 
-void Terminal::State::installHandler(int signal, void (*handler)(int), int flags) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal the user's shell set to be ignored (nohup, a background job)
-    // stays ignored.
-    if (previous.sa_handler == SIG_IGN && signal != SIGWINCH && signal != SIGCONT) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    ::sigaction(signal, &action, nullptr);
-    savedHandlers[savedHandlerCount++] = {signal, previous};
-}
-
-void Terminal::State::installHandlers() {
-    // Installed before curses starts, so curses keeps its own handlers out.
-    for (int signal : endingSignals) installHandler(signal, onEndingSignal, SA_NODEFER);
-    for (int signal : crashSignals) installHandler(signal, onCrash, SA_RESETHAND | SA_NODEFER);
-    installHandler(SIGTSTP, onSuspend, SA_RESTART);
-    installHandler(SIGCONT, onWake, SA_RESTART);
-    installHandler(SIGWINCH, onWake, SA_RESTART);
-}
-
-void Terminal::State::restoreHandlers() {
-    for (std::size_t i = savedHandlerCount; i > 0; --i)
-        ::sigaction(savedHandlers[i - 1].first, &savedHandlers[i - 1].second, nullptr);
-    savedHandlerCount = 0;
-}
-
 void Terminal::State::start() {
     // Only the character type: number formatting must keep its "." point.
     // Keys are read in the user's own encoding; the screen is drawn in UTF-8.
     const std::string inputCodeset = userCodeset();
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError("cannot create a pipe");
-    wakeRead = pipeEnds[0];
-    wakeWrite = pipeEnds[1];
-
-    static bool atExitRegistered = false;
-    if (!atExitRegistered) {
-        std::atexit(undoAtExit);
-        atExitRegistered = true;
+    // Before curses starts, so curses keeps its own handlers out.
+    try {
+        startSignalHandling();
+    } catch (const std::system_error& problem) {
+        throw TerminalError(problem.what());
     }
-    installHandlers();
 
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) pushUndo(modesEntry(STDIN_FILENO, modes));
@@ -334,10 +141,7 @@ void Terminal::State::start() {
     if (cause == 0) curses = newterm(nullptr, stdout, stdin);
     if (curses == nullptr) {
         undoEverything();
-        restoreHandlers();
-        ::close(wakeRead);
-        ::close(wakeWrite);
-        wakeRead = wakeWrite = -1;
+        stopSignalHandling();
         const char* type = std::getenv("TERM");
         throw TerminalError(startFailure(type ? type : "", cause));
     }
@@ -404,16 +208,7 @@ std::pair<attr_t, short> Terminal::State::cellLook(std::uint8_t attribute) {
 }
 
 void Terminal::State::processEvents(Screen& screen) {
-    bool resized = false;
-    bool resumed = false;
-    char events[64];
-    ssize_t count;
-    while ((count = ::read(wakeRead, events, sizeof events)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            if (events[i] == 'W') resized = true;
-            if (events[i] == 'C') resumed = true;
-        }
-    }
+    const auto [resized, resumed] = takeSignalEvents();
     if (!resized && !resumed) return;
     SignalBlock block;
     if (resumed) {
@@ -461,16 +256,25 @@ std::optional<Key> Terminal::State::takeKey() {
 }
 
 void Terminal::State::waitForInput() {
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    // While the window is too small, typed keys wait in the terminal.
+    pollfd watched[3] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    // While the window is too small, typed keys wait in the terminal; a
+    // hang-up still shows on standard output.
     if (tooSmall) watched[0].fd = -1;
-    if (::poll(watched, 2, tooSmall ? -1 : pauseLeftMs()) < 0) return;  // a signal: look again
-    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if (::poll(watched, 3, tooSmall ? -1 : pauseLeftMs()) < 0) return;  // a signal: look again
+    if (((watched[0].revents | watched[2].revents) & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         // The terminal is gone and no hang-up signal has ended the run (it
-        // may be ignored): end it here rather than wait on a dead terminal.
-        runUndoList();
-        _exit(128 + SIGHUP);
+        // may be ignored): end it as a hang-up would.
+        requestEnd(SIGHUP);
     }
+}
+
+void Terminal::State::checkTerminalPresent() {
+    // With SIGHUP ignored nothing else tells a long table that the window
+    // has closed: the terminal reports a hang-up, and writes fail with EIO.
+    pollfd watched[2] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}};
+    if (::poll(watched, 2, 0) > 0 &&
+        ((watched[0].revents | watched[1].revents) & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        requestEnd(SIGHUP);
 }
 
 void Terminal::State::showSmallMessage() {
@@ -518,7 +322,8 @@ void Terminal::State::present(Screen& screen) {
     {
         SignalBlock block;
         if (wantCursor == 0 && cursorShown != 0) curs_set(0);
-        wrefresh(stdscr);
+        errno = 0;
+        if (wrefresh(stdscr) == ERR && errno == EIO) requestEnd(SIGHUP);  // the terminal is gone
         if (wantCursor == 1 && cursorShown != 1) curs_set(1);
         cursorShown = wantCursor;
     }
@@ -582,10 +387,7 @@ void Terminal::State::close(const Screen* finalScreen) {
     delscreen(curses);
     curses = nullptr;
     active = false;
-    restoreHandlers();
-    ::close(wakeRead);
-    ::close(wakeWrite);
-    wakeRead = wakeWrite = -1;
+    stopSignalHandling();
 }
 
 Terminal::Terminal() : state_(std::make_unique<State>()) { state_->start(); }
@@ -596,6 +398,7 @@ Key Terminal::readKey(Screen& screen) {
     State& state = *state_;
     bool waited = false;
     for (;;) {
+        throwIfEnding();
         state.processEvents(screen);
         if (!state.tooSmall) {
             if (const std::optional<Key> key = state.takeKey()) {
@@ -614,7 +417,10 @@ Key Terminal::readKey(Screen& screen) {
 void Terminal::afterOutput(Screen& screen) {
     State& state = *state_;
     if (!state.active) return;
+    throwIfEnding();
     if (MonotonicClock::now() - state.lastFrame < frameInterval) return;
+    state.checkTerminalPresent();
+    throwIfEnding();
     state.processEvents(screen);
     state.present(screen);
 }

@@ -5,6 +5,7 @@
 
 #include "console/Keys.h"
 #include "console/Screen.h"
+#include "platform/Signals.h"  // RunEnded, which readKey and afterOutput throw
 
 namespace kw {
 
@@ -30,8 +31,9 @@ class TerminalError : public std::runtime_error {
 // The user's terminal as the program's console: mirrors the screen model at
 // the top-left of the terminal and delivers keys. Takes the terminal on
 // standard input and output over when constructed; every change it makes is
-// undone when the run ends, however it ends (normal end, the interrupt and
-// termination signals, a crash). One Terminal at a time.
+// undone when the run ends, however it ends (normal end, any ending signal, a
+// crash; see Signals.h). An ending signal, or the terminal going away, makes
+// readKey and afterOutput throw RunEnded. One Terminal at a time.
 class Terminal final : public KeySource, public OutputListener {
    public:
     Terminal();  // throws TerminalError when the terminal cannot be used
