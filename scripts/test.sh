@@ -31,7 +31,8 @@ ctest_options=(--output-on-failure --no-tests=error --timeout 900 -j"$jobs")
 everything=(-DKW_BUILD_TESTS=ON -DKW_BUILD_BENCHMARKS=ON)
 
 # The build must not fail on a warning; here, as everywhere in CI, a warning
-# still fails the stage afterwards.
+# still fails the stage afterwards. A fresh tree (CI's) shows every warning,
+# a tree built before only those of what it rebuilds.
 stage_plain() {
     cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null &&
         cmake --build build/plain -j"$jobs" 2>&1 | tee build/plain/build.log &&

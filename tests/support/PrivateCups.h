@@ -25,12 +25,14 @@ struct PrivateCups {
     std::string whyNot;
     std::map<std::string, std::string> settings;  // CUPS_SERVER, KW_CUPS_DIR, ...
 
+    // The script's path as a named string: a literal plus a temporary string
+    // trips a false -Wrestrict in GCC 12 at -O3.
     void start() {
-        const std::string command =
-            "'" + serverScript.string() + "' start " + std::to_string(::getpid()) + " 2>&1";
+        const std::string script = serverScript.string();
+        const std::string command = "'" + script + "' start " + std::to_string(::getpid()) + " 2>&1";
         FILE* out = ::popen(command.c_str(), "r");
         if (out == nullptr) {
-            whyNot = "cannot run " + serverScript.string();
+            whyNot = "cannot run " + script;
             return;
         }
         std::string messages;
@@ -57,7 +59,8 @@ struct PrivateCups {
 
     void stop() {
         if (!running) return;
-        const std::string command = "'" + serverScript.string() + "' stop '" + settings["KW_CUPS_DIR"] + "'";
+        const std::string script = serverScript.string();
+        const std::string command = "'" + script + "' stop '" + settings["KW_CUPS_DIR"] + "'";
         if (std::system(command.c_str()) != 0) ADD_FAILURE() << "stopping the private cupsd failed";
         running = false;
     }
