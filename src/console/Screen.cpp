@@ -79,7 +79,7 @@ void Screen::writeDirect(const Text& text) {
 
 void Screen::writeChar(std::uint8_t code) {
     resolvePendingWrap();
-    Cell& target = cells_[cursorRow_ - 1][cursorColumn_ - 1];
+    Cell& target = storedRow(cursorRow_)[cursorColumn_ - 1];
     target.code = code;
     target.attribute = attribute_;
     changedRows_[cursorRow_ - 1] = true;
@@ -107,7 +107,7 @@ void Screen::eraseBack() {
         --row;
         column = columns;
     }
-    Cell& target = cells_[row - 1][column - 1];
+    Cell& target = storedRow(row)[column - 1];
     target.code = ' ';
     target.attribute = attribute_;
     changedRows_[row - 1] = true;
@@ -153,13 +153,14 @@ void Screen::resolvePendingWrap() {
 }
 
 void Screen::scrollWindow() {
-    for (int row = 1; row < scrollBottom; ++row) cells_[row - 1] = cells_[row];
+    // The old row 1 becomes the new row 24.
+    windowTop_ = windowTop_ + 1 < scrollBottom ? windowTop_ + 1 : 0;
     for (int row = 1; row <= scrollBottom; ++row) changedRows_[row - 1] = true;
     blankRow(scrollBottom);
 }
 
 void Screen::blankRow(int row) {
-    cells_[row - 1].fill(Cell{' ', attribute_});
+    storedRow(row).fill(Cell{' ', attribute_});
     changedRows_[row - 1] = true;
 }
 

@@ -175,9 +175,11 @@ private:
         return pieces;
     }
 
+    // The row and its line end reach the printer together.
     void printRow(const RowPieces& pieces) {
-        for (const Text& piece : pieces) printer_.printerText(piece);
-        printer_.printerNewLine();
+        std::array<std::string_view, 6> texts;
+        for (std::size_t i = 0; i < pieces.size(); ++i) texts[i] = pieces[i];
+        printer_.printerRow(texts);
     }
 
     void showRow(const RowPieces& pieces) {

@@ -185,6 +185,9 @@ extern "C" void undoAtExit() { runUndoList(); }
 using MonotonicClock = std::chrono::steady_clock;
 // During long output the terminal follows the screen at most this often.
 constexpr auto frameInterval = std::chrono::milliseconds(33);
+// Outputs between two looks at the clock; each takes microseconds, so a
+// frame is late by far less than its interval.
+constexpr int outputsPerClockRead = 8;
 // A lone Esc is told from the start of a key sequence by this pause.
 constexpr int escapeDelayMs = 25;
 
@@ -252,6 +255,7 @@ struct Terminal::State {
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
+    int outputsSinceClock = 0;
     std::array<std::pair<int, struct sigaction>, 12> savedHandlers{};
     std::size_t savedHandlerCount = 0;
 
@@ -598,6 +602,9 @@ Key Terminal::readKey(Screen& screen) {
 void Terminal::afterOutput(Screen& screen) {
     State& state = *state_;
     if (!state.active) return;
+    // A table row is seven outputs: the clock is read once a row or less.
+    if (++state.outputsSinceClock < outputsPerClockRead) return;
+    state.outputsSinceClock = 0;
     if (MonotonicClock::now() - state.lastFrame < frameInterval) return;
     state.processEvents(screen);
     state.present(screen);
