@@ -62,7 +62,7 @@ void PrinterChannel::printerText(const Text& text) {
     sendCharacters(text.data(), length);
 }
 
-void PrinterChannel::printerNumber(long double value) {
+void PrinterChannel::printerNumber(Extended value) {
     // freeFormat refuses a non-finite value before anything is sent.
     printerText(freeFormat(value, 7));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 
+#include "console/Extended.h"
 #include "console/Text.h"
 
 namespace kw {
@@ -40,7 +41,7 @@ public:
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}
 
     void printerText(const Text& text);
-    void printerNumber(long double value);
+    void printerNumber(Extended value);
     void printerNewLine();
     void printerTab(int n);
     void endJob() { port_.endJob(); }
