@@ -121,7 +121,7 @@ void PrinterChannel::printerRow(std::span<const std::string_view> texts) {
     sendPlan();
 }
 
-void PrinterChannel::printerNumber(long double value) {
+void PrinterChannel::printerNumber(Extended value) {
     // freeFormat refuses a non-finite value before anything is sent.
     printerText(freeFormat(value, 7));
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/Extended.h"
 #include "console/Text.h"
 
 namespace kw {
@@ -62,7 +63,7 @@ public:
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}
 
     void printerText(const Text& text);
-    void printerNumber(long double value);
+    void printerNumber(Extended value);
     void printerNewLine();
     void printerTab(int n);
     // printerText of each text, then printerNewLine, with the same rules

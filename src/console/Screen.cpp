@@ -49,7 +49,7 @@ void Screen::printText(const Text& text) {
     notify();
 }
 
-void Screen::printNumber(long double value, int digits) {
+void Screen::printNumber(Extended value, int digits) {
     printText(freeFormat(value, digits));
 }
 

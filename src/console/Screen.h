@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "console/Extended.h"
 #include "console/Text.h"
 
 namespace kw {
@@ -42,7 +43,7 @@ public:
     void clearScreen();
     void locate(int row, int column);
     void printText(const Text& text);                 // with the fit rule
-    void printNumber(long double value, int digits);  // freeFormat, fit rule
+    void printNumber(Extended value, int digits);  // freeFormat, fit rule
     void newLine();
     void tabTo(int n);
 

@@ -78,8 +78,8 @@ public:
         // The row mask is set again at the start of every row.
         at(720);
         session_.lineCounter = 2;
-        const float limit = storeSingle(static_cast<long double>(range.final) +
-                                        static_cast<long double>(range.interval) / 2);
+        const float limit = storeSingle(Extended(range.final) +
+                                        Extended(range.interval) / 2);
         const float increment = range.interval;
         variable_ = range.initial;
 
@@ -101,7 +101,7 @@ public:
             at(770);
             if (session_.lineCounter == pageLastLine) pageBreak();
             at(780);
-            const float next = storeSingle(static_cast<long double>(variable_) + increment);
+            const float next = storeSingle(Extended(variable_) + Extended(increment));
             // Once the step no longer changes the single value, every further
             // row would repeat this one: the table ends here.
             if (next == variable_) break;
@@ -153,7 +153,7 @@ private:
     }
 
     // The six values of a row, in field order.
-    std::array<long double, 6> rowValues() const {
+    std::array<Extended, 6> rowValues() const {
         const FocusResult& focus = session_.focus;
         return {variable_,
                 focus.newWaistDistance,

@@ -42,10 +42,10 @@ double computeAndFormatAlone(int rows, std::size_t& characters) {
         beam.waistDistance = static_cast<float>(i);
         const kw::FocusResult focus = kw::computeFocus(beam, kw::programPi);
         mask.useMask(kw::distanceSweep.rowMask);
-        const long double values[6] = {beam.waistDistance, focus.newWaistDistance, focus.geometricFocus,
+        const kw::Extended values[6] = {beam.waistDistance, focus.newWaistDistance, focus.geometricFocus,
                                        kw::focalShift(focus), kw::distanceFromEfl(focus, beam.efl),
                                        focus.newWaistRadius};
-        for (long double value : values) characters += mask.formatField(value).size();
+        for (kw::Extended value : values) characters += mask.formatField(value).size();
     }
     return seconds(Clock::now() - start);
 }

@@ -10,15 +10,16 @@
 #include <string>
 
 #include "console/Failure.h"
+#include "console/FreeFormat.h"
 
 namespace kw {
 namespace {
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-std::string nineDigits(long double value) {
+std::string nineDigits(double value) {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.9Lg", value);
+    std::snprintf(buffer, sizeof buffer, "%.9g", value);
     return buffer;
 }
 
@@ -67,7 +68,7 @@ FloatingPointState cleanState() {
 
 TEST(BeamTest, ProgramPiIsTheSingleNearestPi) {
     EXPECT_EQ(bitsOf(programPi), 0x40490FDBu);
-    EXPECT_EQ(static_cast<long double>(programPi), 0x1.921fb6p+1L);
+    EXPECT_EQ(Extended(programPi), Extended(0x1.921fb6p+1L));
 }
 
 // The stored results are compared bit for bit; the derived values are the
@@ -81,36 +82,36 @@ struct WorkedExample {
     std::uint32_t newWaistRadius;
     std::uint32_t inverseImageDistance;
     std::uint32_t inverseRadiusSquared;
-    long double focalShift;
-    long double distanceFromEfl;
+    Extended focalShift;
+    Extended distanceFromEfl;
 };
 
-constexpr WorkedExample workedExamples[] = {
+const WorkedExample workedExamples[] = {
     // 103.829056 111.111115 0.0326132998 | -7.28205872 3.82905579
     {{0.0006328f, 100.0f, 1000.0f, 0.5f}, 0x42CFA87A, 0x42DE38E4, 0x3D059586, 0x3C1374BC, 0x446B0B74,
-     -0x1.d20d4p+2L, 0x1.ea1e8p+1L},
+     Extended(-0x1.d20d4p+2L), Extended(0x1.ea1e8p+1L)},
     // 99.6759415 -100 0.0402526483 | 199.675941 -0.324058533
     {{0.0006328f, 100.0f, 50.0f, 0.5f}, 0x42C75A15, 0xC2C80000, 0x3D24DFF6, 0xBC23D70A, 0x441A4B74,
-     0x1.8f5a15p+7L, -0x1.4bd6p-2L},
+     Extended(0x1.8f5a15p+7L), Extended(-0x1.4bd6p-2L)},
     // 100 999999 0.0402852967 | -999899 0 (t exactly zero)
     {{0.0006328f, 100.0f, 100.0f, 0.5f}, 0x42C80000, 0x497423F0, 0x3D250232, 0x00000000, 0x441A0B74,
-     -0x1.e83b6p+19L, 0.0L},
+     Extended(-0x1.e83b6p+19L), Extended(0.0L)},
     // 999999 999999 9.99317455 | 0 999899
-    {{0.0006328f, 100.0f, 100.001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x411FE40B, 0x33D6A0D5, 0x3C24105A, 0.0L,
-     0x1.e83b6p+19L},
+    {{0.0006328f, 100.0f, 100.001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x411FE40B, 0x33D6A0D5, 0x3C24105A, Extended(0.0L),
+     Extended(0x1.e83b6p+19L)},
     // -999999 -999999 9.99317455 | 0 -1000099 (derived values are not limited)
-    {{0.0006328f, 100.0f, 99.999f, 0.0001f}, 0xC97423F0, 0xC97423F0, 0x411FE40B, 0xB3D6A1EE, 0x3C24105A, 0.0L,
-     -0x1.e8546p+19L},
+    {{0.0006328f, 100.0f, 99.999f, 0.0001f}, 0xC97423F0, 0xC97423F0, 0x411FE40B, 0xB3D6A1EE, 0x3C24105A, Extended(0.0L),
+     Extended(-0x1.e8546p+19L)},
     // -96.0006485 -90.9090881 0.0301486813 | -5.09156036 3.9993515
     {{0.0006328f, -100.0f, 1000.0f, 0.5f}, 0xC2C00055, 0xC2B5D174, 0x3CF6FA5E, 0xBC343958, 0x448985BA,
-     -0x1.45dc2p+2L, 0x1.ffeacp+1L},
+     Extended(-0x1.45dc2p+2L), Extended(0x1.ffeacp+1L)},
     // 50.083046 51.2820511 0.0326297469 | -1.19900513 0.0830459595
-    {{0.0106f, 50.0f, 2000.0f, 5.0f}, 0x4248550A, 0x424D20D2, 0x3D05A6C5, 0x3C9FBE77, 0x446ACECF, -0x1.32f2p+0L,
-     0x1.5428p-4L},
+    {{0.0106f, 50.0f, 2000.0f, 5.0f}, 0x4248550A, 0x424D20D2, 0x3D05A6C5, 0x3C9FBE77, 0x446ACECF, Extended(-0x1.32f2p+0L),
+     Extended(0x1.5428p-4L)},
     // 486.012421 182874.828 0.0978932679 | -182388.816 0.0124206543
     // (with double intermediates t is 0x36B77BA8 and g 182874.844)
     {{0.0006328f, 486.0f, 487.295f, 1.0f}, 0x43F30197, 0x483296B5, 0x3DC87C44, 0x36B77BA9, 0x42D0B36F,
-     -0x1.643a6869p+17L, 0x1.97p-7L},
+     Extended(-0x1.643a6869p+17L), Extended(0x1.97p-7L)},
 };
 
 TEST(BeamTest, WorkedExamplesAreBitExact) {
@@ -127,9 +128,9 @@ TEST(BeamTest, WorkedExamplesAreBitExact) {
         EXPECT_EQ(bitsOf(result.newWaistRadius), example.newWaistRadius);
         EXPECT_EQ(bitsOf(trace.inverseImageDistance), example.inverseImageDistance);
         EXPECT_EQ(bitsOf(trace.inverseRadiusSquared), example.inverseRadiusSquared);
-        EXPECT_EQ(focalShift(result), example.focalShift) << nineDigits(focalShift(result));
+        EXPECT_EQ(focalShift(result), example.focalShift) << nineDigits(static_cast<double>(focalShift(result)));
         EXPECT_EQ(distanceFromEfl(result, example.beam.efl), example.distanceFromEfl)
-            << nineDigits(distanceFromEfl(result, example.beam.efl));
+            << nineDigits(static_cast<double>(distanceFromEfl(result, example.beam.efl)));
 
         // The plain entry point gives the same results.
         const FocusResult plain = computeFocus(example.beam, programPi);
@@ -143,10 +144,8 @@ TEST(BeamTest, WorkingValuesOfTheExamples) {
     FocusTrace trace;
     computeFocus({0.0006328f, 100.0f, 1000.0f, 0.5f}, programPi, trace);
     // zR stays in extended precision inside its step.
-    EXPECT_EQ(trace.rayleighRange, 0x1.3649724636a3a752p+10L);
-    char zR[32];
-    std::snprintf(zR, sizeof zR, "%.8Lg", trace.rayleighRange);
-    EXPECT_STREQ(zR, "1241.1476");
+    EXPECT_EQ(trace.rayleighRange, Extended(0x1.3649724636a3a752p+10L));
+    EXPECT_EQ(freeFormat(trace.rayleighRange, 8), " 1241.1476 ");
     EXPECT_EQ(nineDigits(trace.inverseImageDistance), "0.00899999961");
     EXPECT_EQ(nineDigits(trace.inverseRadiusSquared), "940.178955");
 

@@ -152,10 +152,9 @@ TEST(PrinterNumber, FreeFormatWithSevenDigitsAndTheFitRule) {
 }
 
 TEST(PrinterNumber, NonFiniteValueRaisesOverflowBeforeAnythingIsSent) {
-    const long double values[] = {std::numeric_limits<long double>::infinity(),
-                                  -std::numeric_limits<long double>::infinity(),
-                                  std::numeric_limits<long double>::quiet_NaN()};
-    for (const long double value : values) {
+    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double value : values) {
         Primed p(75);  // a fit-rule line end would be due first
         EXPECT_EQ(errorOf([&] { p.channel.printerNumber(value); }), error::overflow);
         EXPECT_TRUE(p.port.sends.empty());

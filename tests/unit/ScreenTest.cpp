@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console/Failure.h"
 #include "console/Screen.h"
 
@@ -202,7 +204,7 @@ TEST(ScreenText, ControlCodesAreStoredAsGlyphs) {
 TEST(ScreenNumber, NonFiniteIsOverflowAndWritesNothing) {
     Screen screen;
     screen.locate(4, 4);
-    EXPECT_EQ(errorOf([&] { screen.printNumber(1.0L / 0.0L, 7); }), 6);
+    EXPECT_EQ(errorOf([&] { screen.printNumber(std::numeric_limits<double>::infinity(), 7); }), 6);
     EXPECT_EQ(screen.trimmedRowText(4), "");
     EXPECT_EQ(screen.cursorColumn(), 4);
 }
