@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "console/Extended.h"
@@ -42,13 +43,13 @@ public:
     void setColours(int foreground, int background);
     void clearScreen();
     void locate(int row, int column);
-    void printText(const Text& text);                 // with the fit rule
+    void printText(std::string_view text);            // with the fit rule
     void printNumber(Extended value, int digits);  // freeFormat, fit rule
     void newLine();
     void tabTo(int n);
 
     // Writes characters at the cursor without the fit rule (prompts, echo).
-    void writeDirect(const Text& text);
+    void writeDirect(std::string_view text);
     void writeChar(std::uint8_t code);
     // Moves the cursor back one cell and blanks it (reply editing).
     void eraseBack();
@@ -85,6 +86,7 @@ private:
     }
     Row& storedRow(int row) { return const_cast<Row&>(std::as_const(*this).storedRow(row)); }
 
+    void writeRun(std::string_view text);
     void resolvePendingWrap();
     void scrollWindow();
     void blankRow(int row);

@@ -1,5 +1,8 @@
 #include "modes/Sweep.h"
 
+#include <string_view>
+
+#include "console/Failure.h"
 #include "console/Mask.h"
 #include "model/SingleStore.h"
 #include "modes/PromptTable.h"
@@ -89,7 +92,7 @@ public:
             at(730);
             session_.focus = computeFocus(session_.beam, session_.pi);
             at(740);
-            const RowPieces pieces = formatRow();
+            const RowPieces& pieces = formatRow();
             if (!hardcopy) {
                 ++session_.lineCounter;
             } else {
@@ -163,27 +166,32 @@ private:
                 focus.newWaistRadius};
     }
 
-    // A row is formatted once and then written piece by piece, to the
-    // printer and to the screen.
-    using RowPieces = std::array<Text, 6>;
+    // A row is formatted once, into one buffer, and then written piece by
+    // piece, to the printer and to the screen.
+    struct RowPieces {
+        std::array<char, 6 * FieldMask::rowPieceCapacity> characters;
+        std::array<std::string_view, 6> texts;
+    };
 
-    RowPieces formatRow() {
-        RowPieces pieces;
-        mask_.useMask(mode_.rowMask);
+    const RowPieces& formatRow() {
+        mask_.useMask(rowMask_);
         const auto values = rowValues();
-        for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = mask_.formatField(values[i]);
-        return pieces;
+        char* out = row_.characters.data();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
+            // Six values of the sweeps always fit; anything else is a fault.
+            if (length > FieldMask::rowPieceCapacity) raiseError(error::textTooLong);
+            row_.texts[i] = std::string_view(out, length);
+            out += length;
+        }
+        return row_;
     }
 
     // The row and its line end reach the printer together.
-    void printRow(const RowPieces& pieces) {
-        std::array<std::string_view, 6> texts;
-        for (std::size_t i = 0; i < pieces.size(); ++i) texts[i] = pieces[i];
-        printer_.printerRow(texts);
-    }
+    void printRow(const RowPieces& pieces) { printer_.printerRow(pieces.texts); }
 
     void showRow(const RowPieces& pieces) {
-        for (const Text& piece : pieces) screen_.printText(piece);
+        for (const std::string_view piece : pieces.texts) screen_.printText(piece);
         screen_.newLine();
     }
 
@@ -206,6 +214,8 @@ private:
     PrinterChannel& printer_;
     float& variable_;
     FieldMask mask_;
+    const Text rowMask_{mode_.rowMask};  // set as the mask of every row, without a new copy each time
+    RowPieces row_;
 };
 
 } // namespace
