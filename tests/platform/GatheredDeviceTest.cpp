@@ -48,6 +48,20 @@ std::unique_ptr<PrinterPort> portFor(const std::string& path, const char* timeou
     return openConfiguredPrinter();
 }
 
+// The sanitizer runtime makes write calls of its own (it probes memory
+// through a pipe), so the count of calls is only exact without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ownWritesOnly = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ownWritesOnly = false;
+#else
+constexpr bool ownWritesOnly = true;
+#endif
+#else
+constexpr bool ownWritesOnly = true;
+#endif
+
 // The write calls this process has made so far, as the kernel counts them.
 long writeCalls() {
     std::ifstream io("/proc/self/io");
@@ -100,7 +114,9 @@ TEST(GatheredRows, ARowToAFileIsOneWriteCall) {
         channel.printerRow(views(row));
         channel.printerRow(views(wide));  // 81 characters: a line end inside, still one call
         channel.printerRow(views(row));
-        EXPECT_EQ(writeCalls() - before, 3);
+        if (ownWritesOnly) {
+            EXPECT_EQ(writeCalls() - before, 3);
+        }
         EXPECT_EQ(channel.column(), 0);
     }
     std::ifstream in(file, std::ios::binary);
