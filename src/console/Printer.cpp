@@ -52,6 +52,16 @@ void PrinterChannel::planLineEnd(int& column) {
 void PrinterChannel::planCharacters(const char* data, std::size_t length, int& column) {
     // Split only where the line fills up: the printer gets its CR LF right
     // after the 80th printable character.
+    if (length > 0 && column >= 0 && static_cast<std::size_t>(column) + length < lineWidth) {
+        // Short of the line's end whatever it holds: one run, counted in a
+        // loop without an early exit.
+        int printable = 0;
+        for (std::size_t i = 0; i < length; ++i) printable += isPrintable(data[i]) ? 1 : 0;
+        pieces_.push_back({data, length});
+        effects_.push_back({printable, false});
+        column += printable;
+        return;
+    }
     std::size_t start = 0;
     while (start < length) {
         // Only left full by a line end that failed; it goes first now.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -144,7 +145,21 @@ class DevicePort final : public PrinterPort {
     GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
         GatheredResult result;
         runs_.clear();
-        for (std::size_t i = 0; i < count; ++i) runs_.push_back({const_cast<char*>(pieces[i].data), pieces[i].length});
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) total += pieces[i].length;
+        if (total <= sizeof joined_) {
+            // A row is short: copied together, it is cheaper for the kernel
+            // than a list of pieces.
+            char* out = joined_;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::memcpy(out, pieces[i].data, pieces[i].length);
+                out += pieces[i].length;
+            }
+            runs_.push_back({joined_, total});
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                runs_.push_back({const_cast<char*>(pieces[i].data), pieces[i].length});
+        }
         std::size_t taken = transfer(runs_.data(), runs_.size(), result.status);
         // Counted back into pieces: a fault belongs to the first piece not
         // taken whole.
@@ -279,6 +294,7 @@ class DevicePort final : public PrinterPort {
     std::string path_;
     SteadyClock::duration patience_{};
     std::vector<iovec> runs_;  // kept, so a row allocates nothing
+    char joined_[1024];
     int fd_ = -1;
     bool mayRaiseSigpipe_ = true;
 };

@@ -247,5 +247,46 @@ TEST_F(PacedTerminal, RowThatStopsInThePartsTimesOutWithWhatWasTakenCounted) {
     EXPECT_EQ(channel.column(), expected.column);
 }
 
+TEST_F(PacedTerminal, TableRowsThatStopMidRowTimeOutWithWhatWasTakenCounted) {
+    // Ordinary rows, each in one call, until the reader stops and one of
+    // them is left part taken (or, by chance, not begun).
+    const std::vector<std::string> row = {"%1234567.000  ", "    105.2632   ", "    105.2632  ",
+                                          "      0.0000    ", "   5.2632   ", "  0.042100"};
+    auto port = portFor(path_, "0.3");
+    PrinterChannel channel(*port);
+    auto reader = std::async(std::launch::async, [&] {
+        return readPaced(100000, 16384, std::chrono::milliseconds(20));
+    });
+    int rows = 0;
+    int error = 0;
+    while (error == 0 && rows < 100000) {
+        error = errorOf([&] { channel.printerRow(views(row)); });
+        ++rows;
+    }
+    std::string got = reader.get();
+    ::close(slave_);
+    slave_ = -1;
+    got += readToTheEnd();
+    EXPECT_EQ(error, error::printerTimeout);
+
+    // The same rows sent text by text to a printer that takes what the
+    // terminal took.
+    MemoryPrinter reference;
+    PrinterChannel referenceChannel(reference);
+    PrinterStatus timeout;
+    timeout.timeout = true;
+    reference.failAfter(got.size(), timeout);
+    int referenceError = 0;
+    for (int i = 0; i < rows && referenceError == 0; ++i) {
+        referenceError = errorOf([&] {
+            for (const std::string& text : row) referenceChannel.printerText(text);
+            referenceChannel.printerNewLine();
+        });
+    }
+    EXPECT_EQ(referenceError, error::printerTimeout);
+    EXPECT_TRUE(got == reference.bytes) << "the " << got.size() << " bytes received differ from what was sent";
+    EXPECT_EQ(channel.column(), referenceChannel.column());
+}
+
 }  // namespace
 }  // namespace kw
