@@ -1,7 +1,9 @@
 #include "console/Printer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
@@ -13,6 +15,24 @@ namespace {
 constexpr unsigned char firstPrintable = 32;
 
 bool isPrintable(char c) { return static_cast<unsigned char>(c) >= firstPrintable; }
+
+// Codes of 32 and above, eight at a time: a byte is printable when one of
+// its top three bits is set.
+int countPrintable(const char* data, std::size_t length) {
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    constexpr std::uint64_t lowBits = 0x0101010101010101u;
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        const std::uint64_t top = word & 0xE0E0E0E0E0E0E0E0u;
+        const std::uint64_t marks = ((top | (top << 1) | (top << 2)) & highBits) >> 7;
+        count += static_cast<int>((marks * lowBits) >> 56);
+    }
+    for (; i < length; ++i) count += isPrintable(data[i]) ? 1 : 0;
+    return count;
+}
 
 constexpr char lineEnd[] = {'\r', '\n'};
 // Blanks for printerTab, which never needs a whole line of them.
@@ -55,8 +75,7 @@ void PrinterChannel::planCharacters(const char* data, std::size_t length, int& c
     if (length > 0 && column >= 0 && static_cast<std::size_t>(column) + length < lineWidth) {
         // Short of the line's end whatever it holds: one run, counted in a
         // loop without an early exit.
-        int printable = 0;
-        for (std::size_t i = 0; i < length; ++i) printable += isPrintable(data[i]) ? 1 : 0;
+        const int printable = countPrintable(data, length);
         pieces_.push_back({data, length});
         effects_.push_back({printable, false});
         column += printable;

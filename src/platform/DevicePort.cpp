@@ -184,8 +184,21 @@ class DevicePort final : public PrinterPort {
         if (total == 0) return 0;
         if (fd_ < 0 && !openDevice(status)) return 0;
 
-        std::optional<SigpipeHold> hold;
-        if (mayRaiseSigpipe_) hold.emplace();
+        std::size_t accepted = 0;
+        if (mayRaiseSigpipe_) {
+            SigpipeHold hold;
+            accepted = writeRuns(runs, count, total, status);
+        } else {
+            accepted = writeRuns(runs, count, total, status);
+        }
+        // A failed device is opened afresh for the next hardcopy: the user
+        // may have reconnected it by then.
+        if (!status.ok()) closeDevice();
+        return accepted;
+    }
+
+    // The writes and waits of transfer().
+    std::size_t writeRuns(iovec* runs, std::size_t count, std::size_t total, PrinterStatus& status) {
         // The clock is read only once a write has to wait: a device that
         // takes the row at once costs one system call.
         SteadyClock::time_point deadline{};
@@ -245,9 +258,6 @@ class DevicePort final : public PrinterPort {
             // POLLERR or POLLHUP: the next write reports what went wrong.
             if ((wait.revents & POLLOUT) == 0) hungUp = true;
         }
-        // A failed device is opened afresh for the next hardcopy: the user
-        // may have reconnected it by then.
-        if (!status.ok()) closeDevice();
         return accepted;
     }
 

@@ -172,5 +172,21 @@ TEST(PrinterRow, FaultAfterTheLastCharacterOfARowBelongsToItsLineEnd) {
     EXPECT_EQ(channel.column(), 6);
 }
 
+TEST(PrinterRow, ColumnCountsEveryCodeFrom32Up) {
+    // Runs longer than a machine word, every code in every byte position.
+    for (int code = 0; code < 256; ++code) {
+        for (std::size_t offset = 0; offset < 8; ++offset) {
+            std::string text = repeat(offset, 'a') + repeat(17, static_cast<char>(code)) + "z";
+            MemoryPrinter port;
+            PrinterChannel channel(port);
+            const std::string_view texts[] = {text};
+            port.failAfter(text.size(), {});  // the line end is not taken: the column stays
+            errorOf([&] { channel.printerRow(texts); });
+            EXPECT_EQ(channel.column(), static_cast<int>(offset) + 1 + (code >= 32 ? 17 : 0))
+                << "code " << code << " after " << offset;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kw
