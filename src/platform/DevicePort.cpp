@@ -213,7 +213,10 @@ class DevicePort final : public PrinterPort {
                 --count;
             }
             const int batch = static_cast<int>(std::min<std::size_t>(count, IOV_MAX));
-            const ssize_t written = ::writev(fd_, runs, batch);
+            // One run is what a row nearly always is; plain write takes it
+            // with less work in the kernel than a list of one.
+            const ssize_t written =
+                batch == 1 ? ::write(fd_, runs->iov_base, runs->iov_len) : ::writev(fd_, runs, batch);
             if (written > 0) {
                 accepted += static_cast<std::size_t>(written);
                 consume(runs, static_cast<std::size_t>(written));
