@@ -10,10 +10,19 @@
 #           stopped      raw queue, disabled (printer-state 5)
 #           rejecting    raw queue, not accepting jobs
 #           media-empty  raw queue whose device has reported media-empty
-#       and makes "capture" the server's default destination. Prints, one a
+#           media-empty-error   the same reason with the "-error" suffix
+#           media-report raw queue whose device reported media-empty-report
+#                        (information only) and prints
+#           pdf-a4, pdf-letter  a PDF printer's driver (the generic PDF PPD
+#                        of cups-filters), A4 and US Letter paper
+#           ps-a4, ps-letter    the generic PostScript driver, A4 and Letter
+#       The page-printer queues run the system's real filters; their device
+#       file under KW_CUPS_DIR/out is named after the queue.
+#       Makes "capture" the server's default destination. Prints, one a
 #       line, the settings the tests need:
 #           CUPS_SERVER=<socket>  KW_CUPS_DIR=<dir>  KW_CUPS_CAPTURE=<file>
-#           KW_CUPS_MEDIA_EMPTY=yes|no
+#           KW_CUPS_MEDIA_EMPTY=yes|no  (all three media queues have reported)
+#           KW_CUPS_PAGE_QUEUES=yes|no  (the four page-printer queues exist)
 #       With OWNER_PID, the server is stopped and removed as soon as that
 #       process is gone, so a crashed test run leaves nothing behind.
 #       Exit status 77 when no server can be started here (not root, cupsd
@@ -87,8 +96,9 @@ schedulerRunning() {
     client lpstat -r 2>/dev/null | grep -q 'is running'
 }
 
-mediaEmptyReported() {
-    client lpstat -l -p media-empty 2>/dev/null | grep -q 'Alerts:.*media-empty'
+# reasonReported QUEUE REASON
+reasonReported() {
+    client lpstat -l -p "$1" 2>/dev/null | grep -q "Alerts:.* $2\( \|\$\)"
 }
 
 start() {
@@ -99,6 +109,9 @@ start() {
     [ -r "$backendSource" ] || fail "capture backend $backendSource missing"
 
     dir=$(mktemp -d "${TMPDIR:-/tmp}/kw-cups.XXXXXXXX") || fail "mktemp failed"
+    # Filters run as the unprivileged user lp and must reach ServerBin and
+    # the spool below this directory.
+    chmod 0711 "$dir" || fail "chmod failed"
     touch "$dir/.kw-cups-test-server"
     socket="$dir/cups.sock"
     mkdir -p "$dir/etc/ppd" "$dir/etc/ssl" "$dir/bin/backend" "$dir/spool/tmp" \
@@ -174,6 +187,9 @@ EOF
         client lpadmin -p rejecting -E -v "kwcapture:$out/rejecting" >/dev/null 2>&1 &&
         client cupsreject rejecting &&
         client lpadmin -p media-empty -E -v "kwcapture:$out/media-empty?media-empty" >/dev/null 2>&1 &&
+        client lpadmin -p media-empty-error -E -v "kwcapture:$out/media-empty-error?media-empty-error" \
+            >/dev/null 2>&1 &&
+        client lpadmin -p media-report -E -v "kwcapture:$out/media-report?media-empty-report" >/dev/null 2>&1 &&
         client lpadmin -d capture ||
         {
             cat "$dir/log/error_log" >&2 2>/dev/null
@@ -181,19 +197,37 @@ EOF
             fail "adding the test queues failed"
         }
 
-    # The media-empty reason appears once the device has been tried: one job
-    # through the queue, which the backend refuses; then the job goes.
-    mediaEmpty=no
-    if echo "paper?" | client lp -d media-empty -t media-probe >/dev/null 2>&1 &&
-        waitFor 100 mediaEmptyReported; then
-        mediaEmpty=yes
-    fi
+    # Page printers with real drivers: the PDF printer's PPD and the generic
+    # PostScript one, each on both paper sizes.
+    pageQueues=yes
+    pdfPpd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+    for size in A4 Letter; do
+        lower=$(echo "$size" | tr 'A-Z' 'a-z')
+        { [ -r "$pdfPpd" ] &&
+            client lpadmin -p "pdf-$lower" -E -v "kwcapture:$out/pdf-$lower" -P "$pdfPpd" \
+                -o "PageSize=$size" >/dev/null 2>&1 &&
+            client lpadmin -p "ps-$lower" -E -v "kwcapture:$out/ps-$lower" -m drv:///sample.drv/generic.ppd \
+                -o "PageSize=$size" >/dev/null 2>&1; } || pageQueues=no
+    done
+
+    # A media reason appears once the device has been tried: one job through
+    # each queue, which the backend refuses (or, for the report, prints);
+    # then the jobs go.
+    mediaEmpty=yes
+    for queue in media-empty media-empty-error media-report; do
+        echo "paper?" | client lp -d "$queue" -t media-probe >/dev/null 2>&1 || mediaEmpty=no
+    done
+    waitFor 100 reasonReported media-empty media-empty || mediaEmpty=no
+    waitFor 100 reasonReported media-empty-error media-empty-error || mediaEmpty=no
+    waitFor 100 reasonReported media-report media-empty-report || mediaEmpty=no
     client cancel -a media-empty >/dev/null 2>&1
+    client cancel -a media-empty-error >/dev/null 2>&1
 
     echo "CUPS_SERVER=$socket"
     echo "KW_CUPS_DIR=$dir"
     echo "KW_CUPS_CAPTURE=$out/capture"
     echo "KW_CUPS_MEDIA_EMPTY=$mediaEmpty"
+    echo "KW_CUPS_PAGE_QUEUES=$pageQueues"
 }
 
 case ${1:-} in

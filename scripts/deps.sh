@@ -5,8 +5,11 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base
-  valgrind)
+  valgrind gnuplot-nox help2man)
 fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
+
+# localedef, to build the 8-bit locale of an end-to-end key test.
+test_packages+=(locales)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
@@ -14,6 +17,11 @@ case "${1:-build}" in
   fuzz) wanted=("${fuzz_packages[@]}") ;;
   *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
 esac
+# The hardcopy tests print through the spooler's real filters (and the font
+# they set text in) and read the pages back as text.
+if [ "${1:-build}" = test ]; then
+  wanted+=(cups-filters fonts-dejavu-core ghostscript poppler-utils)
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (number texts, reply reader, reply items) with clang into build-fuzz
+# Builds the libFuzzer targets (number texts, reply reader, reply items, key decoder) with clang into build-fuzz
 # and runs each one for a bounded time.
 #   scripts/run-fuzzers.sh [seconds per target, default 30] [target ...]
 # New inputs go to build-fuzz/corpus/<target>/ (seeded from
@@ -12,7 +12,8 @@ scripts/deps.sh fuzz
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_number_fuzzer format_field_fuzzer free_format_fuzzer line_reader_fuzzer prompted_item_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_number_fuzzer format_field_fuzzer free_format_fuzzer line_reader_fuzzer prompted_item_fuzzer
+  key_decoder_fuzzer)
 
 cmake -S tests/fuzz -B build-fuzz -DKW_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-cmake --preset release -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCHMARKS=OFF >/dev/null
+# Only the program is built, but the build directory keeps its default
+# options, so a later build of the same preset still has tests and benchmarks.
+cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target kestrelwave
 exec build/release/kestrelwave

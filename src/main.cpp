@@ -2,22 +2,59 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "console/Failure.h"
 #include "console/Screen.h"
 #include "platform/PrinterPorts.h"
+#include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
+#include "platform/TerminalType.h"
+#include "script/Subcommands.h"
+#include "shell/CommandLine.h"
 #include "shell/Program.h"
 
-int main() {
-    // The program is a full-screen terminal program and nothing else: no
-    // arguments are read, and without a terminal there is nothing to show.
-    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
-        std::fputs("kestrelwave: standard input and standard output must be a terminal\n", stderr);
-        return 2;
+namespace {
+
+int refuse(const std::string& line, int status) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const kw::CommandLine commandLine = kw::readCommandLine(argc, argv);
+    switch (commandLine.action) {
+        case kw::CommandLine::Action::help:
+            return std::fputs(kw::helpText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        case kw::CommandLine::Action::version:
+            return std::fputs(kw::versionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        case kw::CommandLine::Action::refuse:
+            return refuse(commandLine.problem, kw::exitStatus::usage);
+        case kw::CommandLine::Action::script: {
+            kw::DescriptorOutput out(STDOUT_FILENO);
+            const kw::ScriptOutcome outcome = kw::runSubcommand(commandLine.scriptArguments, out);
+            if (!outcome.errorLine.empty()) refuse(outcome.errorLine, outcome.status);
+            return outcome.status;
+        }
+        case kw::CommandLine::Action::fullScreen:
+            break;
     }
+
+    // Everything that would make the screens unusable is found before the
+    // terminal is taken over.
+    if (const auto problem = kw::settingsProblem(std::getenv(kw::printerTimeoutVariable)))
+        return refuse(*problem, kw::exitStatus::usage);
+    // Without a terminal there is nothing to show.
+    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
+        return refuse("kestrelwave: standard input and standard output must be a terminal",
+                      kw::exitStatus::usage);
+    if (const auto problem = kw::unusableTerminalType())
+        return refuse("kestrelwave: " + *problem, kw::exitStatus::usage);
     try {
         std::unique_ptr<kw::PrinterPort> printer = kw::openConfiguredPrinter();
         kw::SystemClock clock;
@@ -29,6 +66,14 @@ int main() {
             screen.setListener(nullptr);
             terminal.finish(screen);
             return status;
+        } catch (const kw::RunEnded& ended) {
+            // A signal or the terminal gone: what was sent is printed (the
+            // open job is finished, not withdrawn), then the terminal is
+            // given back.
+            screen.setListener(nullptr);
+            printer->endJob();
+            terminal.restore();
+            return ended.exitStatus();
         } catch (const kw::Failure& failure) {
             screen.setListener(nullptr);
             terminal.restore();

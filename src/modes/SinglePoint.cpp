@@ -8,10 +8,10 @@ namespace kw {
 namespace {
 
 void showResultLine(Screen& screen, int row, const char* label, Extended value) {
-    screen.locate(row, 20);
+    screen.locate(row, resultLabelColumn);
     screen.printText(label);
     screen.newLine();
-    screen.locate(row, 50);
+    screen.locate(row, resultValueColumn);
     screen.printNumber(value, 7);
     screen.newLine();
 }
@@ -33,21 +33,27 @@ void runSinglePoint(Session& session) {
     const FocusResult& focus = session.focus;
 
     Screen& screen = session.screen;
+    const auto results = singlePointResults(focus, beam.efl);
     step<280>();
-    showResultLine(screen, 14, "Distance to New Beam Waist:", focus.newWaistDistance);
+    showResultLine(screen, 14, resultLabels[0], results[0]);
     step<290>();
-    showResultLine(screen, 15, "Geometrical Focus:", focus.geometricFocus);
+    showResultLine(screen, 15, resultLabels[1], results[1]);
     step<300>();
-    showResultLine(screen, 16, "Focal Shift:", focalShift(focus));
+    showResultLine(screen, 16, resultLabels[2], results[2]);
     step<310>();
-    showResultLine(screen, 17, "Distance from EFL:", distanceFromEfl(focus, beam.efl));
+    showResultLine(screen, 17, resultLabels[3], results[3]);
     step<320>();
-    showResultLine(screen, 18, "New Beam Waist Radius:", focus.newWaistRadius);
+    showResultLine(screen, 18, resultLabels[4], results[4]);
 
     step<400>();
     screen.locate(23, 20);
     session.replyText = session.reader.lineInput("Press <ENTER> to return to menu");
     step<410>();
+}
+
+std::array<long double, 5> singlePointResults(const FocusResult& focus, float efl) {
+    return {focus.newWaistDistance, focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, efl),
+            focus.newWaistRadius};
 }
 
 } // namespace kw

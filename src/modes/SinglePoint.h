@@ -1,9 +1,22 @@
 #pragma once
+#include <array>
+
 #include "modes/Session.h"
 
 namespace kw {
 
 // Option 1: one calculation, five labelled results.
 void runSinglePoint(Session& session);
+
+// The five result lines: label at column 20, value at column 50.
+inline constexpr int resultLabelColumn = 20;
+inline constexpr int resultValueColumn = 50;
+inline constexpr std::array<const char*, 5> resultLabels{
+    "Distance to New Beam Waist:", "Geometrical Focus:", "Focal Shift:", "Distance from EFL:",
+    "New Beam Waist Radius:"};
+
+// The five results in the order of the lines: the three stored results and
+// the two derived values.
+std::array<long double, 5> singlePointResults(const FocusResult& focus, float efl);
 
 } // namespace kw

@@ -78,19 +78,11 @@ public:
         if (hardcopy) printHeader();
 
         at(710);
-        // The row mask is set again at the start of every row.
-        at(720);
+        // The row mask is set again at the start of every row. The line
+        // counter belongs to step 720, whose other work is in the shared
+        // calculation.
         session_.lineCounter = 2;
-        const float limit = storeSingle(Extended(range.final) +
-                                        Extended(range.interval) / 2);
-        const float increment = range.interval;
-        variable_ = range.initial;
-
-        while (withinRange(increment, limit)) {
-            at(725);
-            if (variable_ == 0) variable_ = zeroReplacement;
-            at(730);
-            session_.focus = computeFocus(session_.beam, session_.pi);
+        computeSweepRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus, [&] {
             at(740);
             const RowPieces& pieces = formatRow();
             if (!hardcopy) {
@@ -103,16 +95,14 @@ public:
             showRow(pieces);
             at(770);
             if (session_.lineCounter == pageLastLine) pageBreak();
-            at(780);
-            const float next = storeSingle(Extended(variable_) + Extended(increment));
-            // Once the step no longer changes the single value, every further
-            // row would repeat this one: the table ends here.
-            if (next == variable_) break;
-            variable_ = next;
-        }
+        });
         at(780);
-        if (hardcopy)
+        // The hardcopy is complete: the job ends now, not at the closing
+        // prompt, so nothing waits on the user to reach the paper.
+        if (hardcopy) {
+            printer_.endJob();
             for (int i = 0; i < 3; ++i) screen_.newLine();
+        }
 
         at(790);
         screen_.locate(23, 20);
@@ -122,10 +112,6 @@ public:
 
 private:
     void at(int distanceSweepLocation) const { stepAt(mode_.locationOffset + distanceSweepLocation); }
-
-    bool withinRange(float increment, float limit) const {
-        return increment > 0 ? variable_ <= limit : variable_ >= limit;
-    }
 
     void showLine(const char* text) {
         screen_.printText(text);
@@ -155,17 +141,6 @@ private:
         printer_.printerNewLine();
     }
 
-    // The six values of a row, in field order.
-    std::array<Extended, 6> rowValues() const {
-        const FocusResult& focus = session_.focus;
-        return {variable_,
-                focus.newWaistDistance,
-                focus.geometricFocus,
-                focalShift(focus),
-                distanceFromEfl(focus, session_.beam.efl),
-                focus.newWaistRadius};
-    }
-
     // A row is formatted once, into one buffer, and then written piece by
     // piece, to the printer and to the screen.
     struct RowPieces {
@@ -175,7 +150,7 @@ private:
 
     const RowPieces& formatRow() {
         mask_.useMask(rowMask_);
-        const auto values = rowValues();
+        const auto values = sweepRowValues(variable_, session_.focus, session_.beam.efl);
         char* out = row_.characters.data();
         for (std::size_t i = 0; i < values.size(); ++i) {
             const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
@@ -221,5 +196,47 @@ private:
 } // namespace
 
 void runSweep(Session& session, const SweepMode& mode) { SweepRun(session, mode).run(); }
+
+void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRange& range, float pi,
+                      FocusResult& focus, const std::function<void()>& eachRow) {
+    const auto at = [&](int distanceSweepLocation) { stepAt(mode.locationOffset + distanceSweepLocation); };
+    float& variable = beam.*mode.sweepVariable;
+    at(720);
+    const float limit = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
+    const float increment = range.interval;
+    variable = range.initial;
+    const auto withinRange = [&] { return increment > 0 ? variable <= limit : variable >= limit; };
+
+    while (withinRange()) {
+        at(725);
+        if (variable == 0) variable = zeroReplacement;
+        at(730);
+        focus = computeFocus(beam, pi);
+        eachRow();
+        at(780);
+        const float next = storeSingle(Extended(variable) + Extended(increment));
+        // Once the step no longer changes the single value, every further
+        // row would repeat this one: the table ends here.
+        if (next == variable) break;
+        variable = next;
+    }
+}
+
+std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
+    return {sweepValue,
+            focus.newWaistDistance,
+            focus.geometricFocus,
+            focalShift(focus),
+            distanceFromEfl(focus, efl),
+            focus.newWaistRadius};
+}
+
+SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<Extended, 6>& values) {
+    FieldMask mask;
+    mask.useMask(mode.rowMask);
+    SweepRowPieces pieces;
+    for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = mask.formatField(values[i]);
+    return pieces;
+}
 
 } // namespace kw

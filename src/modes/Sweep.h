@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 
 #include "modes/ParameterEntry.h"
 #include "modes/Session.h"
@@ -32,6 +33,24 @@ inline constexpr std::array<int, 28> sweepStepNumbers{500, 630, 640, 650, 660, 6
                                                       750, 760, 770, 780, 790, 795, 800, 810, 820, 830};
 
 void runSweep(Session& session, const SweepMode& mode);
+
+// The calculation of a table, shared by the screens and the subcommands:
+// the sweep limit and step fixed before the first row (720), the zero
+// replacement (725), one computeFocus per row (730) into `focus`, the next
+// sweep value (780) and the stop once the step no longer moves it. `eachRow`
+// runs after every row's computation; the sweep variable in `beam` holds the
+// row's value. Steps are recorded with the mode's location numbers.
+void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRange& range, float pi,
+                      FocusResult& focus, const std::function<void()>& eachRow);
+
+// The six values of a row, in field order: the sweep value, the three
+// results and the two derived values.
+std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
+
+// A row formatted with the mode's row mask, one piece per field, each with
+// the blanks that follow its field.
+using SweepRowPieces = std::array<Text, 6>;
+SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<Extended, 6>& values);
 
 // Option 2 and option 3.
 inline void runDistanceSweep(Session& session) { runSweep(session, distanceSweep); }

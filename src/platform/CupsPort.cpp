@@ -1,5 +1,7 @@
-// A printer reached through the CUPS spooler: each hardcopy is one raw job,
-// so the printer receives exactly the bytes the program sends.
+// A printer reached through the CUPS spooler: each hardcopy is one job whose
+// document is plain text, so the spooler's own filters turn it into what the
+// queue drives (a PDF, PostScript, a driverless printer's raster); a raw
+// queue still passes the bytes on unchanged.
 
 #include <cups/cups.h>
 
@@ -38,14 +40,20 @@ PrinterStatus timeoutStatus() {
     return status;
 }
 
-// A printer-state-reasons keyword may carry a severity suffix
-// ("media-empty-error").
-bool hasReason(const char* reason, std::string_view keyword) {
-    if (reason == nullptr) return false;
-    const std::string_view text(reason);
-    return text == keyword || (text.size() > keyword.size() && text.substr(0, keyword.size()) == keyword &&
-                               text[keyword.size()] == '-');
-}
+// How the text is laid out by the spooler's text filter. The printer line
+// is 80 characters: at 12 characters per inch that is 6.67 inches, which
+// fits between half-inch margins on A4 (8.27 in) and on US Letter (8.5 in),
+// so no line is wrapped. No page header ("prettyprint"), no banner pages,
+// one page per sheet, whatever the queue's own defaults say.
+struct JobOption {
+    const char* name;
+    const char* value;
+};
+constexpr JobOption textJobOptions[] = {
+    {"cpi", "12"},        {"lpi", "6"},           {"page-left", "36"},      {"page-right", "36"},
+    {"page-top", "36"},   {"page-bottom", "36"},  {"prettyprint", "false"}, {"job-sheets", "none,none"},
+    {"number-up", "1"},
+};
 
 // Never ask for a password: the spooler's default would prompt on the
 // terminal, in the middle of the program's screen.
@@ -125,14 +133,19 @@ class CupsPort final : public PrinterPort {
             return ready;
         }
 
-        const int job = cupsCreateJob(http_, destination_.c_str(), jobTitle, 0, nullptr);
+        cups_option_t* options = nullptr;
+        int optionCount = 0;
+        for (const JobOption& option : textJobOptions)
+            optionCount = cupsAddOption(option.name, option.value, optionCount, &options);
+        const int job = cupsCreateJob(http_, destination_.c_str(), jobTitle, optionCount, options);
+        cupsFreeOptions(optionCount, options);
         if (job == 0) {
             const bool refused = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
             const PrinterStatus status = (timedOut_ || refused) ? timeoutStatus() : ioErrorStatus();
             dropConnection();
             return status;
         }
-        if (cupsStartDocument(http_, destination_.c_str(), job, documentName, CUPS_FORMAT_RAW, 1) !=
+        if (cupsStartDocument(http_, destination_.c_str(), job, documentName, CUPS_FORMAT_TEXT, 1) !=
             HTTP_STATUS_CONTINUE) {
             const PrinterStatus status = timedOut_ ? timeoutStatus() : ioErrorStatus();
             dropConnection();
@@ -192,7 +205,7 @@ class CupsPort final : public PrinterPort {
                 ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
             for (int i = 0; i < ippGetCount(reasons); ++i) {
                 const char* reason = ippGetString(reasons, i, nullptr);
-                if (hasReason(reason, "media-empty") || hasReason(reason, "media-needed"))
+                if (stateReasonIs(reason, "media-empty") || stateReasonIs(reason, "media-needed"))
                     return outOfPaperStatus();
             }
         }
@@ -219,6 +232,14 @@ class CupsPort final : public PrinterPort {
 };
 
 }  // namespace
+
+bool stateReasonIs(const char* reason, std::string_view keyword) {
+    if (reason == nullptr) return false;
+    const std::string_view text(reason);
+    if (text.size() < keyword.size() || text.substr(0, keyword.size()) != keyword) return false;
+    const std::string_view suffix = text.substr(keyword.size());
+    return suffix.empty() || suffix == "-error" || suffix == "-warning";
+}
 
 std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds) {
     return std::make_unique<CupsPort>(std::move(queue), timeoutSeconds);

@@ -30,7 +30,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 PrinterStatus statusForError(int errorCode) {
     PrinterStatus status;
-    if (errorCode == ENOSPC) {
+    if (errorCode == ENOSPC || errorCode == EFBIG) {
+        // A full disk, or the file-size limit: no more paper either way.
         status.outOfPaper = true;
     } else {
         // EIO from a device or a terminal whose other side has gone, EPIPE

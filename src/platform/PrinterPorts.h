@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/Printer.h"
 
@@ -44,8 +45,13 @@ std::unique_ptr<PrinterPort> openConfiguredPrinter();
 // every other error is an I/O error. A row goes out in one system call.
 std::unique_ptr<PrinterPort> makeDevicePort(std::string path, double timeoutSeconds);
 
-// A CUPS queue (empty name: the default destination), one raw job per
+// A CUPS queue (empty name: the default destination), one plain-text job per
 // hardcopy, begun at its first character and finished by endJob().
 std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds);
+
+// Whether a printer-state-reasons value stands for the keyword: the keyword
+// alone or with the "-error" or "-warning" severity; "-report" is only
+// information.
+bool stateReasonIs(const char* reason, std::string_view keyword);
 
 }  // namespace kw

@@ -19,168 +19,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/Cp437.h"
+#include "platform/TerminalDescription.h"
 
 namespace kw {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The undo list. Each change made to the terminal leaves an entry saying how
-// to take it back. The list runs last entry first on a normal end, at exit,
-// from the signal handlers and on a crash, so entries are plain data undone
-// with write(2) and tcsetattr(3) alone: both are async-signal-safe.
-
-struct UndoEntry {
-    bool restoresModes = false;
-    int fd = -1;
-    termios modes{};
-    std::array<char, 512> bytes{};
-    std::size_t length = 0;
-};
-
-constexpr int maxUndoEntries = 8;
-UndoEntry undoEntries[maxUndoEntries];
-volatile sig_atomic_t undoCount = 0;
-
-// Signals that end the run, and those that stand for a crash.
-constexpr std::array<int, 4> endingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 5> crashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-volatile sig_atomic_t ending = 0;
-int wakeRead = -1;   // the self-pipe: handlers tell the main loop about
-int wakeWrite = -1;  // resizes ('W') and resumes ('C') without a race
-
-void writeAll(int fd, const char* data, std::size_t length) noexcept {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // a terminal that is gone takes nothing more
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-}
-
-void runUndoList() noexcept {
-    for (int i = undoCount - 1; i >= 0; --i) {
-        const UndoEntry& entry = undoEntries[i];
-        if (entry.restoresModes)
-            ::tcsetattr(entry.fd, TCSANOW, &entry.modes);
-        else
-            writeAll(entry.fd, entry.bytes.data(), entry.length);
-    }
-}
-
-// Blocks the asynchronous signals the terminal handles while the main loop
-// writes to the terminal or edits the undo list, so a handler never cuts an
-// escape sequence in half or sees a half-made entry.
-class SignalBlock {
-   public:
-    SignalBlock() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : endingSignals) sigaddset(&set, signal);
-        sigaddset(&set, SIGTSTP);
-        sigaddset(&set, SIGCONT);
-        sigaddset(&set, SIGWINCH);
-        ::sigprocmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-
-   private:
-    sigset_t previous_;
-};
-
-void pushUndo(const UndoEntry& entry) {
-    SignalBlock block;
-    if (undoCount >= maxUndoEntries) return;
-    undoEntries[undoCount] = entry;
-    undoCount = undoCount + 1;
-}
-
-void popUndo() {
-    SignalBlock block;
-    if (undoCount > 0) undoCount = undoCount - 1;
-}
-
-void undoEverything() {
-    SignalBlock block;
-    runUndoList();
-    undoCount = 0;
-}
-
-UndoEntry modesEntry(int fd, const termios& modes) {
-    UndoEntry entry;
-    entry.restoresModes = true;
-    entry.fd = fd;
-    entry.modes = modes;
-    return entry;
-}
-
-UndoEntry bytesEntry(int fd, const std::string& bytes) {
-    UndoEntry entry;
-    entry.fd = fd;
-    entry.length = std::min(bytes.size(), entry.bytes.size());
-    std::memcpy(entry.bytes.data(), bytes.data(), entry.length);
-    return entry;
-}
-
-void wake(char what) noexcept {
-    if (wakeWrite >= 0) {
-        const ssize_t ignored = ::write(wakeWrite, &what, 1);
-        (void)ignored;  // a full pipe already holds a wake-up
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Signal handlers: only async-signal-safe calls.
-
-extern "C" void onEndingSignal(int signal) {
-    if (ending) _exit(128 + signal);  // a second signal while restoring
-    ending = 1;
-    runUndoList();
-    _exit(128 + signal);
-}
-
-extern "C" void onCrash(int signal) {
-    // SA_RESETHAND has put the default action back; restore, then die of
-    // the same signal so the crash is reported as one.
-    runUndoList();
-    ::raise(signal);
-}
-
-extern "C" void onSuspend(int) {
-    const int savedErrno = errno;
-    runUndoList();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    struct sigaction ours {};
-    ::sigaction(SIGTSTP, &standard, &ours);
-    sigset_t suspend;
-    sigemptyset(&suspend);
-    sigaddset(&suspend, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    ::raise(SIGTSTP);  // stops here until continued
-    ::sigaction(SIGTSTP, &ours, nullptr);
-    // Also when the stop was refused (an orphaned process group): the
-    // terminal has been given back and must be taken over again.
-    wake('C');
-    errno = savedErrno;
-}
-
-extern "C" void onWake(int signal) {
-    const int savedErrno = errno;
-    wake(signal == SIGWINCH ? 'W' : 'C');
-    errno = savedErrno;
-}
-
-extern "C" void undoAtExit() { runUndoList(); }
 
 using MonotonicClock = std::chrono::steady_clock;
 // During long output the terminal follows the screen at most this often.
@@ -191,14 +37,28 @@ constexpr int outputsPerClockRead = 8;
 // A lone Esc is told from the start of a key sequence by this pause.
 constexpr int escapeDelayMs = 25;
 
-const char* capability(const char* name) {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-    return value;
+// The character encoding of the user's locale, for the keys. A locale this
+// machine lacks still names its encoding ("fr_FR.ISO-8859-1"), and the
+// user's terminal sends that.
+std::string userCodeset() {
+    if (std::setlocale(LC_CTYPE, "") != nullptr) return nl_langinfo(CODESET);
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string name = value;
+        const std::size_t dot = name.find('.');
+        if (dot == std::string::npos) return "";
+        return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    }
+    return "";
 }
 
-void appendCapability(std::string& out, const char* name) {
-    if (const char* value = capability(name)) out += value;
+// Why the terminal could not be taken over: the system's reason when there
+// is one, else the terminal type.
+std::string startFailure(const std::string& type, int cause) {
+    if (cause != 0)
+        return "cannot read the description of terminal type '" + type + "': " + std::strerror(cause);
+    return "cannot drive a terminal of type '" + type + "'";
 }
 
 constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};  // PC order -> ANSI order
@@ -225,23 +85,6 @@ TerminalLook terminalLook(std::uint8_t attribute, int colourCount) {
     return look;
 }
 
-Key keyFromCharacter(char32_t character) {
-    switch (character) {
-        case U'\r':
-        case U'\n':
-            return Key{keycode::enter, false};
-        case U'\b':
-        case 0x7F:
-            return Key{keycode::backspace, false};
-        case 0x1B:
-            return Key{keycode::escape, false};
-        default:
-            break;
-    }
-    if (character < 0x20) return Key{static_cast<std::uint8_t>(character), false};
-    return Key{cp437Code(character).value_or(0), false};
-}
-
 // ---------------------------------------------------------------------------
 
 struct Terminal::State {
@@ -252,18 +95,17 @@ struct Terminal::State {
     short nextPair = 1;
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
     int cursorShown = -1;  // what curs_set last set; -1 unknown
+    std::optional<KeyDecoder> keys;
+    MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
     int outputsSinceClock = 0;
-    std::array<std::pair<int, struct sigaction>, 12> savedHandlers{};
-    std::size_t savedHandlerCount = 0;
 
-    void installHandler(int signal, void (*handler)(int), int flags);
-    void installHandlers();
-    void restoreHandlers();
     void start();
+    void checkTerminalPresent();
     void processEvents(Screen& screen);
+    int pauseLeftMs() const;
     std::optional<Key> takeKey();
     void waitForInput();
     void present(Screen& screen);
@@ -274,66 +116,38 @@ struct Terminal::State {
     void close(const Screen* finalScreen);
 };
 
-void Terminal::State::installHandler(int signal, void (*handler)(int), int flags) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal the user's shell set to be ignored (nohup, a background job)
-    // stays ignored.
-    if (previous.sa_handler == SIG_IGN && signal != SIGWINCH && signal != SIGCONT) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    ::sigaction(signal, &action, nullptr);
-    savedHandlers[savedHandlerCount++] = {signal, previous};
-}
-
-void Terminal::State::installHandlers() {
-    // Installed before curses starts, so curses keeps its own handlers out.
-    for (int signal : endingSignals) installHandler(signal, onEndingSignal, SA_NODEFER);
-    for (int signal : crashSignals) installHandler(signal, onCrash, SA_RESETHAND | SA_NODEFER);
-    installHandler(SIGTSTP, onSuspend, SA_RESTART);
-    installHandler(SIGCONT, onWake, SA_RESTART);
-    installHandler(SIGWINCH, onWake, SA_RESTART);
-}
-
-void Terminal::State::restoreHandlers() {
-    for (std::size_t i = savedHandlerCount; i > 0; --i)
-        ::sigaction(savedHandlers[i - 1].first, &savedHandlers[i - 1].second, nullptr);
-    savedHandlerCount = 0;
-}
-
 void Terminal::State::start() {
     // Only the character type: number formatting must keep its "." point.
-    std::setlocale(LC_CTYPE, "");
+    // Keys are read in the user's own encoding; the screen is drawn in UTF-8.
+    const std::string inputCodeset = userCodeset();
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError("cannot create a pipe");
-    wakeRead = pipeEnds[0];
-    wakeWrite = pipeEnds[1];
-
-    static bool atExitRegistered = false;
-    if (!atExitRegistered) {
-        std::atexit(undoAtExit);
-        atExitRegistered = true;
+    // Before curses starts, so curses keeps its own handlers out.
+    try {
+        startSignalHandling();
+    } catch (const std::system_error& problem) {
+        throw TerminalError(problem.what());
     }
-    installHandlers();
 
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) pushUndo(modesEntry(STDIN_FILENO, modes));
     if (::tcgetattr(STDOUT_FILENO, &modes) == 0) pushUndo(modesEntry(STDOUT_FILENO, modes));
 
     use_tioctl(TRUE);  // the window size from the terminal, not stale variables
-    curses = newterm(nullptr, stdout, stdin);
+    // Reading the terminal description takes a descriptor. Without one the
+    // library would only say that it found no description (its errno is
+    // that of its last look-up), and would keep memory it never gives back.
+    int cause = 0;
+    if (const int spare = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); spare >= 0)
+        ::close(spare);
+    else
+        cause = errno;
+    if (cause == 0) curses = newterm(nullptr, stdout, stdin);
     if (curses == nullptr) {
         undoEverything();
-        restoreHandlers();
-        ::close(wakeRead);
-        ::close(wakeWrite);
-        wakeRead = wakeWrite = -1;
+        stopSignalHandling();
         const char* type = std::getenv("TERM");
-        throw TerminalError(std::string("cannot drive a terminal of type '") + (type ? type : "") + "'");
+        throw TerminalError(startFailure(type ? type : "", cause));
     }
     set_term(curses);
     active = true;
@@ -356,7 +170,10 @@ void Terminal::State::start() {
     nodelay(stdscr, TRUE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    set_escdelay(escapeDelayMs);
+    // Keys are read and decoded here, not by curses: curses must not hold a
+    // refresh back for input it will never read.
+    typeahead(-1);
+    keys.emplace(namedKeySequences(), inputCodeset);
     // Every other key reaches the program as a code: no flow control, no
     // literal-next or discard characters taken by the terminal driver.
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
@@ -395,16 +212,7 @@ std::pair<attr_t, short> Terminal::State::cellLook(std::uint8_t attribute) {
 }
 
 void Terminal::State::processEvents(Screen& screen) {
-    bool resized = false;
-    bool resumed = false;
-    char events[64];
-    ssize_t count;
-    while ((count = ::read(wakeRead, events, sizeof events)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            if (events[i] == 'W') resized = true;
-            if (events[i] == 'C') resumed = true;
-        }
-    }
+    const auto [resized, resumed] = takeSignalEvents();
     if (!resized && !resumed) return;
     SignalBlock block;
     if (resumed) {
@@ -412,7 +220,8 @@ void Terminal::State::processEvents(Screen& screen) {
         // behind; the next refresh takes it over again from scratch. Curses
         // blanks the bottom row as it leaves, so it leaves from the program's
         // own screen, not from the shell's.
-        if (const char* enter = capability("smcup")) writeAll(STDOUT_FILENO, enter, std::strlen(enter));
+        const std::string enter = padded(capability("smcup"));
+        writeAll(STDOUT_FILENO, enter.data(), enter.size());
         endwin();
         cursorShown = -1;
     }
@@ -426,38 +235,50 @@ void Terminal::State::processEvents(Screen& screen) {
     screen.markAllChanged();
 }
 
+int Terminal::State::pauseLeftMs() const {
+    if (!keys->waiting()) return -1;
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
+    return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
+}
+
 std::optional<Key> Terminal::State::takeKey() {
     for (;;) {
-        wint_t character = 0;
-        const int result = wget_wch(stdscr, &character);
-        if (result == ERR) return std::nullopt;
-        if (result != KEY_CODE_YES) return keyFromCharacter(static_cast<char32_t>(character));
-        switch (character) {
-            case KEY_LEFT:
-                return Key{0, true};
-            case KEY_BACKSPACE:
-                return Key{keycode::backspace, false};
-            case KEY_ENTER:
-                return Key{keycode::enter, false};
-            case KEY_RESIZE:
-                continue;  // the window-change signal has told us already
-            default:
-                return Key{0, false};  // function keys, other cursor keys
-        }
+        if (const std::optional<Key> key = keys->next(false)) return key;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) != 1 || (input.revents & POLLIN) == 0) break;
+        char bytes[512];
+        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) break;
+        keys->feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+        lastInput = MonotonicClock::now();
     }
+    // Held bytes that nothing has followed within the pause: a lone Esc, or
+    // a sequence cut short.
+    if (keys->waiting() && pauseLeftMs() == 0) return keys->next(true);
+    return std::nullopt;
 }
 
 void Terminal::State::waitForInput() {
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    // While the window is too small, typed keys wait in the terminal.
+    pollfd watched[3] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    // While the window is too small, typed keys wait in the terminal; a
+    // hang-up still shows on standard output.
     if (tooSmall) watched[0].fd = -1;
-    if (::poll(watched, 2, -1) < 0) return;  // a signal: look again
-    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    if (::poll(watched, 3, tooSmall ? -1 : pauseLeftMs()) < 0) return;  // a signal: look again
+    if (((watched[0].revents | watched[2].revents) & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         // The terminal is gone and no hang-up signal has ended the run (it
-        // may be ignored): end it here rather than wait on a dead terminal.
-        runUndoList();
-        _exit(128 + SIGHUP);
+        // may be ignored): end it as a hang-up would.
+        requestEnd(SIGHUP);
     }
+}
+
+void Terminal::State::checkTerminalPresent() {
+    // With SIGHUP ignored nothing else tells a long table that the window
+    // has closed: the terminal reports a hang-up, and writes fail with EIO.
+    pollfd watched[2] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}};
+    if (::poll(watched, 2, 0) > 0 &&
+        ((watched[0].revents | watched[1].revents) & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        requestEnd(SIGHUP);
 }
 
 void Terminal::State::showSmallMessage() {
@@ -505,7 +326,8 @@ void Terminal::State::present(Screen& screen) {
     {
         SignalBlock block;
         if (wantCursor == 0 && cursorShown != 0) curs_set(0);
-        wrefresh(stdscr);
+        errno = 0;
+        if (wrefresh(stdscr) == ERR && errno == EIO) requestEnd(SIGHUP);  // the terminal is gone
         if (wantCursor == 1 && cursorShown != 1) curs_set(1);
         cursorShown = wantCursor;
     }
@@ -518,7 +340,7 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
     // once more so that it stays in view after the run.
     const char* moveTo = capability("cup");
     if (moveTo == nullptr) return;
-    const char* reset = capability("sgr0");
+    const std::string reset = padded(capability("sgr0"));
     const char* foregroundColour = capability("setaf");
     const char* backgroundColour = capability("setab");
     const int rows = std::min(Screen::rows, LINES);
@@ -531,16 +353,16 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
     appendCapability(out, "clear");
     std::optional<std::uint8_t> current;
     for (int row = 1; row <= rows; ++row) {
-        out += tiparm(moveTo, row - 1, 0);
+        out += padded(tiparm(moveTo, row - 1, 0));
         for (int column = 1; column <= columns; ++column) {
             if (lastCellScrolls && row == LINES && column == COLS) break;
             const Cell& cell = screen.cell(row, column);
             if (cell.attribute != current) {
                 const TerminalLook look = terminalLook(cell.attribute, colourCount);
-                if (reset) out += reset;
+                out += reset;
                 if (look.foreground >= 0 && foregroundColour && backgroundColour) {
-                    out += tiparm(foregroundColour, look.foreground);
-                    out += tiparm(backgroundColour, look.background);
+                    out += padded(tiparm(foregroundColour, look.foreground));
+                    out += padded(tiparm(backgroundColour, look.background));
                 }
                 if (look.bold) appendCapability(out, "bold");
                 if (look.blink) appendCapability(out, "blink");
@@ -549,12 +371,11 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
             appendUtf8(out, cp437Glyph(cell.code));
         }
     }
-    if (reset) out += reset;
+    out += reset;
     if (screen.cursorRow() <= LINES && screen.cursorColumn() <= COLS)
-        out += tiparm(moveTo, screen.cursorRow() - 1, screen.cursorColumn() - 1);
+        out += padded(tiparm(moveTo, screen.cursorRow() - 1, screen.cursorColumn() - 1));
 
-    std::string resetOnly = reset ? reset : "";
-    pushUndo(bytesEntry(STDOUT_FILENO, resetOnly));  // should a signal cut the frame short
+    pushUndo(bytesEntry(STDOUT_FILENO, reset));  // should a signal cut the frame short
     writeAll(STDOUT_FILENO, out.data(), out.size());
     popUndo();
 }
@@ -570,10 +391,7 @@ void Terminal::State::close(const Screen* finalScreen) {
     delscreen(curses);
     curses = nullptr;
     active = false;
-    restoreHandlers();
-    ::close(wakeRead);
-    ::close(wakeWrite);
-    wakeRead = wakeWrite = -1;
+    stopSignalHandling();
 }
 
 Terminal::Terminal() : state_(std::make_unique<State>()) { state_->start(); }
@@ -584,6 +402,7 @@ Key Terminal::readKey(Screen& screen) {
     State& state = *state_;
     bool waited = false;
     for (;;) {
+        throwIfEnding();
         state.processEvents(screen);
         if (!state.tooSmall) {
             if (const std::optional<Key> key = state.takeKey()) {
@@ -602,10 +421,13 @@ Key Terminal::readKey(Screen& screen) {
 void Terminal::afterOutput(Screen& screen) {
     State& state = *state_;
     if (!state.active) return;
+    throwIfEnding();
     // A table row is seven outputs: the clock is read once a row or less.
     if (++state.outputsSinceClock < outputsPerClockRead) return;
     state.outputsSinceClock = 0;
     if (MonotonicClock::now() - state.lastFrame < frameInterval) return;
+    state.checkTerminalPresent();
+    throwIfEnding();
     state.processEvents(screen);
     state.present(screen);
 }

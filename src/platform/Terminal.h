@@ -5,6 +5,7 @@
 
 #include "console/Keys.h"
 #include "console/Screen.h"
+#include "platform/Signals.h"  // RunEnded, which readKey and afterOutput throw
 
 namespace kw {
 
@@ -22,11 +23,6 @@ struct TerminalLook {
 // colourCount 0 means no colours at all (the look then only carries blink).
 TerminalLook terminalLook(std::uint8_t attribute, int colourCount);
 
-// The key for a character the terminal delivered: Enter, Backspace and Esc by
-// their usual bytes, control codes as themselves, anything else through code
-// page 437 (code 0 when the code page has no glyph for it).
-Key keyFromCharacter(char32_t character);
-
 class TerminalError : public std::runtime_error {
    public:
     using std::runtime_error::runtime_error;
@@ -35,8 +31,9 @@ class TerminalError : public std::runtime_error {
 // The user's terminal as the program's console: mirrors the screen model at
 // the top-left of the terminal and delivers keys. Takes the terminal on
 // standard input and output over when constructed; every change it makes is
-// undone when the run ends, however it ends (normal end, the interrupt and
-// termination signals, a crash). One Terminal at a time.
+// undone when the run ends, however it ends (normal end, any ending signal, a
+// crash; see Signals.h). An ending signal, or the terminal going away, makes
+// readKey and afterOutput throw RunEnded. One Terminal at a time.
 class Terminal final : public KeySource, public OutputListener {
    public:
     Terminal();  // throws TerminalError when the terminal cannot be used

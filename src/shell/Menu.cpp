@@ -60,11 +60,9 @@ MenuOutcome showMainMenu(Session& session) {
             break;
         case 2:
             runDistanceSweep(session);
-            session.printer.endJob();
             break;
         case 3:
             runEflSweep(session);
-            session.printer.endJob();
             break;
         default:
             step<999>();

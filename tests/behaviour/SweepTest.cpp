@@ -128,10 +128,12 @@ TEST(Sweep, HardcopyBytesOfEachMode) {
         program.keys.type(sample.keys);
         EXPECT_FALSE(program.run()) << sample.name;
         EXPECT_EQ(program.printer.bytes, sample.bytes) << sample.name;
-        EXPECT_EQ(program.printer.endJobCalls, 0) << sample.name << ": job ended before the closing prompt";
+        // The job ends with the table, before the closing prompt waits.
+        EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?") << sample.name;
+        EXPECT_EQ(program.printer.endJobCalls, 1) << sample.name << ": job still open at the closing prompt";
         program.keys.typeLine("");
         EXPECT_FALSE(program.run()) << sample.name;
-        EXPECT_EQ(program.printer.endJobCalls, 1) << sample.name << ": job not ended on return to the menu";
+        EXPECT_EQ(program.printer.endJobCalls, 1) << sample.name << ": the job is ended once";
     }
 }
 

@@ -218,6 +218,13 @@ void PtyHarness::sendSignal(int signal) {
     if (pid_ > 0 && !childGone_) ::kill(pid_, signal);
 }
 
+void PtyHarness::hangUp() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+    masterClosed_ = true;
+    hungUp_ = true;
+}
+
 void PtyHarness::resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
@@ -298,6 +305,7 @@ testing::AssertionResult PtyHarness::waitForExit(ExitStatus& status, millisecond
     // no process holds the program's side any more, reading ends at once; a
     // leftover writer keeps it open and shows as outputEnded() false.
     for (int attempt = 0; attempt < 20 && !masterClosed_; ++attempt) pump(milliseconds(50));
+    if (hungUp_) return testing::AssertionSuccess();  // no terminal left to ask
     if (::tcgetattr(master_, &modesAfter_) != 0)
         return testing::AssertionFailure() << "tcgetattr after the end: " << std::strerror(errno);
     return testing::AssertionSuccess();

@@ -65,6 +65,9 @@ class PtyHarness {
     void type(std::string_view bytes);
     void pressEnter() { type("\r"); }
     void sendSignal(int signal);
+    // Closes the terminal's master side while the program runs, as a
+    // terminal window that is closed does. Nothing more is read after it.
+    void hangUp();
     // Changes the window size, as a user dragging the window would.
     void resize(int rows, int columns);
 
@@ -115,6 +118,7 @@ class PtyHarness {
     pid_t pid_ = -1;
     bool childGone_ = false;     // reaped
     bool masterClosed_ = false;  // the program's side of the terminal is closed
+    bool hungUp_ = false;        // the master was closed by hangUp()
     std::size_t bytesReceived_ = 0;
     termios modesBefore_{};
     termios modesAfter_{};

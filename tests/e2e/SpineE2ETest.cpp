@@ -2,6 +2,7 @@
 // emulator: the opening pages, the menu, the error screen, the keys, and the
 // terminal as the program leaves it.
 #include <signal.h>
+#include <string.h>
 
 #include <chrono>
 #include <cstdio>
@@ -267,11 +268,23 @@ TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
     expectTerminalGivenBack(pty);
 }
 
+// Every signal whose default action ends the process, the keys included.
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
                          testing::Values(EndingSignal{"CtrlC", "\x03", SIGINT},
                                          EndingSignal{"CtrlBackslash", "\x1c", SIGQUIT},
                                          EndingSignal{"Term", nullptr, SIGTERM},
-                                         EndingSignal{"Hangup", nullptr, SIGHUP}),
+                                         EndingSignal{"Hangup", nullptr, SIGHUP},
+                                         EndingSignal{"User1", nullptr, SIGUSR1},
+                                         EndingSignal{"User2", nullptr, SIGUSR2},
+                                         EndingSignal{"Alarm", nullptr, SIGALRM},
+                                         EndingSignal{"VirtualAlarm", nullptr, SIGVTALRM},
+                                         EndingSignal{"Profiling", nullptr, SIGPROF},
+                                         EndingSignal{"BrokenPipe", nullptr, SIGPIPE},
+                                         EndingSignal{"Io", nullptr, SIGIO},
+                                         EndingSignal{"Power", nullptr, SIGPWR},
+                                         EndingSignal{"StackFault", nullptr, SIGSTKFLT},
+                                         EndingSignal{"FirstRealtime", nullptr, SIGRTMIN},
+                                         EndingSignal{"LastRealtime", nullptr, SIGRTMAX}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class CrashSignals : public testing::TestWithParam<int> {};
@@ -287,9 +300,10 @@ TEST_P(CrashSignals, RestoreTheTerminalAndStillDieOfTheSignal) {
     expectTerminalGivenBack(pty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignals, testing::Values(SIGABRT, SIGSEGV), [](const auto& info) {
-    return info.param == SIGABRT ? "Abort" : "SegmentationFault";
-});
+// The signals that dump core, a CPU-time limit among them.
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignals,
+                         testing::Values(SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(Keys, CharactersAreEchoedAsCodePage437Glyphs) {
     PtyHarness pty;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,8 +20,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HardcopySamples.h"
+#include "PrivateCups.h"
 #include "Headless.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -29,6 +32,10 @@
 
 namespace kw {
 namespace {
+
+using test::PrivateCups;
+using test::activeJobCount;
+using test::jobCount;
 
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
@@ -49,64 +56,6 @@ std::string readFile(const fs::path& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
-}
-
-const fs::path serverScript =
-    fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "cups-test-server.sh";
-
-// The private scheduler, shared by the tests of one process.
-struct PrivateCups {
-    bool running = false;
-    std::string whyNot;
-    std::map<std::string, std::string> settings;  // CUPS_SERVER, KW_CUPS_DIR, ...
-
-    void start() {
-        const std::string command =
-            "'" + serverScript.string() + "' start " + std::to_string(::getpid()) + " 2>&1";
-        FILE* out = ::popen(command.c_str(), "r");
-        if (out == nullptr) {
-            whyNot = "cannot run " + serverScript.string();
-            return;
-        }
-        std::string messages;
-        char line[4096];
-        while (std::fgets(line, sizeof line, out) != nullptr) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            const auto equals = text.find('=');
-            if (text.rfind("CUPS_SERVER=", 0) == 0 || text.rfind("KW_CUPS_", 0) == 0) {
-                settings[text.substr(0, equals)] = text.substr(equals + 1);
-            } else {
-                messages += text + "\n";
-            }
-        }
-        const int status = ::pclose(out);
-        const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (exitCode == 0 && settings.count("CUPS_SERVER") != 0) {
-            running = true;
-        } else {
-            while (!messages.empty() && messages.back() == '\n') messages.pop_back();
-            whyNot = "no private CUPS scheduler (exit " + std::to_string(exitCode) + "): " + messages;
-        }
-    }
-
-    void stop() {
-        if (!running) return;
-        const std::string command = "'" + serverScript.string() + "' stop '" + settings["KW_CUPS_DIR"] + "'";
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "stopping the private cupsd failed";
-        running = false;
-    }
-
-    std::string socket() { return settings["CUPS_SERVER"]; }
-    fs::path capture() { return settings["KW_CUPS_CAPTURE"]; }
-    bool mediaEmptyReported() { return settings["KW_CUPS_MEDIA_EMPTY"] == "yes"; }
-};
-
-int jobCount(const char* queue) {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    cupsFreeJobs(count, jobs);
-    return count;
 }
 
 class CupsPrinter : public ::testing::Test {
@@ -201,10 +150,15 @@ TEST_F(CupsPrinter, TableHardcopyIsOneJobWithTheExactBytes) {
         program.printTo(*port);
         program.keys.type(test::skipTitlePages);
         program.keys.type(sample.keys);
-        program.keys.typeLine("");  // back to the menu: the job is finished
         EXPECT_FALSE(program.run()) << sample.name;
+        // The job is finished with the table, while the closing prompt waits.
+        EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?") << sample.name;
         EXPECT_EQ(waitForCapture(server_->capture()), sample.bytes) << sample.name;
         EXPECT_EQ(jobCount("capture"), before + 1) << sample.name;
+        EXPECT_EQ(activeJobCount("capture"), 0) << sample.name;
+        program.keys.typeLine("");
+        EXPECT_FALSE(program.run()) << sample.name;
+        EXPECT_EQ(jobCount("capture"), before + 1) << "Enter at the prompt starts no job: " << sample.name;
     }
 }
 
@@ -251,6 +205,209 @@ TEST_F(CupsPrinter, MediaEmptyIsOutOfPaperBeforeTheStoppedQueue) {
     EXPECT_EQ(jobCount("media-empty"), before);
 }
 
+TEST_F(CupsPrinter, ReasonWithItsErrorSuffixIsOutOfPaperAndAReportIsNot) {
+    if (!server_->mediaEmptyReported()) GTEST_SKIP() << "the media queues never reported their reasons";
+    {
+        auto port = makeCupsPort("media-empty-error", 5);
+        PrinterChannel channel(*port);
+        EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), error::outOfPaper);
+    }
+    // "media-empty-report" is information only: the hardcopy prints.
+    fs::remove(server_->deviceFile("media-report"));
+    auto port = makeCupsPort("media-report", 5);
+    PrinterChannel channel(*port);
+    EXPECT_EQ(errorOf([&] {
+                  channel.printerText("printed");
+                  channel.printerNewLine();
+              }),
+              0);
+    channel.endJob();
+    EXPECT_EQ(waitForCapture(server_->deviceFile("media-report")), "printed\r\n");
+}
+
+// Runs a command, returns what it wrote on standard output; "" on failure.
+std::string commandOutput(const std::string& command) {
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return "";
+    std::string text;
+    char buffer[8192];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, got);
+    return ::pclose(out) == 0 ? text : "";
+}
+
+bool haveCommand(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A page printer's job as a PDF file: the PDF printer's output without the
+// job-language wrapper some drivers put round it, or PostScript converted.
+fs::path pdfOf(const fs::path& job, const fs::path& scratch) {
+    const std::string bytes = readFile(job);
+    const fs::path pdf = scratch / "page.pdf";
+    if (bytes.rfind("%!", 0) == 0) {
+        const std::string command = "ps2pdf '" + job.string() + "' '" + pdf.string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return {};
+        return pdf;
+    }
+    const auto start = bytes.find("%PDF");
+    if (start == std::string::npos) return {};
+    std::ofstream(pdf, std::ios::binary) << bytes.substr(start);
+    return pdf;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> result;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) result.push_back(word);
+    return result;
+}
+
+std::vector<std::u32string> splitOn(const std::u32string& line, char32_t space, char32_t glyphSpace) {
+    std::vector<std::u32string> result;
+    std::u32string word;
+    for (char32_t c : line) {
+        if (c == space || (glyphSpace != 0 && c == glyphSpace)) {
+            if (!word.empty()) result.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) result.push_back(word);
+    return result;
+}
+
+std::u32string fromUtf8(const std::string& text) {
+    std::u32string result;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (int k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+        result += c;
+        i += length;
+    }
+    return result;
+}
+
+// Whether the extracted text holds the printed lines, one printed line to one
+// line of text, in order, nothing more and nothing lost: each line has as
+// many words. The text filter embeds its font without a table back to the
+// characters, so the extractor sees glyph numbers, not letters; with
+// sameGlyphs the check also asks for words of the same lengths and one
+// consistent substitution of glyphs for characters over the whole document.
+// (Once converted to PostScript the glyphs are spread over several small
+// fonts, and the glyph numbers alone no longer tell the characters apart.)
+testing::AssertionResult sameLines(const std::string& printed, const std::string& extracted, bool sameGlyphs) {
+    std::vector<std::vector<std::string>> expected;
+    std::istringstream printedLines(printed);
+    for (std::string line; std::getline(printedLines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!words(line).empty()) expected.push_back(words(line));
+    }
+    std::vector<std::u32string> found;
+    std::u32string line;
+    for (char32_t c : fromUtf8(extracted) + U"\n") {
+        if (c == U'\n' || c == U'\f') {
+            if (!splitOn(line, U' ', 0).empty()) found.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (found.size() != expected.size())
+        return testing::AssertionFailure() << expected.size() << " printed lines, " << found.size()
+                                           << " lines of text on the pages";
+    std::map<char32_t, char> toCharacter;
+    std::map<char, char32_t> toGlyph;
+    char32_t glyphSpace = 0;  // what the blank inside a line comes out as
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        std::vector<std::u32string> glyphWords = splitOn(found[n], U' ', glyphSpace);
+        if (glyphSpace == 0 && glyphWords.size() < expected[n].size() && !glyphWords.empty() &&
+            glyphWords[0].size() > expected[n][0].size()) {
+            glyphSpace = glyphWords[0][expected[n][0].size()];
+            glyphWords = splitOn(found[n], U' ', glyphSpace);
+        }
+        const auto failure = [&] {
+            std::string joined;
+            for (const std::string& word : expected[n]) joined += word + " ";
+            std::string text;
+            for (char32_t c : found[n]) text += c < 0x80 ? static_cast<char>(c) : '?';
+            return testing::AssertionFailure() << "printed line " << n + 1 << " (" << joined
+                                               << ") is not one line of the page: " << text;
+        };
+        if (glyphWords.size() != expected[n].size()) return failure();
+        if (!sameGlyphs) continue;
+        for (std::size_t w = 0; w < glyphWords.size(); ++w) {
+            if (glyphWords[w].size() != expected[n][w].size()) return failure();
+            for (std::size_t i = 0; i < glyphWords[w].size(); ++i) {
+                const char32_t glyph = glyphWords[w][i];
+                const char character = expected[n][w][i];
+                const auto [g, newGlyph] = toCharacter.emplace(glyph, character);
+                const auto [c, newCharacter] = toGlyph.emplace(character, glyph);
+                if (g->second != character || c->second != glyph) return failure();
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// A table that fills three pages, with 80-character rows (an EFL of a
+// million overflows the first field by one digit) among 78-character ones.
+constexpr const char* pageTableKeys = "3\r.0006328\r1e9\r5\r999900\r1000050\r1\ry\r";
+
+TEST_F(CupsPrinter, PagePrinterPrintsEveryLineOnALineOfItsOwnOnA4AndLetter) {
+    if (!server_->pageQueues()) GTEST_SKIP() << "no page-printer queues (cups-filters drivers missing)";
+    for (const char* tool : {"pdftotext", "pdfinfo", "ps2pdf"})
+        if (!haveCommand(tool)) GTEST_SKIP() << tool << " missing (Debian packages poppler-utils, ghostscript)";
+
+    // The bytes the hardcopy consists of, from the in-memory printer.
+    test::HeadlessProgram reference;
+    reference.keys.type(test::skipTitlePages);
+    reference.keys.type(pageTableKeys);
+    reference.run();
+    const std::string printed = reference.printer.bytes;
+    std::size_t longest = 0;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size() - 1);
+    ASSERT_EQ(longest, 80u) << "the table should have lines of 80 characters\n" << printed.substr(printed.size() - 2000);
+
+    struct PageCase {
+        const char* queue;
+        const char* pageSize;  // as pdfinfo names it
+    };
+    const PageCase cases[] = {{"pdf-a4", "595 x 842 pts (A4)"},
+                              {"pdf-letter", "612 x 792 pts (letter)"},
+                              {"ps-a4", "595 x 842 pts (A4)"},
+                              {"ps-letter", "612 x 792 pts (letter)"}};
+    const fs::path scratch = fs::path(server_->settings["KW_CUPS_DIR"]) / "pages";
+    fs::create_directories(scratch);
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.queue);
+        const fs::path device = server_->deviceFile(c.queue);
+        fs::remove(device);
+        auto port = makeCupsPort(c.queue, 5);
+        test::HeadlessProgram program;
+        program.printTo(*port);
+        program.keys.type(test::skipTitlePages);
+        program.keys.type(pageTableKeys);
+        program.run();
+        EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?");
+        waitForCapture(device);
+        const bool postScript = readFile(device).rfind("%!", 0) == 0;
+        const fs::path pdf = pdfOf(device, scratch);
+        ASSERT_FALSE(pdf.empty()) << "the queue's output is neither PDF nor PostScript";
+        const std::string info = commandOutput("pdfinfo '" + pdf.string() + "'");
+        EXPECT_NE(info.find(c.pageSize), std::string::npos) << info;
+        const auto pages = info.find("Pages:");
+        ASSERT_NE(pages, std::string::npos) << info;
+        EXPECT_GE(std::atoi(info.c_str() + pages + 6), 3) << "the table spans pages";
+        EXPECT_TRUE(
+            sameLines(printed, commandOutput("pdftotext -layout '" + pdf.string() + "' -"), !postScript));
+    }
+}
+
 // A scheduler socket that takes connections and never answers.
 class SilentServer {
    public:
@@ -295,6 +452,36 @@ TEST(CupsPrinterTimeout, SchedulerThatNeverAnswersTimesOut) {
     EXPECT_GE(waited, 0.29);
     EXPECT_LT(waited, 5.0);
     cupsSetServer(nullptr);
+}
+
+TEST(CupsPrinterTimeout, ZeroTimeOutAgainstASchedulerThatNeverAnswersIsErrorTwentyFourWithinASecond) {
+    SilentServer silent;
+    ASSERT_TRUE(silent.ok());
+    cupsSetServer(silent.path().c_str());
+    for (const char* queue : {"capture", ""}) {  // named, and the default destination
+        auto port = openPrinter(printerSettingsFrom(queue, "0"));
+        PrinterChannel channel(*port);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), error::printerTimeout) << queue;
+        const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
+        std::printf("time-out 0, queue '%s': error after %.3f s\n", queue, waited);
+        EXPECT_LT(waited, 1.5) << queue;  // libcups waits a second for an answer to any request
+    }
+    cupsSetServer(nullptr);
+}
+
+TEST(CupsPrinterReasons, SeverityErrorAndWarningCountReportDoesNot) {
+    struct ReasonCase {
+        const char* reason;
+        bool mediaEmpty;
+    };
+    constexpr ReasonCase cases[] = {
+        {"media-empty", true},          {"media-empty-error", true},   {"media-empty-warning", true},
+        {"media-empty-report", false},  {"media-empty-other", false},  {"media-emptyish", false},
+        {"media", false},               {"none", false},               {nullptr, false},
+    };
+    for (const ReasonCase& c : cases)
+        EXPECT_EQ(stateReasonIs(c.reason, "media-empty"), c.mediaEmpty) << (c.reason ? c.reason : "(null)");
 }
 
 TEST(CupsPrinterTimeout, NoSchedulerAtAllTimesOut) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/KeyDecoder.h"
 #include "platform/Terminal.h"
 
 namespace {

@@ -1,0 +1,228 @@
+#include "platform/KeyDecoder.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/Cp437.h"
+
+namespace kw {
+
+namespace {
+
+constexpr char escapeByte = 0x1B;
+
+DecodedKey keyOf(Key key, std::size_t length) { return {DecodedKey::Kind::key, key, length}; }
+DecodedKey noCharacter(std::size_t length) { return keyOf(Key{0, false}, length); }
+DecodedKey dropped(std::size_t length) { return {DecodedKey::Kind::dropped, Key{}, length}; }
+constexpr DecodedKey incomplete{DecodedKey::Kind::incomplete, Key{}, 0};
+
+auto byteAt(std::string_view bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
+
+// Parameter bytes (0x30-0x3F) and intermediate bytes (0x20-0x2F) of a
+// control sequence; its final byte is 0x40-0x7E.
+bool inSequence(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool finalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The numeric keypad in application mode: ESC O and one letter.
+std::optional<Key> keypadKey(char final) {
+    static constexpr std::string_view signs = "*+,-./";  // ESC O j .. ESC O o
+    if (final >= 'p' && final <= 'y') return Key{static_cast<std::uint8_t>('0' + (final - 'p')), false};
+    if (final >= 'j' && final <= 'o') return Key{static_cast<std::uint8_t>(signs[final - 'j']), false};
+    if (final == 'X') return Key{'=', false};
+    if (final == 'M') return Key{keycode::enter, false};
+    return std::nullopt;
+}
+
+bool readAsUtf8(std::string_view codeset) {
+    static constexpr std::array<std::string_view, 6> utf8OrAscii{"",      "UTF-8",    "utf8",
+                                                                 "ASCII", "US-ASCII", "ANSI_X3.4-1968"};
+    return std::find(utf8OrAscii.begin(), utf8OrAscii.end(), codeset) != utf8OrAscii.end();
+}
+
+}  // namespace
+
+Key keyFromCharacter(char32_t character) {
+    switch (character) {
+        case U'\r':
+        case U'\n':
+            return Key{keycode::enter, false};
+        case U'\b':
+        case 0x7F:
+            return Key{keycode::backspace, false};
+        case 0x1B:
+            return Key{keycode::escape, false};
+        default:
+            break;
+    }
+    if (character < 0x20) return Key{static_cast<std::uint8_t>(character), false};
+    return Key{cp437Code(character).value_or(0), false};
+}
+
+KeyDecoder::KeyDecoder(std::vector<NamedSequence> named, std::string_view codeset) {
+    // Only escape sequences need telling apart; a single byte is a character.
+    for (NamedSequence& sequence : named)
+        if (sequence.bytes.size() >= 2 && sequence.bytes[0] == escapeByte)
+            named_.push_back(std::move(sequence));
+    if (!readAsUtf8(codeset)) {
+        const std::string name(codeset);
+        iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
+        if (converter != reinterpret_cast<iconv_t>(-1)) converter_ = converter;
+    }
+}
+
+KeyDecoder::~KeyDecoder() {
+    if (converter_ != nullptr) ::iconv_close(static_cast<iconv_t>(converter_));
+}
+
+DecodedKey KeyDecoder::decode(std::string_view bytes, bool pauseOver) {
+    if (bytes.empty()) return incomplete;
+    if (bytes[0] == escapeByte) return decodeEscape(bytes, pauseOver);
+    return decodeCharacter(bytes, pauseOver);
+}
+
+DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, bool pauseOver) const {
+    const std::size_t size = bytes.size();
+    if (size == 1) return pauseOver ? keyOf(Key{keycode::escape, false}, 1) : incomplete;
+
+    // The longest sequence the terminal description names that the bytes
+    // begin with, and whether more bytes could make a longer one.
+    std::size_t namedLength = 0;
+    Key namedKey{};
+    bool longerNamed = false;
+    for (const NamedSequence& sequence : named_) {
+        if (bytes.starts_with(sequence.bytes)) {
+            if (sequence.bytes.size() > namedLength) {
+                namedLength = sequence.bytes.size();
+                namedKey = sequence.key;
+            }
+        } else if (std::string_view(sequence.bytes).starts_with(bytes)) {
+            longerNamed = true;
+        }
+    }
+    if (longerNamed && !pauseOver) return incomplete;
+
+    const char introducer = bytes[1];
+    if (introducer != '[' && introducer != 'O') {
+        if (namedLength > 0) return keyOf(namedKey, namedLength);
+        return keyOf(Key{keycode::escape, false}, 1);  // Esc, then the next byte afresh
+    }
+    // A mouse report, unless the description names ESC [ M as a key (a
+    // console's F1).
+    if (introducer == '[' && size >= 3 && bytes[2] == 'M' && namedLength < 3) {
+        constexpr std::size_t mouseReport = 6;
+        if (size >= mouseReport) return noCharacter(mouseReport);
+        return pauseOver ? noCharacter(size) : incomplete;
+    }
+
+    std::size_t end = 2;
+    while (end < size && inSequence(byteAt(bytes, end))) ++end;
+    if (end == size) {
+        if (!pauseOver) return incomplete;
+        if (namedLength == size) return keyOf(namedKey, size);
+        return noCharacter(size);
+    }
+    if (!finalByte(byteAt(bytes, end))) {
+        // Cut short by a byte that cannot be part of it: the bytes so far
+        // are one key, and that byte is read afresh.
+        if (namedLength > end) return keyOf(namedKey, namedLength);
+        return noCharacter(end);
+    }
+    const std::size_t length = end + 1;
+    if (namedLength > length) return keyOf(namedKey, namedLength);  // e.g. ESC [ [ A on a console
+    const bool plain = length == 3;                                 // no parameters: the unmodified key
+    const char final = bytes[end];
+    if (plain && final == 'D') return keyOf(Key{0, true}, length);
+    if (plain && introducer == 'O')
+        if (const std::optional<Key> key = keypadKey(final)) return keyOf(*key, length);
+    if (namedLength == length) return keyOf(namedKey, length);
+    return noCharacter(length);
+}
+
+DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, bool pauseOver) {
+    const unsigned char lead = byteAt(bytes, 0);
+    if (lead < 0x80) return keyOf(keyFromCharacter(lead), 1);
+    if (converter_ != nullptr) {
+        // One character in the user's encoding: the shortest run of bytes
+        // the converter takes whole.
+        const auto converter = static_cast<iconv_t>(converter_);
+        constexpr std::size_t longestCharacter = 8;
+        const std::size_t most = std::min(bytes.size(), longestCharacter);
+        for (std::size_t length = 1; length <= most; ++length) {
+            ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(bytes.data());
+            std::size_t inLeft = length;
+            std::array<char, 16> out{};
+            char* outAt = out.data();
+            std::size_t outLeft = out.size();
+            if (::iconv(converter, &in, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) {
+                if (errno == EINVAL) continue;  // a character begun, not ended
+                return dropped(1);
+            }
+            if (outLeft + 4 > out.size()) return dropped(length);  // a shift, no character
+            std::uint32_t character = 0;
+            for (int i = 3; i >= 0; --i) character = (character << 8) | static_cast<unsigned char>(out[i]);
+            return keyOf(keyFromCharacter(static_cast<char32_t>(character)), length);
+        }
+        if (bytes.size() >= longestCharacter || pauseOver) return dropped(1);
+        return incomplete;
+    }
+
+    // UTF-8, strictly: no overlong forms, no surrogates, nothing above U+10FFFF.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t character = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return dropped(1);
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) return pauseOver ? dropped(1) : incomplete;
+        const unsigned char next = byteAt(bytes, i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return dropped(1);
+        character = (character << 6) | (next & 0x3F);
+    }
+    return keyOf(keyFromCharacter(character), length);
+}
+
+std::optional<Key> KeyDecoder::next(bool pauseOver) {
+    while (!pending_.empty()) {
+        const DecodedKey decoded = decode(pending_, pauseOver);
+        if (decoded.kind == DecodedKey::Kind::incomplete) {
+            // Only the parameters of a control sequence grow without end;
+            // any run of them makes the same key without a character, so
+            // the middle of a very long one need not be kept.
+            if (pending_.size() > longestSequence) pending_.erase(2, pending_.size() - 3);
+            return std::nullopt;
+        }
+        pending_.erase(0, decoded.length);
+        if (decoded.kind == DecodedKey::Kind::key) return decoded.key;
+    }
+    return std::nullopt;
+}
+
+std::vector<Key> decodeKeys(KeyDecoder& decoder, std::string_view bytes) {
+    decoder.feed(bytes);
+    std::vector<Key> keys;
+    while (const std::optional<Key> key = decoder.next(false)) keys.push_back(*key);
+    while (const std::optional<Key> key = decoder.next(true)) keys.push_back(*key);
+    return keys;
+}
+
+}  // namespace kw

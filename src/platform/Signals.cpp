@@ -1,0 +1,311 @@
+#include "platform/Signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace kw {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The undo list. Entries are plain data undone with write(2) and
+// tcsetattr(3) alone: both are async-signal-safe.
+
+constexpr int maxUndoEntries = 8;
+UndoEntry undoEntries[maxUndoEntries];
+volatile sig_atomic_t undoCount = 0;
+
+void runUndoList() noexcept {
+    for (int i = undoCount - 1; i >= 0; --i) {
+        const UndoEntry& entry = undoEntries[i];
+        if (entry.restoresModes)
+            ::tcsetattr(entry.fd, TCSANOW, &entry.modes);
+        else
+            writeAll(entry.fd, entry.bytes, entry.length);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Which signals end the run, and how.
+
+// Signals that would end the process without a core: the run ends in the
+// main flow, which finishes an open print job, gives the terminal back and
+// exits 128 + signal. SIGQUIT is here too: it is the user's quit key, and
+// what was printed must not be lost to it. The realtime signals are added at
+// run time (their range is only known then).
+constexpr int orderlyEndingSignals[] = {
+    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+// Signals of a crash or a hard limit: the terminal is given back in the
+// handler and the process dies of the same signal, core and all.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+
+// The first ending signal seen; 0 while the run goes on.
+volatile sig_atomic_t endingSignal = 0;
+// SIGALRM also carries the deadline below, so it is caught even when the
+// parent had it ignored; an alarm that is not the deadline is then ignored
+// still.
+volatile sig_atomic_t alarmIgnored = 0;
+volatile sig_atomic_t deadlineArmed = 0;
+// Should the main flow not be done within this time of the signal (a
+// spooler or device that does not answer), the handler ends the run itself.
+constexpr long endingDeadlineNanoseconds = 800'000'000;
+timer_t deadlineTimer{};
+bool haveDeadlineTimer = false;
+
+int wakeRead = -1;  // the self-pipe: handlers tell the main flow about
+int wakeWrite = -1; // resizes ('W'), resumes ('C') and the end ('E')
+
+void wake(char what) noexcept {
+    if (wakeWrite >= 0) {
+        const ssize_t ignored = ::write(wakeWrite, &what, 1);
+        (void)ignored;  // a full pipe already holds a wake-up
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Signal handlers: only async-signal-safe calls.
+
+extern "C" void onEndingSignal(int signal) {
+    const int savedErrno = errno;
+    if (signal == SIGALRM && deadlineArmed) {
+        // The main flow did not finish in time: give the terminal back here.
+        runUndoList();
+        _exit(128 + endingSignal);
+    }
+    if (signal == SIGALRM && alarmIgnored) {
+        errno = savedErrno;
+        return;
+    }
+    // A second signal while ending changes nothing: the first one is being
+    // acted on, and the deadline holds.
+    if (endingSignal == 0) {
+        endingSignal = signal;
+        if (haveDeadlineTimer) {
+            itimerspec deadline{};
+            deadline.it_value.tv_nsec = endingDeadlineNanoseconds;
+            deadlineArmed = 1;
+            ::timer_settime(deadlineTimer, 0, &deadline, nullptr);
+        }
+        wake('E');
+    }
+    errno = savedErrno;
+}
+
+extern "C" void onCrash(int signal) {
+    // SA_RESETHAND has put the default action back; restore, then die of
+    // the same signal so the crash is reported as one.
+    runUndoList();
+    ::raise(signal);
+}
+
+extern "C" void onSuspend(int) {
+    const int savedErrno = errno;
+    runUndoList();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, &standard, &ours);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    ::raise(SIGTSTP);  // stops here until continued
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    // Also when the stop was refused (an orphaned process group): the
+    // terminal has been given back and must be taken over again.
+    wake('C');
+    errno = savedErrno;
+}
+
+extern "C" void onWake(int signal) {
+    const int savedErrno = errno;
+    wake(signal == SIGWINCH ? 'W' : 'C');
+    errno = savedErrno;
+}
+
+extern "C" void undoAtExit() { runUndoList(); }
+
+// ---------------------------------------------------------------------------
+
+std::vector<int> orderlySignals() {
+    std::vector<int> signals(std::begin(orderlyEndingSignals), std::end(orderlyEndingSignals));
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+struct SavedHandler {
+    int signal;
+    struct sigaction previous;
+};
+std::vector<SavedHandler> savedHandlers;
+
+void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgnored = false) {
+    struct sigaction previous {};
+    ::sigaction(signal, nullptr, &previous);
+    // A signal the user's shell set to be ignored (nohup, a background job)
+    // stays ignored.
+    if (previous.sa_handler == SIG_IGN && !evenIfIgnored) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signal, &action, nullptr);
+    savedHandlers.push_back({signal, previous});
+}
+
+void ignoreSignal(int signal) {
+    struct sigaction previous {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(signal, &ignore, &previous);
+    savedHandlers.push_back({signal, previous});
+}
+
+}  // namespace
+
+UndoEntry modesEntry(int fd, const termios& modes) {
+    UndoEntry entry;
+    entry.restoresModes = true;
+    entry.fd = fd;
+    entry.modes = modes;
+    return entry;
+}
+
+UndoEntry bytesEntry(int fd, const std::string& bytes) {
+    UndoEntry entry;
+    entry.fd = fd;
+    entry.length = std::min(bytes.size(), sizeof entry.bytes);
+    std::memcpy(entry.bytes, bytes.data(), entry.length);
+    return entry;
+}
+
+void pushUndo(const UndoEntry& entry) {
+    SignalBlock block;
+    if (undoCount >= maxUndoEntries) return;
+    undoEntries[undoCount] = entry;
+    undoCount = undoCount + 1;
+}
+
+void popUndo() {
+    SignalBlock block;
+    if (undoCount > 0) undoCount = undoCount - 1;
+}
+
+void undoEverything() {
+    SignalBlock block;
+    runUndoList();
+    undoCount = 0;
+}
+
+void writeAll(int fd, const char* data, std::size_t length) noexcept {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+SignalBlock::SignalBlock() {
+    // The handlers that write to the terminal: stop, the ending deadline.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGALRM);
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+SignalBlock::~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+void startSignalHandling() {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot create a pipe");
+    wakeRead = pipeEnds[0];
+    wakeWrite = pipeEnds[1];
+    endingSignal = 0;
+    deadlineArmed = 0;
+
+    sigevent timerEvent{};
+    timerEvent.sigev_notify = SIGEV_SIGNAL;
+    timerEvent.sigev_signo = SIGALRM;
+    haveDeadlineTimer = ::timer_create(CLOCK_MONOTONIC, &timerEvent, &deadlineTimer) == 0;
+
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+        std::atexit(undoAtExit);
+        atExitRegistered = true;
+    }
+
+    // Installed before curses starts, so curses keeps its own handlers out.
+    struct sigaction alarm {};
+    ::sigaction(SIGALRM, nullptr, &alarm);
+    alarmIgnored = alarm.sa_handler == SIG_IGN ? 1 : 0;
+    for (int signal : orderlySignals())
+        installHandler(signal, onEndingSignal, SA_RESTART, signal == SIGALRM);
+    for (int signal : crashSignals) installHandler(signal, onCrash, SA_RESETHAND | SA_NODEFER);
+    installHandler(SIGTSTP, onSuspend, SA_RESTART);
+    installHandler(SIGCONT, onWake, SA_RESTART, true);
+    installHandler(SIGWINCH, onWake, SA_RESTART, true);
+    // A file-size limit then fails the write (EFBIG): a printer fault.
+    ignoreSignal(SIGXFSZ);
+}
+
+void stopSignalHandling() {
+    // The deadline must not fire once the default action is back.
+    if (haveDeadlineTimer) {
+        ::timer_delete(deadlineTimer);
+        haveDeadlineTimer = false;
+    }
+    deadlineArmed = 0;
+    for (auto saved = savedHandlers.rbegin(); saved != savedHandlers.rend(); ++saved)
+        ::sigaction(saved->signal, &saved->previous, nullptr);
+    savedHandlers.clear();
+    if (wakeRead >= 0) ::close(wakeRead);
+    if (wakeWrite >= 0) ::close(wakeWrite);
+    wakeRead = wakeWrite = -1;
+}
+
+int signalWakeDescriptor() { return wakeRead; }
+
+SignalEvents takeSignalEvents() {
+    SignalEvents events;
+    char bytes[64];
+    ssize_t count;
+    while (wakeRead >= 0 && (count = ::read(wakeRead, bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            if (bytes[i] == 'W') events.resized = true;
+            if (bytes[i] == 'C') events.resumed = true;
+        }
+    }
+    return events;
+}
+
+void requestEnd(int signal) {
+    // The same path as a signal: the first reason to end is the one kept.
+    onEndingSignal(signal);
+}
+
+void throwIfEnding() {
+    if (endingSignal != 0) throw RunEnded(endingSignal);
+}
+
+}  // namespace kw

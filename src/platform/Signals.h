@@ -1,0 +1,86 @@
+#pragma once
+// Giving the terminal back, however the run ends. Each change made to the
+// terminal leaves an entry on an undo list; the list runs on a normal end,
+// at exit, on a crash and on stop. The signals that end the process by
+// default are caught: the handlers only do what is async-signal-safe, and an
+// ending signal is handed to the main flow through a self-pipe, which then
+// unwinds (finishing an open print job on the way) and exits 128 + signal.
+#include <signal.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <string>
+
+namespace kw {
+
+// Thrown in the main flow, never in a handler, when a signal or the terminal
+// going away ends the run. Not a Failure: the error trap lets it pass.
+class RunEnded {
+   public:
+    explicit RunEnded(int signal) : signal_(signal) {}
+    int signal() const { return signal_; }
+    int exitStatus() const { return 128 + signal_; }
+
+   private:
+    int signal_;
+};
+
+// How to undo one change: terminal modes to set again, or bytes to write.
+struct UndoEntry {
+    bool restoresModes = false;
+    int fd = -1;
+    termios modes{};
+    char bytes[512]{};
+    std::size_t length = 0;
+};
+
+UndoEntry modesEntry(int fd, const termios& modes);
+UndoEntry bytesEntry(int fd, const std::string& bytes);
+void pushUndo(const UndoEntry& entry);
+void popUndo();
+// Runs the whole list, last entry first, and empties it.
+void undoEverything();
+
+// Writes everything, retrying after signals; a terminal that is gone takes
+// nothing more, and that is not an error here.
+void writeAll(int fd, const char* data, std::size_t length) noexcept;
+
+// Holds back the asynchronous signals whose handlers touch the terminal
+// while the main flow writes to it or edits the undo list, so a handler never
+// cuts an escape sequence in half or sees a half-made entry.
+class SignalBlock {
+   public:
+    SignalBlock();
+    ~SignalBlock();
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+   private:
+    sigset_t previous_;
+};
+
+// Installs the handlers (a signal the parent set to be ignored stays
+// ignored) and ignores SIGXFSZ, so that a file-size limit shows as a failed
+// write rather than a death. Throws std::system_error when the self-pipe
+// cannot be made.
+void startSignalHandling();
+// Puts every handler back as it was and closes the self-pipe.
+void stopSignalHandling();
+
+// The self-pipe's reading end, to wait on beside the keyboard.
+int signalWakeDescriptor();
+
+struct SignalEvents {
+    bool resized = false;
+    bool resumed = false;  // back from a stop: the terminal must be taken over again
+};
+// Empties the self-pipe.
+SignalEvents takeSignalEvents();
+
+// The main flow has seen the terminal go away: the run ends as on SIGHUP.
+void requestEnd(int signal);
+// Throws RunEnded once an ending signal has arrived (a flag test: cheap
+// enough for every output operation).
+void throwIfEnding();
+
+}  // namespace kw

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+// Where a subcommand writes its results. Buffered: nothing is promised to
+// have left until flush().
+class ScriptOutput {
+   public:
+    virtual ~ScriptOutput() = default;
+    virtual void write(std::string_view text) = 0;
+    virtual void flush() {}
+};
+
+// The reader has gone (a closed pipe): the run ends quietly.
+struct OutputClosed {};
+
+// Any other write failure, with its errno.
+struct OutputFailed {
+    int errorCode;
+};
+
+// A file descriptor (standard output), written with write(2) in large
+// blocks, so a long table streams in constant memory.
+class DescriptorOutput final : public ScriptOutput {
+   public:
+    explicit DescriptorOutput(int fd) : fd_(fd) { buffer_.reserve(capacity); }
+    void write(std::string_view text) override;
+    void flush() override;
+
+   private:
+    static constexpr std::size_t capacity = 1 << 16;
+    int fd_;
+    std::string buffer_;
+};
+
+// Everything in memory, for tests.
+class StringOutput final : public ScriptOutput {
+   public:
+    void write(std::string_view text) override { text_.append(text); }
+    const std::string& text() const { return text_; }
+
+   private:
+    std::string text_;
+};
+
+}  // namespace kw

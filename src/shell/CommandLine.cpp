@@ -1,0 +1,155 @@
+#include "shell/CommandLine.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "shell/Version.h"
+
+namespace kw {
+
+namespace {
+
+constexpr const char* programName = "kestrelwave";
+constexpr const char* timeoutVariable = "KESTRELWAVE_PRINTER_TIMEOUT";
+constexpr double defaultTimeout = 5.0;
+
+}  // namespace
+
+std::string shownArgument(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0x0f];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool isSubcommand(const std::string& word) {
+    return word == "point" || word == "distance-table" || word == "efl-table";
+}
+
+CommandLine refusal(const std::string& argument) {
+    CommandLine line;
+    line.action = CommandLine::Action::refuse;
+    const bool option = !argument.empty() && argument[0] == '-';
+    line.problem = std::string(programName) + ": " + (option ? "unknown option '" : "unexpected argument '") +
+                   shownArgument(argument) + "'; try '" + programName + " --help'";
+    return line;
+}
+
+bool plainDecimal(const std::string& text) {
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    if (argc <= 1) return line;
+    const std::string first = argv[1];
+    if (isSubcommand(first)) {
+        line.action = CommandLine::Action::script;
+        for (int i = 1; i < argc; ++i) line.scriptArguments.emplace_back(argv[i]);
+        return line;
+    }
+    if (first != "--help" && first != "--version") return refusal(first);
+    // --help and --version stand alone.
+    if (argc > 2) return refusal(argv[2]);
+    line.action = first == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
+    return line;
+}
+
+std::string versionText() { return std::string(programName) + " " + KW_VERSION_FULL + "\n"; }
+
+std::string helpText() {
+    return R"(Usage: kestrelwave
+  or:  kestrelwave SUBCOMMAND --OPTION VALUE...
+  or:  kestrelwave --help | --version
+Calculate where a Gaussian laser beam forms its new waist after a thin lens,
+and how large that waist is.
+
+Without arguments the program runs full screen in this terminal (at least 80
+columns by 25 rows), with a menu for one calculation and for tables over
+distances or lens EFLs, and prints tables to a printer. It takes no arguments
+other than the ones shown here.
+
+Subcommands, which need no terminal and write to standard output:
+  point            the five results of one calculation; needs --wavelength,
+                   --efl, --distance and --radius
+  distance-table   a table over distances to the beam waist; needs
+                   --wavelength, --efl, --radius, --from, --to and --step
+  efl-table        a table over lens EFLs; needs --wavelength, --distance,
+                   --radius, --from, --to and --step
+
+Subcommand options (all lengths in one unit of your choice, such as mm; each
+value is one number, read and stored as the prompts read and store it):
+  --wavelength W   wavelength of the laser
+  --efl F          effective focal length of the lens
+  --distance D     distance from the lens to the beam waist (not 0)
+  --radius R       radius of the beam waist (not 0)
+  --from A         first value of the table (not 0 in distance-table)
+  --to B           last value of the table (not 0 in distance-table)
+  --step S         interval between the rows (not 0)
+  --format FORMAT  text (the default: as the screen and the hardcopy show it)
+                   or csv (a header row, then numbers in full precision)
+
+Options:
+  --help           show this help and exit
+  --version        show the version and exit
+
+Printer settings (environment variables):
+  KESTRELWAVE_PRINTER          a CUPS queue name, or a path to a printer
+                               device or a file; unset or empty: the CUPS
+                               default destination
+  KESTRELWAVE_PRINTER_TIMEOUT  seconds a printer may keep the program waiting
+                               before a printer time-out: a plain decimal
+                               number from 0 to 3600 (default 5)
+
+Exit status:
+  0       the run ended normally (option 4; a subcommand's output is complete)
+  1       a failure while the error screen was shown; output not writable
+  2       a bad argument or setting, or no usable terminal
+  3       a subcommand's calculation failed (the error is named on stderr)
+  128+N   ended by signal N
+
+Full documentation: man kestrelwave
+)";
+}
+
+std::optional<double> printerTimeoutFrom(const char* value) {
+    if (value == nullptr || *value == '\0') return defaultTimeout;
+    const std::string text = value;
+    if (!plainDecimal(text)) return std::nullopt;
+    // from_chars, not strtod: no locale may turn the point into a comma.
+    double seconds = 0;
+    const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (problem != std::errc{} || stop != text.data() + text.size()) return std::nullopt;
+    if (seconds > maxPrinterTimeout) return std::nullopt;
+    return seconds;
+}
+
+std::optional<std::string> settingsProblem(const char* printerTimeout) {
+    if (printerTimeoutFrom(printerTimeout)) return std::nullopt;
+    return std::string(programName) + ": " + timeoutVariable + "='" + shownArgument(printerTimeout) +
+           "' is not usable: give a plain decimal number of seconds from 0 to 3600, such as 5 or 1.5";
+}
+
+}  // namespace kw

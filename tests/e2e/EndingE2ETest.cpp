@@ -1,0 +1,355 @@
+// How a run ends when it is not by option 4, with the built program in a real
+// pseudo-terminal: under a resource limit, with the terminal window closed
+// while SIGHUP is ignored, and on a signal while a hardcopy goes to a real
+// CUPS scheduler (a private one; those tests skip where it cannot run).
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HardcopySamples.h"
+#include "PrivateCups.h"
+#include "PtyHarness.h"
+
+namespace {
+
+using namespace kw::e2e;
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr const char* menuPrompt = "Enter Number of Option you Require ? ";
+constexpr const char* closingPrompt = "Press <ENTER> to return to main menu ? ";
+// A distance table of a million rows with hardcopy: it runs on without
+// pausing, far longer than any test waits.
+constexpr const char* millionRowTable = "2\r.0006328\r100\r.5\r1\r1000000\r1\ry\r";
+constexpr std::size_t headerLines = 8;  // title, empty, three parameters, empty, two headings
+
+void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {},
+                 const std::vector<std::string>& command = {}) {
+    pty.start(environment, command);
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, menuPrompt));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path scratchFile() {
+    char path[] = "/tmp/kestrelwave-ending-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd >= 0) ::close(fd);
+    return path;
+}
+
+// The program started by a shell line that sets something up first ("$0" is
+// the program).
+std::vector<std::string> throughShell(const std::string& setup) {
+    return {"/bin/bash", "-c", setup + "; exec \"$0\"", KW_BINARY};
+}
+
+// The distance in the first field of a table row, or -1 for a line that is
+// not a row.
+double rowDistance(const std::string& line) {
+    if (line.size() < 10 || line[6] != '.') return -1;
+    const std::string field = line.substr(0, 10);
+    char* end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    return end != nullptr && *end == '\0' ? value : -1;
+}
+
+// The largest distance of a row on the screen right now.
+double lastRowShown(const PtyHarness& pty) {
+    double last = -1;
+    for (int row = 1; row <= 24; ++row) last = std::max(last, rowDistance(pty.rowText(row)));
+    return last;
+}
+
+std::vector<std::string> printedLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    return lines;
+}
+
+// A hardcopy cut short by the end of the run: whole lines only, the header,
+// then the rows 1, 2, 3, ... without a gap, up to at least `seen`.
+testing::AssertionResult wholeRowsUpTo(const std::string& bytes, double seen) {
+    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)
+        return testing::AssertionFailure() << "the hardcopy does not end with a whole line";
+    const auto lines = printedLines(bytes);
+    if (lines.size() <= headerLines || lines[0].find("Kestrelwave Optics") == std::string::npos)
+        return testing::AssertionFailure() << "no header and rows: " << lines.size() << " lines";
+    for (std::size_t i = headerLines; i < lines.size(); ++i) {
+        if (rowDistance(lines[i]) != static_cast<double>(i - headerLines + 1))
+            return testing::AssertionFailure() << "line " << i + 1 << " is not row " << i - headerLines + 1
+                                               << ": " << lines[i];
+    }
+    const double last = static_cast<double>(lines.size() - headerLines);
+    if (last < seen)
+        return testing::AssertionFailure() << "the hardcopy ends at row " << last << ", the screen showed row "
+                                           << seen;
+    return testing::AssertionSuccess() << last << " rows";
+}
+
+void expectTerminalGivenBack(const PtyHarness& pty) {
+    EXPECT_TRUE(sameModes(pty.modesBeforeStart(), pty.modesAfterExit()));
+    EXPECT_TRUE(pty.cursor().visible);
+    EXPECT_FALSE(pty.onAlternateScreen());
+}
+
+TEST(ResourceLimits, FileSizeLimitIsOutOfPaperAndKeepsWhatWasWritten) {
+    const fs::path file = scratchFile();
+    PtyHarness pty;
+    startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + file.string()}, throughShell("ulimit -f 16"));
+    pty.type(millionRowTable);
+    ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 27  has occurred at location 750 "));
+    EXPECT_EQ(fs::file_size(file), 16u * 1024u) << "every byte up to the limit is kept";
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, menuPrompt));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+    expectTerminalGivenBack(pty);
+    fs::remove(file);
+}
+
+TEST(ResourceLimits, CpuTimeLimitGivesTheTerminalBackAndDiesOfTheSignal) {
+    PtyHarness pty;
+    startAtMenu(pty, {}, throughShell("ulimit -St 1"));
+    pty.type(millionRowTable);
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status, std::chrono::milliseconds(60000)));
+    EXPECT_FALSE(status.exited);
+    EXPECT_EQ(status.code, SIGXCPU);
+    expectTerminalGivenBack(pty);
+}
+
+TEST(TerminalGone, ClosedWindowEndsALongTableWithinASecondThoughSighupIsIgnored) {
+    const fs::path file = scratchFile();
+    PtyHarness pty;
+    startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + file.string()}, throughShell("trap '' HUP"));
+    pty.type(millionRowTable);
+    ASSERT_TRUE(pty.waitUntil([&] { return lastRowShown(pty) >= 2000; }, "rows 2000 and on"));
+    const double seen = lastRowShown(pty);
+    const auto closed = SteadyClock::now();
+    pty.hangUp();
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - closed).count();
+    std::printf("terminal closed with SIGHUP ignored: the program ended %.3f s later\n", seconds);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + SIGHUP);
+    EXPECT_TRUE(wholeRowsUpTo(readFile(file), seen));
+    fs::remove(file);
+}
+
+TEST(IgnoredSignals, ASignalTheParentIgnoredStaysIgnored) {
+    // SIGALRM among them, although the program also uses it for its own
+    // deadline when ending.
+    for (int signal : {SIGALRM, SIGUSR1, SIGTERM}) {
+        const std::string name = sigabbrev_np(signal);
+        SCOPED_TRACE(name);
+        PtyHarness pty;
+        startAtMenu(pty, {}, throughShell("trap '' " + name));
+        pty.sendSignal(signal);
+        pty.type("4\r");
+        ExitStatus status;
+        ASSERT_TRUE(pty.waitForExit(status));
+        EXPECT_TRUE(status.exited);
+        EXPECT_EQ(status.code, 0) << "option 4 ends the run, not the signal";
+    }
+}
+
+TEST(PrinterStalled, CtrlCEndsTheRunWithinASecondWhileThePrinterTakesNothing) {
+    // A FIFO whose reader never reads: once the pipe is full, the program
+    // waits on the printer (for 30 s before a time-out).
+    const fs::path fifo = fs::temp_directory_path() / ("kestrelwave-stall-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    PtyHarness pty;
+    startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + fifo.string(), "KESTRELWAVE_PRINTER_TIMEOUT=30"});
+    pty.type(millionRowTable);
+    int before = -1;
+    ASSERT_TRUE(pty.waitUntil(
+        [&] {
+            // Full to its last page, and no more taken since the last look.
+            int buffered = 0;
+            if (::ioctl(reader, FIONREAD, &buffered) != 0) return false;
+            const bool stalled = buffered > capacity - 4096 && buffered == before;
+            before = buffered;
+            return stalled;
+        },
+        "the printer's pipe full"));
+    const auto pressed = SteadyClock::now();
+    pty.type("\x03");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - pressed).count();
+    std::printf("Ctrl-C with the printer taking nothing: exit after %.3f s\n", seconds);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + SIGINT);
+    expectTerminalGivenBack(pty);
+    ::close(reader);
+    fs::remove(fifo);
+}
+
+TEST(TerminalGone, ClosedWindowAtAPromptEndsTheRunThoughSighupIsIgnored) {
+    PtyHarness pty;
+    startAtMenu(pty, {}, throughShell("trap '' HUP"));
+    const auto closed = SteadyClock::now();
+    pty.hangUp();
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_LT(std::chrono::duration<double>(SteadyClock::now() - closed).count(), 1.0);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + SIGHUP);
+}
+
+// The private scheduler's settings for the program, and its capture queue
+// as the printer.
+class HardcopyJob : public testing::Test {
+   protected:
+    static void SetUpTestSuite() {
+        server_ = new kw::test::PrivateCups;
+        server_->start();
+        if (server_->running) {
+            ::setenv("CUPS_SERVER", server_->socket().c_str(), 1);
+            cupsSetServer(server_->socket().c_str());
+        }
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+        server_->stop();
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->running) GTEST_SKIP() << server_->whyNot;
+        fs::remove(server_->capture());
+        jobsBefore_ = kw::test::jobCount("capture");
+    }
+
+    static std::vector<std::string> environment() {
+        const std::string dir = server_->settings["KW_CUPS_DIR"];
+        return {"CUPS_SERVER=" + server_->socket(), "CUPS_SERVERROOT=" + dir + "/etc", "HOME=" + dir,
+                "KESTRELWAVE_PRINTER=capture"};
+    }
+
+    // The job's bytes, once the scheduler has passed them to the device.
+    static std::string capturedJob() {
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(30);
+        while (!fs::exists(server_->capture()) && SteadyClock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return readFile(server_->capture());
+    }
+
+    // One job more than before, completed: nothing left pending.
+    void expectOneCompletedJob() {
+        EXPECT_EQ(kw::test::jobCount("capture"), jobsBefore_ + 1);
+        EXPECT_EQ(kw::test::activeJobCount("capture"), 0);
+    }
+
+    static kw::test::PrivateCups* server_;
+    int jobsBefore_ = 0;
+};
+
+kw::test::PrivateCups* HardcopyJob::server_ = nullptr;
+
+std::string todayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+    return text;
+}
+
+TEST_F(HardcopyJob, CtrlCAtTheClosingPromptLeavesTheWholeTablePrinted) {
+    kw::test::HardcopySample sample = kw::test::distanceHardcopySample();
+    sample.bytes.replace(sample.bytes.find("12-21-1987"), 10, todayText());
+    PtyHarness pty;
+    startAtMenu(pty, environment());
+    pty.type(sample.keys);
+    ASSERT_TRUE(pty.waitForText(23, 20, closingPrompt));
+    pty.type("\x03");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + SIGINT);
+    expectTerminalGivenBack(pty);
+    EXPECT_EQ(capturedJob(), sample.bytes);
+    expectOneCompletedJob();
+}
+
+struct MidTableEnding {
+    const char* name;
+    const char* typed;  // the key that raises it, or nullptr to send it
+    int signal;
+};
+
+void PrintTo(const MidTableEnding& e, std::ostream* out) { *out << e.name; }
+
+class HardcopyJobEnding : public HardcopyJob, public testing::WithParamInterface<MidTableEnding> {};
+
+// Also the figure: how long the program takes from the signal to its exit in
+// the middle of a million-row table.
+TEST_P(HardcopyJobEnding, MidTableSignalFinishesTheJobWithEverythingSentAndEndsWithinASecond) {
+    const MidTableEnding& ending = GetParam();
+    PtyHarness pty;
+    startAtMenu(pty, environment());
+    pty.type(millionRowTable);
+    ASSERT_TRUE(pty.waitUntil([&] { return lastRowShown(pty) >= 2000; }, "rows 2000 and on"));
+    const double seen = lastRowShown(pty);
+    const auto sent = SteadyClock::now();
+    if (ending.typed != nullptr)
+        pty.type(ending.typed);
+    else
+        pty.sendSignal(ending.signal);
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - sent).count();
+    std::printf("%s in the middle of a 1,000,000-row hardcopy table: exit after %.3f s\n", ending.name, seconds);
+    RecordProperty("seconds_to_exit", std::to_string(seconds));
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 128 + ending.signal);
+    expectTerminalGivenBack(pty);
+    EXPECT_TRUE(wholeRowsUpTo(capturedJob(), seen));
+    expectOneCompletedJob();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HardcopyJobEnding,
+                         testing::Values(MidTableEnding{"CtrlC", "\x03", SIGINT},
+                                         MidTableEnding{"Term", nullptr, SIGTERM},
+                                         MidTableEnding{"Hangup", nullptr, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Keys and terminal descriptions through the built program in a real
+// pseudo-terminal: raw bytes written in one write, as a terminal sends a key
+// sequence, a paste or typed-ahead replies; the screen as an emulator shows it.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PtyHarness.h"
+
+namespace {
+
+using namespace kw::e2e;
+
+const std::string csi = "\x1b[";
+const std::string ss3 = "\x1bO";
+
+constexpr int menuRow = 23;
+constexpr int menuReplyColumn = 10 + 37;  // after "Enter Number of Option you Require ? "
+
+void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {}) {
+    pty.start(environment);
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(menuRow, 10, "Enter Number of Option you Require ? "));
+}
+
+bool cursorAt(const PtyHarness& pty, int row, int column) {
+    const CursorState cursor = pty.cursor();
+    return cursor.row == row && cursor.column == column && cursor.visible;
+}
+
+// The echo of a reply: its text from the start column, and the cursor just after it.
+testing::AssertionResult waitForEcho(PtyHarness& pty, int row, int column, const std::string& echo,
+                                     int length) {
+    return pty.waitUntil(
+        [&] {
+            return pty.textAt(row, column, length + 1) == echo + " " && cursorAt(pty, row, column + length);
+        },
+        "the echo \"" + echo + "\"");
+}
+
+struct Burst {
+    const char* what;
+    std::string bytes;  // written in one write
+    std::string echo;   // the glyphs shown, as UTF-8; a key without a code shows blank
+    int keys;           // how many cells the echo takes
+};
+
+const std::vector<Burst> bursts = {
+    {"an invalid UTF-8 byte",
+     "1\xe9"
+     "567",
+     "1567", 4},
+    {"Ctrl-Left", "12" + csi + "1;5D" + "3", "12 3", 4},
+    {"Shift-Left, Alt-Left, Ctrl-Right, Shift-F5",
+     "5" + csi + "1;2D" + csi + "1;3D" + csi + "1;5C" + csi + "15;2~" + "6", "5    6", 6},
+    {"bracketed paste", csi + "200~" + "45" + csi + "201~", " 45 ", 4},
+    {"a mouse report", csi + "M !!" + "7", " 7", 2},
+    {"long parameters", csi + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20D" + "8", " 8", 2},
+    {"the keypad in application mode", ss3 + "q" + ss3 + "n" + ss3 + "y" + ss3 + "m", "1.9-", 4},
+    {"UTF-8 around a sequence", "\xc3\xa9" + csi + "5~" + "\xc2\xbd", "\xc3\xa9 \xc2\xbd", 3},
+};
+
+class KeyBursts : public testing::TestWithParam<const char*> {};
+
+// At "Enter Wavelength", where an unknown sequence once wiped the reply and
+// typed its tail.
+TEST_P(KeyBursts, EachBurstEchoesAsItsKeysAndEscStillErases) {
+    PtyHarness pty;
+    startAtMenu(pty, {std::string("TERM=") + GetParam()});
+    pty.type("1\r");
+    ASSERT_TRUE(pty.waitForText(5, 10, "Enter Wavelength [ 0 ] "));
+    constexpr int echoColumn = 10 + 23;
+    for (const Burst& burst : bursts) {
+        SCOPED_TRACE(burst.what);
+        pty.type(burst.bytes);
+        EXPECT_TRUE(waitForEcho(pty, 5, echoColumn, burst.echo, burst.keys)) << pty.dump();
+        pty.type("\x1b");
+        ASSERT_TRUE(pty.waitUntil(
+            [&] {
+                return pty.textAt(5, echoColumn, burst.keys) == std::string(burst.keys, ' ') &&
+                       cursorAt(pty, 5, echoColumn);
+            },
+            "the echo erased by Esc"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyBursts, testing::Values("xterm-256color", "screen"),
+                         [](const auto& info) { return info.index == 0 ? "Xterm" : "Screen"; });
+
+// A whole single-point run typed ahead in one write: a bad byte, keypad
+// digits and keypad Enter, and an unknown sequence in the replies lose none
+// of the replies after them.
+TEST(RawBytes, TypedAheadRepliesSurviveBadBytesAndSequences) {
+    PtyHarness pty;
+    startAtMenu(pty);
+    pty.type(
+        "1\r"
+        ".0006328\xe9\r" +
+        ss3 + "q" + ss3 + "p" + ss3 + "p" + ss3 + "M" + "1000" + csi + "1;5D" +
+        "\r"
+        ".5\r");
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu")) << pty.dump();
+    EXPECT_EQ(pty.textAt(5, 10, 31), "Enter Wavelength [ 0 ] .0006328");
+    EXPECT_EQ(pty.textAt(7, 10, 27), "Enter EFL of Lens [ 0 ] 100");
+    EXPECT_EQ(pty.textAt(14, 50, 10), " 103.8291 ") << pty.dump();
+    EXPECT_EQ(pty.textAt(18, 50, 10), " .0326133 ");
+}
+
+// In an 8-bit locale the terminal sends 8-bit characters; they arrive as
+// their code page 437 codes. The locale is built for the test and named
+// without its encoding, so only the locale itself can tell it.
+TEST(RawBytes, LatinOneLocaleCharactersArriveThroughTheCodePage) {
+    char directory[] = "/tmp/kestrelwave-locale-XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::string locale = std::string(directory) + "/fr_FR";
+    const std::string build = "localedef -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
+    const int built = std::system(build.c_str());
+    if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1)) {  // 1: warnings only
+        std::system((std::string("rm -rf ") + directory).c_str());
+        GTEST_SKIP() << "localedef cannot build fr_FR with ISO-8859-1 here";
+    }
+    PtyHarness pty;
+    startAtMenu(pty, {std::string("LOCPATH=") + directory, "LANG=fr_FR", "LC_ALL=fr_FR"});
+    pty.type(
+        "\xe9\xfc\xbd"
+        "2");  // e-acute, u-umlaut, one half in Latin-1
+    EXPECT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn,
+                            "\xc3\xa9\xc3\xbc\xc2\xbd"
+                            "2",
+                            4))
+        << pty.dump();
+    std::system((std::string("rm -rf ") + directory).c_str());
+}
+
+// Any row that shows terminfo padding written as text.
+testing::AssertionResult noPaddingShown(const PtyHarness& pty) {
+    for (int row = 1; row <= pty.rows(); ++row)
+        if (pty.rowText(row).find("$<") != std::string::npos)
+            return testing::AssertionFailure() << "row " << row << " shows padding: " << pty.rowText(row);
+    return testing::AssertionSuccess();
+}
+
+// The vt100 description pads its cursor moves, clears and attribute resets.
+TEST(TerminalDescriptions, Vt100PaddingIsNeverWrittenAsText) {
+    PtyHarness pty;
+    startAtMenu(pty, {"TERM=vt100"});
+    EXPECT_TRUE(noPaddingShown(pty));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited && status.code == 0);
+    // The last frame, drawn once more on the normal screen.
+    EXPECT_EQ(pty.textAt(3, 30, 18), "Kestrelwave Optics") << pty.dump();
+    EXPECT_EQ(pty.textAt(menuRow, 10, 38), "Enter Number of Option you Require ? 4") << pty.dump();
+    EXPECT_TRUE(noPaddingShown(pty));
+}
+
+// Run with too few file descriptors to read the terminal description: the
+// message says so, in the system's words.
+TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
+    // The program starts with standard input, output and error alone, as
+    // from a shell; descriptors the test runner left open would count too.
+    for (int fd = 3; fd < 1024; ++fd)
+        if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    PtyHarness pty;
+    pty.start({"TERM=tmux-256color"}, {"/usr/bin/prlimit", "--nofile=5:5", KW_BINARY});
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 2);
+    const std::string expected =
+        "kestrelwave: cannot read the description of terminal type 'tmux-256color': " +
+        std::string(std::strerror(EMFILE));
+    std::string shown;  // the rows joined: a long message wraps
+    for (int row = 1; row <= pty.rows(); ++row) shown += pty.rowText(row);
+    EXPECT_NE(shown.find(expected), std::string::npos) << pty.dump();
+}
+
+}  // namespace

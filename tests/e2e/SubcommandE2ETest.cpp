@@ -1,0 +1,241 @@
+// The built binary without a terminal: --help and --version, the
+// subcommands' output and exit statuses through pipes, a reader that goes
+// away, a full disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // raw wait status
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(int fd, std::size_t limit = std::string::npos) {
+    std::string text;
+    char buffer[65536];
+    while (text.size() < limit) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    return text;
+}
+
+// Runs the program with standard input from /dev/null. Standard output goes
+// to `outputPath` when given, else to a pipe read until it ends, or, with
+// `readLimit`, until that many bytes have come, when the reading end is
+// closed while the program still writes.
+Outcome run(const std::vector<std::string>& arguments, const char* outputPath = nullptr,
+            std::size_t readLimit = std::string::npos) {
+    int outPipe[2];
+    int errPipe[2];
+    EXPECT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int outputFile = outputPath ? ::open(outputPath, O_WRONLY | O_CLOEXEC) : -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputPath ? outputFile : outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    std::vector<std::string> argv{KW_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    ::close(devNull);
+    if (outputFile >= 0) ::close(outputFile);
+    Outcome outcome;
+    outcome.out = readAll(outPipe[0], readLimit);
+    ::close(outPipe[0]);  // a reader that has seen enough
+    outcome.err = readAll(errPipe[0]);
+    ::close(errPipe[0]);
+    ::waitpid(pid, &outcome.status, 0);
+    return outcome;
+}
+
+bool exitedWith(const Outcome& outcome, int code) {
+    return WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == code;
+}
+
+const std::vector<std::string> workedPoint{"point",      "--wavelength", "0.0006328", "--efl", "100",
+                                           "--distance", "1000",         "--radius",  "0.5"};
+
+TEST(CommandLine, HelpAndVersionNeedNoTerminal) {
+    const Outcome version = run({"--version"});
+    EXPECT_TRUE(exitedWith(version, 0));
+    EXPECT_EQ(version.out, "kestrelwave 1.0.0\n");
+    EXPECT_EQ(version.err, "");
+    const Outcome help = run({"--help"});
+    EXPECT_TRUE(exitedWith(help, 0));
+    EXPECT_EQ(help.out.rfind("Usage: kestrelwave\n", 0), 0u) << help.out;
+    for (const char* part : {"point", "distance-table", "efl-table", "KESTRELWAVE_PRINTER_TIMEOUT",
+                             "Exit status:", "man kestrelwave"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(help.err, "");
+    // Fit for a terminal: no line beyond 80 columns.
+    std::size_t start = 0;
+    for (std::size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+    EXPECT_TRUE(exitedWith(run({"--bogus"}), 2));
+}
+
+// help2man builds a manual page from --help and --version alone.
+TEST(CommandLine, Help2manMakesAPageOfIt) {
+    if (::access("/usr/bin/help2man", X_OK) != 0) GTEST_SKIP() << "help2man not installed";
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    char tool[] = "/usr/bin/help2man";
+    char noInfo[] = "--no-info";
+    char binary[] = KW_BINARY;
+    char* argv[] = {tool, noInfo, binary, nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, tool, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    const std::string page = readAll(pipeEnds[0]);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(page.find("kestrelwave 1.0.0"), std::string::npos);
+    EXPECT_NE(page.find(".SH SYNOPSIS"), std::string::npos);
+    EXPECT_NE(page.find("SUBCOMMAND"), std::string::npos);
+    EXPECT_NE(page.find(".SH OPTIONS"), std::string::npos);
+}
+
+TEST(Subcommands, ResultsOnStandardOutputWithoutATerminal) {
+    const Outcome point = run(workedPoint);
+    EXPECT_TRUE(exitedWith(point, 0));
+    EXPECT_EQ(point.out,
+              "Distance to New Beam Waist:    103.8291\n"
+              "Geometrical Focus:             111.1111\n"
+              "Focal Shift:                  -7.282059\n"
+              "Distance from EFL:             3.829056\n"
+              "New Beam Waist Radius:         .0326133\n");
+    EXPECT_EQ(point.err, "");
+}
+
+// The rows before a fault reach the reader before the fault line; then
+// status 3.
+TEST(Subcommands, FaultAfterTheOutputSoFar) {
+    const Outcome fault = run({"efl-table", "--wavelength", "1", "--distance", "1", "--radius", "1", "--from",
+                               "3e38", "--to", "3e38", "--step", "8e37", "--format", "csv"});
+    EXPECT_TRUE(exitedWith(fault, 3));
+    EXPECT_EQ(fault.out.substr(0, fault.out.find("\r\n")),
+              "efl,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,new_waist_radius");
+    EXPECT_EQ(fault.out.rfind("3e+38,", fault.out.find("\r\n") + 2), fault.out.find("\r\n") + 2) << fault.out;
+    EXPECT_EQ(fault.err, "kestrelwave: error 6 at location 1780 (overflow)\n");
+    std::vector<std::string> badArguments = workedPoint;
+    badArguments[2] = "1,5";
+    const Outcome bad = run(badArguments);
+    EXPECT_TRUE(exitedWith(bad, 2));
+    EXPECT_EQ(bad.err, "kestrelwave: --wavelength '1,5' is not a number\n");
+    EXPECT_EQ(bad.out, "");
+}
+
+const std::vector<std::string> longTable{"distance-table", "--wavelength", "0.0006328", "--efl", "100",
+                                         "--radius",       "0.5",          "--from",    "1",     "--to",
+                                         "1000000",        "--step",       "1"};
+
+// A reader that stops early (| head) ends the run quietly, whether the
+// closed pipe is a signal or, with SIGPIPE ignored, a write error.
+TEST(Subcommands, ClosedPipeEndsQuietly) {
+    const Outcome byDefault = run(longTable, nullptr, 200);
+    EXPECT_TRUE((WIFSIGNALED(byDefault.status) && WTERMSIG(byDefault.status) == SIGPIPE) ||
+                exitedWith(byDefault, 128 + SIGPIPE));
+    EXPECT_EQ(byDefault.err, "");
+
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previous);  // inherited by the program
+    const Outcome ignored = run(longTable, nullptr, 200);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_TRUE(exitedWith(ignored, 128 + SIGPIPE));
+    EXPECT_EQ(ignored.err, "");
+}
+
+TEST(Subcommands, OutputThatCannotBeWrittenIsReported) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const Outcome full = run(workedPoint, "/dev/full");
+    EXPECT_TRUE(exitedWith(full, 1));
+    EXPECT_EQ(full.err, "kestrelwave: cannot write the results: No space left on device\n");
+}
+
+// What a run to /dev/null cost: peak resident size and processor time.
+struct Cost {
+    long peakKilobytes = 0;
+    double seconds = 0;
+};
+
+Cost tableToDevNull(const std::string& rows, const char* format) {
+    std::vector<std::string> arguments = longTable;
+    arguments[10] = rows;  // --to
+    arguments.insert(arguments.end(), {"--format", format});
+    std::vector<std::string> argv{KW_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(devNull);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {usage.ru_maxrss, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// Tables stream: ten times the rows take about ten times the processor time
+// and no more memory. (The README gives the figures for 10,000,000 rows.)
+TEST(Subcommands, TablesStreamInConstantMemoryAndLinearTime) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sizes and times under AddressSanitizer say nothing about the program";
+#endif
+    for (const char* format : {"csv", "text"}) {
+        SCOPED_TRACE(format);
+        const Cost small = tableToDevNull("30000", format);
+        const Cost large = tableToDevNull("300000", format);
+        EXPECT_LT(large.peakKilobytes - small.peakKilobytes, 1024)
+            << small.peakKilobytes << " kB, then " << large.peakKilobytes << " kB";
+        const double ratio = large.seconds / std::max(small.seconds, 1e-3);
+        EXPECT_GT(ratio, 4.0) << small.seconds << " s, then " << large.seconds << " s";
+        EXPECT_LT(ratio, 25.0) << small.seconds << " s, then " << large.seconds << " s";
+    }
+}
+
+}  // namespace

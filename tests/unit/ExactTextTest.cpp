@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "console/ExactText.h"
+
+namespace kw {
+namespace {
+
+float singleFromBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Finite values: equal and with the same sign is the same value bit for bit,
+// whatever padding the storage has.
+bool sameValueBits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
+
+TEST(ExactText, SinglesAreShortestAndReadBack) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1.0f, "1"},
+        {0.1f, "0.1"},
+        {999999.0f, "999999"},
+        {-999999.0f, "-999999"},
+        {0.000001f, "1e-06"},
+        {0.0006328f, "0.0006328"},
+        {FLT_MAX, "3.4028235e+38"},
+        {FLT_TRUE_MIN, "1e-45"},
+        {103.829056f, "103.829056"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortestSingleText(c.value), c.text);
+
+    std::mt19937 random(12345);
+    for (int i = 0; i < 200000; ++i) {
+        const float value = singleFromBits(static_cast<std::uint32_t>(random()));
+        if (!std::isfinite(value)) continue;
+        const Text text = shortestSingleText(value);
+        const float back = std::strtof(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
+}
+
+TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
+    // Differences of two singles, as the derived columns are, and values
+    // spread over the whole extended range.
+    std::mt19937 random(54321);
+    for (int i = 0; i < 200000; ++i) {
+        const float a = singleFromBits(static_cast<std::uint32_t>(random()));
+        const float b = singleFromBits(static_cast<std::uint32_t>(random()));
+        if (!std::isfinite(a) || !std::isfinite(b)) continue;
+        const long double difference = static_cast<long double>(a) - static_cast<long double>(b);
+        const Text text = extendedText(difference);
+        ASSERT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), difference)) << text;
+    }
+    const long double spread[] = {LDBL_MAX,
+                                  -LDBL_MAX,
+                                  LDBL_MIN,
+                                  LDBL_TRUE_MIN,
+                                  1.0L / 3,
+                                  -999899.0L,
+                                  static_cast<long double>(103.829056f) - 111.111115f};
+    for (long double value : spread) {
+        const Text text = extendedText(value);
+        EXPECT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), value)) << text;
+    }
+    struct Case {
+        long double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-7.2820587158203125L, "-7.2820587158203125"},  // exact: fewer than 21 digits
+        {0.0L, "0"},
+        {-0.0L, "-0"},
+        {999899.0L, "999899"},
+        {-1000099.0L, "-1000099"},
+        {0.5L, "0.5"},
+        {1.0L / 3, "0.333333333333333333342"},  // rounded to 21 digits
+        {static_cast<long double>(0.1f), "0.100000001490116119385"},
+        {0x1p-70L, "8.47032947254300339068e-22"},
+        {0x1p80L, "1.20892581961462917471e+24"},  // 25 digits: rounded, in exponent form
+        {0x1p90L, "1.2379400392853802749e+27"},
+        {0.00001L, "0.00000999999999999999999995"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extendedText(c.value), c.text) << static_cast<double>(c.value);
+}
+
+}  // namespace
+}  // namespace kw
