@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
+// The error number a failure carries, 0 for none; compared with the numbers
+// the error screen shows (27 out of paper, 57 I/O error, 24 time-out).
 int errorOf(auto&& action) {
     try {
         action();
@@ -164,17 +166,17 @@ TEST_F(DevicePrinter, FileIsCreatedAtTheFirstCharacterWithMode0644) {
 TEST_F(DevicePrinter, FullDeviceIsOutOfPaper) {
     auto port = configuredPort("/dev/full", "1");
     PrinterChannel channel(*port);
-    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), error::outOfPaper);
+    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), 27);
     EXPECT_EQ(channel.column(), 0);
     // Still out of paper on the next try: the device is opened afresh.
-    EXPECT_EQ(errorOf([&] { channel.printerNewLine(); }), error::outOfPaper);
+    EXPECT_EQ(errorOf([&] { channel.printerNewLine(); }), 27);
 }
 
 TEST_F(DevicePrinter, MissingDirectoryIsAnIoErrorUntilItExists) {
     const fs::path file = dir_ / "later" / "hardcopy.txt";
     auto port = configuredPort(file.string(), "1");
     PrinterChannel channel(*port);
-    EXPECT_EQ(errorOf([&] { channel.printerText("abc"); }), error::printerIoError);
+    EXPECT_EQ(errorOf([&] { channel.printerText("abc"); }), 57);
     EXPECT_EQ(channel.column(), 0);
     fs::create_directory(dir_ / "later");
     channel.printerText("def");
@@ -198,7 +200,7 @@ TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
     // printable that never get in.
     const std::string second = repeat(40, 'b') + repeat(10000, '\x01') + repeat(10, 'c');
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { channel.printerText(second); }), error::printerTimeout);
+    EXPECT_EQ(errorOf([&] { channel.printerText(second); }), 24);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.19);
     EXPECT_LT(waited, 2.0);
@@ -227,7 +229,7 @@ TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
     PrinterChannel channel(*port);
     channel.printerText("hello");
     ::close(reader);
-    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), error::printerIoError);
+    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), 57);
     EXPECT_EQ(channel.column(), 5);
 
     sigset_t pending, blocked;
@@ -249,7 +251,7 @@ TEST_F(DevicePrinter, PseudoTerminalWithItsOtherSideClosedIsAnIoError) {
     PrinterChannel channel(*port);
     channel.printerText("hello");
     ::close(master);
-    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), error::printerIoError);
+    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), 57);
     EXPECT_EQ(channel.column(), 5);
 }
 

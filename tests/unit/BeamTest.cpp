@@ -215,6 +215,8 @@ TEST(BeamTest, ResultLimitsAndZeroImageDistance) {
     }
 }
 
+// Error and location numbers as the error screen shows them: 11 division by
+// zero, 6 overflow.
 struct FaultCase {
     const char* name;
     BeamParameters beam;
@@ -223,22 +225,22 @@ struct FaultCase {
 };
 
 constexpr FaultCase faultCases[] = {
-    {"wavelength 0", {0.0f, 100.0f, 1000.0f, 0.5f}, error::divisionByZero, 1000},
-    {"radius 0 with d = f: 0/0", {0.0006328f, 100.0f, 100.0f, 0.0f}, error::divisionByZero, 1000},
+    {"wavelength 0", {0.0f, 100.0f, 1000.0f, 0.5f}, 11, 1000},
+    {"radius 0 with d = f: 0/0", {0.0006328f, 100.0f, 100.0f, 0.0f}, 11, 1000},
     // d one unit above f = 1e33: s2 - f is about f^2 / (d - f), 1.3e40.
-    {"unlimited s2 beyond single", {0.001f, 0x1.8a6e32p+109f, 0x1.8a6e34p+109f, 0.001f}, error::overflow, 1000},
-    {"efl 0 (s2 is 0 at 1000)", {0.0006328f, 0.0f, 1000.0f, 0.5f}, error::divisionByZero, 1010},
-    {"distance 0", {0.0006328f, 100.0f, 0.0f, 0.5f}, error::divisionByZero, 1010},
-    {"1/f of the smallest denormal: t beyond single", {0.0006328f, 0x1p-149f, 1.0f, 0.5f}, error::overflow, 1010},
+    {"unlimited s2 beyond single", {0.001f, 0x1.8a6e32p+109f, 0x1.8a6e34p+109f, 0.001f}, 6, 1000},
+    {"efl 0 (s2 is 0 at 1000)", {0.0006328f, 0.0f, 1000.0f, 0.5f}, 11, 1010},
+    {"distance 0", {0.0006328f, 100.0f, 0.0f, 0.5f}, 11, 1010},
+    {"1/f of the smallest denormal: t beyond single", {0.0006328f, 0x1p-149f, 1.0f, 0.5f}, 6, 1010},
     // t = 1.67e-39 is stored as a denormal; 1/t = 6e38. The large zR keeps s2 in range.
-    {"1/t beyond single", {0.1f, 2e38f, 3e38f, 1e20f}, error::overflow, 1010},
-    {"radius 0 with d != f", {0.0006328f, 100.0f, 1000.0f, 0.0f}, error::divisionByZero, 1020},
-    {"tiny radius: q beyond single", {0.0006328f, 100.0f, 1000.0f, 1e-30f}, error::overflow, 1020},
+    {"1/t beyond single", {0.1f, 2e38f, 3e38f, 1e20f}, 6, 1010},
+    {"radius 0 with d != f", {0.0006328f, 100.0f, 1000.0f, 0.0f}, 11, 1020},
+    {"tiny radius: q beyond single", {0.0006328f, 100.0f, 1000.0f, 1e-30f}, 6, 1020},
     // d = f makes the first term 0; the second, pi^2 / 1e76, is stored as 0.
-    {"q stored as zero", {1.0f, 1e38f, 1e38f, 1.0f}, error::divisionByZero, 1020},
+    {"q stored as zero", {1.0f, 1e38f, 1e38f, 1.0f}, 11, 1020},
     // The first fault in evaluation order decides.
-    {"wavelength 0 and efl 0", {0.0f, 0.0f, 1000.0f, 0.5f}, error::divisionByZero, 1000},
-    {"distance 0 and radius 0", {0.0006328f, 100.0f, 0.0f, 0.0f}, error::divisionByZero, 1010},
+    {"wavelength 0 and efl 0", {0.0f, 0.0f, 1000.0f, 0.5f}, 11, 1000},
+    {"distance 0 and radius 0", {0.0006328f, 100.0f, 0.0f, 0.0f}, 11, 1010},
 };
 
 TEST(BeamTest, FaultsCarryTheirStepAndLeaveNoTrace) {
