@@ -267,6 +267,27 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
     }
 }
 
+// Runs a hardcopy sample against a printer that takes `acceptedBytes` and
+// then fails with `status`, and checks the error screen, what reached the
+// paper, that the interrupted job was ended, and the swept field's kept value.
+void expectPrinterFaultAt(const HardcopySample& sample, std::size_t acceptedBytes, PrinterStatus status,
+                          int error, int location, const char* keptSwept, const std::string& name) {
+    HeadlessProgram program;
+    program.printer.failAfter(acceptedBytes, status);
+    program.keys.type(skipTitlePages);
+    program.keys.type(sample.keys);
+    EXPECT_FALSE(program.run()) << name;
+    EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(error) + "  has occurred at location " +
+                                          std::to_string(location)))
+        << name;
+    EXPECT_EQ(program.row(12), "") << name;
+    EXPECT_EQ(program.printer.bytes, sample.bytes.substr(0, acceptedBytes)) << name;
+    EXPECT_EQ(program.printer.endJobCalls, 1) << name << ": the trap ends the interrupted job";
+    // Leave the error screen; the swept field keeps the value it had.
+    const Mode mode = sample.keys[0] == '2' ? Mode::distance : Mode::efl;
+    EXPECT_EQ(keptSweepValue(program, mode), keptSwept) << name;
+}
+
 TEST(SweepFaults, PrinterFaultsStopAtTheirStep) {
     const HardcopySample distance = distanceHardcopySample();
     const std::size_t distanceHeader = distance.bytes.find("  1000.000");
@@ -292,21 +313,50 @@ TEST(SweepFaults, PrinterFaultsStopAtTheirStep) {
         {"time-out at the first row", distance, distanceHeader + 3, timeout, 24, 750, " 1000 "},
         {"EFL sweep time-out at the title", eflHardcopySample(), 0, timeout, 24, 1682, " 0 "},
     };
-    for (const auto& c : cases) {
-        HeadlessProgram program;
-        program.printer.failAfter(c.acceptedBytes, c.status);
-        program.keys.type(skipTitlePages);
-        program.keys.type(c.sample.keys);
-        EXPECT_FALSE(program.run()) << c.name;
-        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
-                                              std::to_string(c.location)))
-            << c.name;
-        EXPECT_EQ(program.row(12), "") << c.name;
-        EXPECT_EQ(program.printer.bytes, c.sample.bytes.substr(0, c.acceptedBytes)) << c.name;
-        EXPECT_EQ(program.printer.endJobCalls, 1) << c.name << ": the trap ends the interrupted job";
-        // Leave the error screen; the swept field keeps the value it had.
-        const Mode mode = c.sample.keys[0] == '2' ? Mode::distance : Mode::efl;
-        EXPECT_EQ(keptSweepValue(program, mode), c.keptSwept) << c.name;
+    for (const auto& c : cases)
+        expectPrinterFaultAt(c.sample, c.acceptedBytes, c.status, c.error, c.location, c.keptSwept, c.name);
+}
+
+// A fault at the first and at the last byte of every printed line, in both
+// modes: each line of the header and each row reports its own step.
+TEST(SweepFaults, PrinterFaultAtEveryPrintedLineReportsItsStep) {
+    PrinterStatus outOfPaper, ioError, timeout;
+    outOfPaper.outOfPaper = true;
+    ioError.ioError = true;
+    timeout.timeout = true;
+    const struct {
+        PrinterStatus status;
+        int error;
+    } faults[] = {{outOfPaper, 27}, {ioError, 57}, {timeout, 24}};
+    // Title, empty line, three parameter lines, empty line, two headings,
+    // then the rows; the kept value of the swept field once a row is on.
+    const struct {
+        HardcopySample sample;
+        std::vector<int> locations;
+        std::vector<const char*> kept;
+    } modes[] = {
+        {distanceHardcopySample(),
+         {682, 682, 684, 686, 688, 688, 690, 700, 750, 750},
+         {" 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1000 ", " 1010 "}},
+        {eflHardcopySample(),
+         {1682, 1682, 1684, 1686, 1688, 1688, 1690, 1700, 1750},
+         {" 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 100 "}},
+    };
+    std::size_t round = 0;
+    for (const auto& m : modes) {
+        std::vector<std::size_t> lineStarts{0};
+        for (std::size_t end; (end = m.sample.bytes.find("\r\n", lineStarts.back())) != std::string::npos;)
+            lineStarts.push_back(end + 2);
+        ASSERT_EQ(lineStarts.back(), m.sample.bytes.size()) << m.sample.name;
+        ASSERT_EQ(lineStarts.size() - 1, m.locations.size()) << m.sample.name;
+        for (std::size_t line = 0; line < m.locations.size(); ++line) {
+            for (const std::size_t accepted : {lineStarts[line], lineStarts[line + 1] - 1}) {
+                const auto& fault = faults[round++ % 3];
+                expectPrinterFaultAt(m.sample, accepted, fault.status, fault.error, m.locations[line], m.kept[line],
+                                     std::string(m.sample.name) + ", line " + std::to_string(line + 1) +
+                                         ", byte " + std::to_string(accepted));
+            }
+        }
     }
 }
 
