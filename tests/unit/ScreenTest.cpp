@@ -99,6 +99,49 @@ TEST(ScreenScroll, PendingWrapScrollsOnlyWhenMoreOutputFollows) {
     EXPECT_EQ(screen.trimmedRowText(24), "q");
 }
 
+// eraseBack at the edges of the screen: from column 1 to column 80 of the
+// row above, never back from row 1, column 1, and after a pending wrap back
+// to the cell just written (row 24 or 25), with no scroll. Only the row of
+// the blanked cell changes.
+TEST(ScreenEraseBack, EdgesOfTheScreen) {
+    struct Case {
+        const char* name;
+        int row, column; // where one character is written first
+        int wantRow, wantColumn;
+    } cases[] = {
+        {"within a row", 5, 10, 5, 10},
+        {"from column 1 back to column 80 of the row above", 5, 80, 5, 80},
+        {"first cell of the screen", 1, 1, 1, 1},
+        {"column 80 of row 24: pending wrap", 24, 80, 24, 80},
+        {"column 80 of row 25: pending wrap", 25, 80, 25, 80},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.setColours(15, 1);
+        screen.locate(c.row, c.column);
+        screen.printText("x");
+        screen.acknowledgeChanges();
+        screen.eraseBack();
+        EXPECT_EQ(screen.cursorRow(), c.wantRow) << c.name;
+        EXPECT_EQ(screen.cursorColumn(), c.wantColumn) << c.name;
+        EXPECT_FALSE(screen.pendingWrap()) << c.name;
+        EXPECT_EQ(screen.cell(c.wantRow, c.wantColumn), (Cell{' ', 0x1F})) << c.name;
+        for (int row = 1; row <= Screen::rows; ++row)
+            EXPECT_EQ(screen.rowChanged(row), row == c.wantRow) << c.name << ", row " << row;
+    }
+    // Nothing before row 1, column 1: the cursor stays and the cell is blanked.
+    Screen screen;
+    screen.printText("y");
+    screen.locate(1, 1);
+    screen.acknowledgeChanges();
+    screen.eraseBack();
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.cell(1, 1).code, ' ');
+    EXPECT_TRUE(screen.rowChanged(1));
+    EXPECT_FALSE(screen.rowChanged(2));
+}
+
 TEST(ScreenScroll, RowTwentyFiveNeverScrolls) {
     Screen screen;
     screen.locate(25, 1);
