@@ -72,8 +72,11 @@ TEST(BeamTest, ProgramPiIsTheSingleNearestPi) {
 
 // The stored results are compared bit for bit; the derived values are the
 // exact differences of the stored singles. t and q are the stored working
-// values. The last row is not from the published examples: it was chosen
-// because double intermediates round t (and so g) one unit differently.
+// values. The rows after the first seven are not from the published examples:
+// they were chosen because double intermediates store a different single
+// (one unit apart), without or with heavy cancellation. Their bits come from
+// an independent reference that emulates every step with MPFR at a 64-bit
+// significand, rounding to nearest, and rounds each stored value to single.
 struct WorkedExample {
     BeamParameters beam;
     std::uint32_t newWaistDistance;
@@ -111,6 +114,22 @@ constexpr WorkedExample workedExamples[] = {
     // (with double intermediates t is 0x36B77BA8 and g 182874.844)
     {{0.0006328f, 486.0f, 487.295f, 1.0f}, 0x43F30197, 0x483296B5, 0x3DC87C44, 0x36B77BA9, 0x42D0B36F,
      -0x1.643a6869p+17L, 0x1.97p-7L},
+    // d near 0 with a large f: -0.0178074744 -0.376001567 0.190000415 | 0.358194092 -89674.0178
+    // (with double intermediates s2 is 0xBC91E0FC)
+    {{0.0006328f, 89674.0f, 0.376f, 0.19f}, 0xBC91E0FB, 0xBEC08347, 0x3E428F78, 0xC02A3649, 0x41DD9B0E,
+     0x1.6eca6eap-2L, -0x1.5e4a048f07d8p+16L},
+    // 0.000372194481 -0.224001139 0.580001473 | 0.224373334 -44302.9996
+    // (with double intermediates s2 is 0x39C32318)
+    {{0.0106f, 44303.0f, 0.224f, 0.58f}, 0x39C32319, 0xBE65608E, 0x3F147AFA, 0xC08EDB3E, 0x403E3FAE,
+     0x1.cb843f19p-3L, -0x1.5a1dffcf3739cp+15L},
+    // d near f, g at the limit: 340 999999 0.0287752114 | -999659 0
+    // (with double intermediates t is 0x30FDFAEE)
+    {{0.0006328f, 340.0f, 340.0002f, 2.38f}, 0x43AA0000, 0x497423F0, 0x3CEBB9FE, 0x30FDFAED, 0x4496F6BF,
+     -0x1.e81d6p+19L, 0.0L},
+    // d near f with a small waist, 1 - d/f decides q: 999999 999999 451.28476 | 0 999529
+    // (with double intermediates w2 is 0x43E1A472)
+    {{0.0006328f, 470.0f, 470.0001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x43E1A473, 0x2FE3D91B, 0x36A4C23F, 0.0L,
+     0x1.e80d2p+19L},
 };
 
 TEST(BeamTest, WorkedExamplesAreBitExact) {
