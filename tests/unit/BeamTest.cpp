@@ -76,7 +76,8 @@ TEST(BeamTest, ProgramPiIsTheSingleNearestPi) {
 // they were chosen because double intermediates store a different single
 // (one unit apart), without or with heavy cancellation. Their bits come from
 // an independent reference that emulates every step with MPFR at a 64-bit
-// significand, rounding to nearest, and rounds each stored value to single.
+// significand, rounding to nearest, and rounds each stored value to single
+// (tests/exhaustive/BeamReference.cpp, which also checks many more inputs).
 struct WorkedExample {
     BeamParameters beam;
     std::uint32_t newWaistDistance;
