@@ -249,6 +249,18 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
         {"EFL limit overflows", Mode::efl, {".0006328", "1000", ".5", "1", "3e38", "3e38"}, "N", 6, 1720, 0},
         {"EFL step overflows", Mode::efl, {".0006328", "1000", ".5", "3.3e38", "3.3e38", "2e37"}, "N", 6, 1780, 0},
         {"final overflows at its store", Mode::distance, {".0006328", "100", ".5", "1", "1e39"}, nullptr, 6, 600, 0},
+        // An overflow at every other store of both modes.
+        {"wavelength store", Mode::distance, {"1e39"}, nullptr, 6, 507, 0},
+        {"EFL store", Mode::distance, {".0006328", "-1e39"}, nullptr, 6, 520, 0},
+        {"radius store", Mode::distance, {".0006328", "100", "1e39"}, nullptr, 6, 560, 0},
+        {"initial store", Mode::distance, {".0006328", "100", ".5", "1e39"}, nullptr, 6, 580, 0},
+        {"interval store", Mode::distance, {".0006328", "100", ".5", "1", "2", "1e39"}, nullptr, 6, 620, 0},
+        {"EFL sweep wavelength store", Mode::efl, {"1e39"}, nullptr, 6, 1507, 0},
+        {"EFL sweep distance store", Mode::efl, {".0006328", "1e39"}, nullptr, 6, 1520, 0},
+        {"EFL sweep radius store", Mode::efl, {".0006328", "1000", "-1e39"}, nullptr, 6, 1560, 0},
+        {"EFL sweep initial store", Mode::efl, {".0006328", "1000", ".5", "1e39"}, nullptr, 6, 1580, 0},
+        {"EFL sweep final store", Mode::efl, {".0006328", "1000", ".5", "1", "1e39"}, nullptr, 6, 1600, 0},
+        {"EFL sweep interval store", Mode::efl, {".0006328", "1000", ".5", "1", "2", "1e39"}, nullptr, 6, 1620, 0},
     };
     for (const auto& c : cases) {
         HeadlessProgram program;
