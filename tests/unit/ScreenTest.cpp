@@ -216,7 +216,8 @@ TEST(ScreenClear, PaintsAllRowsAndHomesCursor) {
 TEST(ScreenLocate, RejectsPositionsOffScreenWithoutMoving) {
     Screen screen;
     screen.locate(3, 4);
-    for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+    for (const auto& position : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+        const int row = position.first, column = position.second; // a lambda may capture these
         EXPECT_EQ(errorOf([&] { screen.locate(row, column); }), 5) << row << "," << column;
         EXPECT_EQ(screen.cursorRow(), 3);
         EXPECT_EQ(screen.cursorColumn(), 4);
