@@ -47,6 +47,10 @@ TEST(SinglePoint, ResultLines) {
          {" 999999", " 999999", " 0", " 999899", " 9.993175"}},
         {"negative EFL", ".0006328", "-100", "1000", ".5",
          {"-96.00065", "-90.90909", "-5.09156", " 3.999352", " 3.014868E-2"}},
+        // 100.26 - 999999 is -999898.739997864: stored as a single it would be
+        // -999898.75 and show as -999898.8.
+        {"focal shift is not stored as a single", ".0006328", "100.26", "100.26", ".5",
+         {" 100.26", " 999999", "-999898.7", " 0", " 4.039004E-2"}},
     };
     const char* labels[5] = {"Distance to New Beam Waist:", "Geometrical Focus:", "Focal Shift:",
                              "Distance from EFL:", "New Beam Waist Radius:"};

@@ -135,6 +135,28 @@ TEST(Sweep, HardcopyBytesOfEachMode) {
     }
 }
 
+TEST(Sweep, DerivedColumnsKeepTheExactDifference) {
+    // The waist at the focal point: g is the limit and the focal shift is
+    // 100.26 - 999999 = -999898.739997864; stored as a single it would be
+    // -999898.75.
+    const struct {
+        Mode mode;
+        std::string row;
+    } cases[] = {
+        {Mode::distance, "   100.260      100.2600    999999.0000  -999898.7400       0.0000     0.040390"},
+        {Mode::efl, "   100.260      100.2600    999999.0000   -999898.7400     0.0000     0.040390"},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        startSweep(program, c.mode, {".0006328", "100.26", ".5", "100.26", "100.26", "1"}, "Y");
+        EXPECT_FALSE(program.run());
+        const auto lines = printedLines(program.printer.bytes);
+        ASSERT_EQ(lines.size(), headerLines + 1);
+        EXPECT_EQ(lines[headerLines], c.row);
+        EXPECT_EQ(program.row(3), c.row);
+    }
+}
+
 TEST(Sweep, RowWiderThanTheLineMovesItsLastPieceToTheNextLine) {
     // The first field overflows by one digit: the row is 81 characters, so
     // the sixth piece starts a new line, on the screen and on the printer.
