@@ -217,7 +217,9 @@ TEST(ScreenLocate, RejectsPositionsOffScreenWithoutMoving) {
     Screen screen;
     screen.locate(3, 4);
     for (const auto& position : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
-        const int row = position.first, column = position.second; // a lambda may capture these
+        // Plain names: clang 14 cannot capture a structured binding in a lambda.
+        const int row = position.first;
+        const int column = position.second;
         EXPECT_EQ(errorOf([&] { screen.locate(row, column); }), 5) << row << "," << column;
         EXPECT_EQ(screen.cursorRow(), 3);
         EXPECT_EQ(screen.cursorColumn(), 4);
