@@ -354,6 +354,37 @@ TEST(Keys, BackspaceDeleteAndLeftEachRemoveTheLastCharacter) {
     }
 }
 
+TEST(Keys, BackspaceAcrossTheRowBoundaryRedrawsBothRows) {
+    // The reply wraps from column 80 of row 23 to row 24; Backspace takes it
+    // back across the boundary, and the terminal must show both rows anew.
+    PtyHarness pty;
+    startAtMenu(pty);
+    const int onFirstRow = screenColumns - replyColumn + 1;  // 34
+    const std::string reply = std::string(onFirstRow - 1, 'r') + "s" + "uv";
+    pty.type(reply);
+    ASSERT_TRUE(pty.waitUntil(
+        [&] { return trimRight(pty.rowText(24)) == "uv" && cursorAt(pty, 24, 3); }, "the reply wrapped onto row 24"));
+    pty.type("\x08\x08\x08");
+    ASSERT_TRUE(pty.waitUntil(
+        [&] {
+            return pty.textAt(23, replyColumn, onFirstRow) == std::string(onFirstRow - 1, 'r') + " " &&
+                   trimRight(pty.rowText(24)).empty() && cursorAt(pty, 23, screenColumns);
+        },
+        "the cursor back on column 80 of row 23, that cell and row 24 blank"))
+        << pty.dump();
+    pty.type("Z");
+    ASSERT_TRUE(pty.waitUntil(
+        [&] { return pty.textAt(23, screenColumns, 1) == "Z" && cursorAt(pty, 24, 1); }, "Z in column 80"));
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.waitUntil(
+        [&] {
+            return pty.rowText(23) == expectedScreen(menuTexts)[22] && trimRight(pty.rowText(24)).empty() &&
+                   cursorAt(pty, 23, replyColumn);
+        },
+        "the whole echo erased"))
+        << pty.dump();
+}
+
 // A window too small either way, or only one way: too short, too narrow.
 struct WindowSize {
     const char* name;
