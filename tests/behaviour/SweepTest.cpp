@@ -282,7 +282,8 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
         {"EFL sweep radius store", Mode::efl, {".0006328", "1000", "-1e39"}, nullptr, 6, 1560, 0},
         {"EFL sweep initial store", Mode::efl, {".0006328", "1000", ".5", "1e39"}, nullptr, 6, 1580, 0},
         {"EFL sweep final store", Mode::efl, {".0006328", "1000", ".5", "1", "1e39"}, nullptr, 6, 1600, 0},
-        {"EFL sweep interval store", Mode::efl, {".0006328", "1000", ".5", "1", "2", "1e39"}, nullptr, 6, 1620, 0},
+        {"EFL sweep interval store", Mode::efl, {".0006328", "1000", ".5", "1", "2", "1e39"}, nullptr, 6,
+         1620, 0},
     };
     for (const auto& c : cases) {
         HeadlessProgram program;
@@ -386,9 +387,10 @@ TEST(SweepFaults, PrinterFaultAtEveryPrintedLineReportsItsStep) {
         for (std::size_t line = 0; line < m.locations.size(); ++line) {
             for (const std::size_t accepted : {lineStarts[line], lineStarts[line + 1] - 1}) {
                 const auto& fault = faults[round++ % 3];
-                expectPrinterFaultAt(m.sample, accepted, fault.status, fault.error, m.locations[line], m.kept[line],
-                                     std::string(m.sample.name) + ", line " + std::to_string(line + 1) +
-                                         ", byte " + std::to_string(accepted));
+                const std::string name = std::string(m.sample.name) + ", line " + std::to_string(line + 1) +
+                                         ", byte " + std::to_string(accepted);
+                expectPrinterFaultAt(m.sample, accepted, fault.status, fault.error, m.locations[line],
+                                     m.kept[line], name);
             }
         }
     }

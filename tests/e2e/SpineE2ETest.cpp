@@ -362,8 +362,8 @@ TEST(Keys, BackspaceAcrossTheRowBoundaryRedrawsBothRows) {
     const int onFirstRow = screenColumns - replyColumn + 1;  // 34
     const std::string reply = std::string(onFirstRow - 1, 'r') + "s" + "uv";
     pty.type(reply);
-    ASSERT_TRUE(pty.waitUntil(
-        [&] { return trimRight(pty.rowText(24)) == "uv" && cursorAt(pty, 24, 3); }, "the reply wrapped onto row 24"));
+    ASSERT_TRUE(pty.waitUntil([&] { return trimRight(pty.rowText(24)) == "uv" && cursorAt(pty, 24, 3); },
+                              "the reply wrapped onto row 24"));
     pty.type("\x08\x08\x08");
     ASSERT_TRUE(pty.waitUntil(
         [&] {
@@ -373,8 +373,8 @@ TEST(Keys, BackspaceAcrossTheRowBoundaryRedrawsBothRows) {
         "the cursor back on column 80 of row 23, that cell and row 24 blank"))
         << pty.dump();
     pty.type("Z");
-    ASSERT_TRUE(pty.waitUntil(
-        [&] { return pty.textAt(23, screenColumns, 1) == "Z" && cursorAt(pty, 24, 1); }, "Z in column 80"));
+    ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(23, screenColumns, 1) == "Z" && cursorAt(pty, 24, 1); },
+                              "Z in column 80"));
     pty.type("\x1b");
     ASSERT_TRUE(pty.waitUntil(
         [&] {

@@ -144,15 +144,21 @@ class Inputs {
 
     kw::BeamParameters next(std::uint64_t index) {
         switch (index % 4) {
-            case 0: return labLike();
-            case 1: return waistAtTheLens();
-            case 2: return waistAtTheFocalPoint();
-            default: return rawPatterns();
+            case 0:
+                return labLike();
+            case 1:
+                return waistAtTheLens();
+            case 2:
+                return waistAtTheFocalPoint();
+            default:
+                return rawPatterns();
         }
     }
 
    private:
-    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
+    double uniform(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random_);
+    }
     // A value as a user types it: `step` sets the digits.
     float typed(double low, double high, double step) {
         return static_cast<float>(std::round(uniform(low, high) / step) * step);
@@ -211,7 +217,8 @@ int main(int argc, char** argv) {
     std::uint64_t faults = 0, differences = 0;
     for (std::uint64_t index = 0; index < cases; ++index) {
         const kw::BeamParameters beam = inputs.next(index);
-        const Outcome want = reference(beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, kw::programPi);
+        const Outcome want =
+            reference(beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, kw::programPi);
         Outcome got;
         kw::FocusTrace trace;
         try {
@@ -226,21 +233,22 @@ int main(int argc, char** argv) {
             got.location = failure.location();
         }
         if (want.error != 0) ++faults;
-        const bool same = want.error != 0
-                              ? got.error == want.error && got.location == want.location
-                              : got.error == 0 && bits(got.s2) == bits(want.s2) && bits(got.t) == bits(want.t) &&
-                                    bits(got.g) == bits(want.g) && bits(got.q) == bits(want.q) &&
-                                    bits(got.w2) == bits(want.w2);
+        const bool same = want.error != 0 ? got.error == want.error && got.location == want.location
+                                          : got.error == 0 && bits(got.s2) == bits(want.s2) &&
+                                                bits(got.t) == bits(want.t) && bits(got.g) == bits(want.g) &&
+                                                bits(got.q) == bits(want.q) && bits(got.w2) == bits(want.w2);
         if (same) continue;
         if (++differences <= 10) {
-            std::printf("case %llu, %s:\n  reference error %d at %d, s2 %08X t %08X g %08X q %08X w2 %08X\n"
-                        "  program   error %d at %d, s2 %08X t %08X g %08X q %08X w2 %08X\n",
-                        static_cast<unsigned long long>(index), describe(beam).c_str(), want.error, want.location,
-                        bits(want.s2), bits(want.t), bits(want.g), bits(want.q), bits(want.w2), got.error,
-                        got.location, bits(got.s2), bits(got.t), bits(got.g), bits(got.q), bits(got.w2));
+            std::printf(
+                "case %llu, %s:\n  reference error %d at %d, s2 %08X t %08X g %08X q %08X w2 %08X\n"
+                "  program   error %d at %d, s2 %08X t %08X g %08X q %08X w2 %08X\n",
+                static_cast<unsigned long long>(index), describe(beam).c_str(), want.error, want.location,
+                bits(want.s2), bits(want.t), bits(want.g), bits(want.q), bits(want.w2), got.error,
+                got.location, bits(got.s2), bits(got.t), bits(got.g), bits(got.q), bits(got.w2));
         }
     }
-    std::printf("%llu cases (%llu faults), %llu differ from the reference\n", static_cast<unsigned long long>(cases),
-                static_cast<unsigned long long>(faults), static_cast<unsigned long long>(differences));
+    std::printf("%llu cases (%llu faults), %llu differ from the reference\n",
+                static_cast<unsigned long long>(cases), static_cast<unsigned long long>(faults),
+                static_cast<unsigned long long>(differences));
     return differences == 0 ? 0 : 1;
 }

@@ -129,8 +129,8 @@ constexpr WorkedExample workedExamples[] = {
      -0x1.e81d6p+19L, 0.0L},
     // d near f with a small waist, 1 - d/f decides q: 999999 999999 451.28476 | 0 999529
     // (with double intermediates w2 is 0x43E1A472)
-    {{0.0006328f, 470.0f, 470.0001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x43E1A473, 0x2FE3D91B, 0x36A4C23F, 0.0L,
-     0x1.e80d2p+19L},
+    {{0.0006328f, 470.0f, 470.0001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x43E1A473, 0x2FE3D91B, 0x36A4C23F,
+     0.0L, 0x1.e80d2p+19L},
 };
 
 TEST(BeamTest, WorkedExamplesAreBitExact) {

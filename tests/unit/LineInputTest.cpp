@@ -106,9 +106,12 @@ TEST(LineInput, BackspaceCrossesRowBoundary) {
     EXPECT_EQ(screen.trimmedRowText(11), "");
     // Before each key: the cursor, what it stands on, and the rows that a
     // front end would have to redraw.
+    std::vector<int> allRows;
+    for (int row = 1; row <= Screen::rows; ++row) allRows.push_back(row);
     const std::vector<Seen> expected = {
-        {10, 75, ' ', {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
-        {10, 76, ' ', {10}}, {10, 77, ' ', {10}}, {10, 78, ' ', {10}}, {10, 79, ' ', {10}}, {10, 80, ' ', {10}},
+        {10, 75, ' ', allRows},  // a new screen: every row still to draw
+        {10, 76, ' ', {10}}, {10, 77, ' ', {10}}, {10, 78, ' ', {10}}, {10, 79, ' ', {10}},
+        {10, 80, ' ', {10}},
         {11, 1, ' ', {10}},   // the sixth character filled column 80
         {11, 2, ' ', {11}}, {11, 3, ' ', {11}}, {11, 4, ' ', {11}}, {11, 5, ' ', {11}},
         {11, 4, ' ', {11}}, {11, 3, ' ', {11}}, {11, 2, ' ', {11}}, {11, 1, ' ', {11}},
@@ -129,9 +132,9 @@ TEST(LineInput, BackspaceAfterTheLastCellOfTheWindowDoesNotScroll) {
         screen.locate(row, 75);
         EXPECT_EQ(reader.lineInput(), "abcdeZ") << "row " << row;
         ASSERT_EQ(keys.seen.size(), 9u);
-        EXPECT_EQ(keys.seen[6], (Seen{24, 1, ' ', {row}})) << "row " << row << ": f in column 80, nothing scrolled";
+        EXPECT_EQ(keys.seen[6], (Seen{24, 1, ' ', {row}})) << "row " << row << ": f written, no scroll";
         EXPECT_EQ(keys.seen[7], (Seen{row, 80, ' ', {row}})) << "row " << row << ": f taken back";
-        EXPECT_EQ(keys.seen[8], (Seen{24, 1, ' ', {row}})) << "row " << row << ": Z in column 80, nothing scrolled";
+        EXPECT_EQ(keys.seen[8], (Seen{24, 1, ' ', {row}})) << "row " << row << ": Z written, no scroll";
         // Enter ends the line: only now does the window scroll, once for the
         // pending wrap and once for the line end; row 25 never moves.
         EXPECT_EQ(screen.trimmedRowText(1), "") << "row " << row;
