@@ -176,6 +176,7 @@ TEST(ScreenTab, TargetsAndLineEnds) {
         {3, 0, 2, 1},    // out of range means column 1
         {3, 257, 2, 1},
         {1, 80, 1, 80},
+        {1, 256, 1, 16},  // the last n in range: (256 - 1) mod 80 + 1
     };
     for (const auto& c : cases) {
         Screen screen;
@@ -196,6 +197,9 @@ TEST(ScreenColours, AttributeBitsAndErrors) {
     EXPECT_EQ(errorOf([&] { screen.setColours(32, 1); }), 5);
     EXPECT_EQ(errorOf([&] { screen.setColours(1, 16); }), 5);
     EXPECT_EQ(screen.attribute(), 0x92);
+    Screen fresh;
+    fresh.setColours(16, 1); // the first blinking foreground: black
+    EXPECT_EQ(fresh.attribute(), 0x90);
 }
 
 TEST(ScreenClear, PaintsAllRowsAndHomesCursor) {
