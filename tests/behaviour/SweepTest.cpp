@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -204,20 +205,37 @@ TEST(SweepPaging, EighteenRowsThenAnEmptyLaterPage) {
 }
 
 TEST(SweepPaging, NineteenthRowStandsAloneOnTheSecondPage) {
+    // Every later page holds 18 rows too: with 37 rows the second page is
+    // full and the 37th stands alone on the third.
     struct Case {
         Mode mode;
         const char* second;
-        int row;
-    } cases[] = {{Mode::distance, "100", 5}, {Mode::efl, "1000", 3}};
+        int row;  // screen row of the first row of a later page
+        int rows;
+    } cases[] = {{Mode::distance, "100", 5, 19},
+                 {Mode::efl, "1000", 3, 19},
+                 {Mode::distance, "100", 5, 37},
+                 {Mode::efl, "1000", 3, 37}};
+    auto field = [](int distance) {
+        const std::string text = std::to_string(distance) + ".000";
+        return std::string(10 - text.size(), ' ') + text;
+    };
     for (const auto& c : cases) {
         HeadlessProgram program;
-        startSweep(program, c.mode, {".0006328", c.second, ".5", "1", "19", "1"}, "N");
-        program.keys.typeLine("");
+        startSweep(program, c.mode, {".0006328", c.second, ".5", "1", std::to_string(c.rows), "1"}, "N");
         EXPECT_FALSE(program.run());
-        const auto snapshot = program.snapshot();
-        EXPECT_EQ(program.row(c.row).substr(0, 10), "    19.000") << snapshot;
-        for (int row = c.row + 1; row <= 22; ++row) EXPECT_EQ(program.row(row), "") << snapshot;
-        EXPECT_EQ(program.row(23), at(20, "Press <ENTER> to return to main menu ?"));
+        for (int first = 19; first <= c.rows; first += 18) {
+            program.keys.typeLine("");
+            EXPECT_FALSE(program.run());
+            const int last = std::min(first + 17, c.rows);
+            const auto snapshot = program.snapshot();
+            for (int shown = first; shown <= last; ++shown)
+                EXPECT_EQ(program.row(c.row + shown - first).substr(0, 10), field(shown)) << snapshot;
+            for (int row = c.row + last - first + 1; row <= 22; ++row) EXPECT_EQ(program.row(row), "") << snapshot;
+            EXPECT_EQ(program.row(23), at(20, last == c.rows ? "Press <ENTER> to return to main menu ?"
+                                                             : "Press <ENTER> to continue ?"))
+                << snapshot;
+        }
         if (c.mode == Mode::efl) {
             EXPECT_EQ(program.row(1), "   EFL     Distance to     Geometrical     Focal     Distance   New Beam Waist");
             EXPECT_EQ(program.row(2), "          New Beam Waist      Focus        Shift     from EFL         Radius");

@@ -291,6 +291,38 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
     EXPECT_EQ(got, text);
 }
 
+// The time-out is for each wait, as a printer answers every character: a
+// reader that takes a little every 0.1 s keeps a long text going well past
+// the 0.5 s time-out.
+TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
+    const fs::path fifo = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+
+    const std::string text = repeat(10 * 4096, '\x03');
+    std::string got;
+    std::thread paced([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char chunk[4096];
+        while (got.size() < text.size() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const ssize_t n = ::read(reader, chunk, sizeof chunk);
+            if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    auto port = configuredPort(fifo.string(), "0.5");
+    PrinterChannel channel(*port);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { channel.printerText(text); }), 0);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    paced.join();
+    ::close(reader);
+    EXPECT_GT(waited, 0.5) << "the reader was not slow enough to show anything";
+    EXPECT_EQ(got, text);
+}
+
 TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
     const fs::path fifo = dir_ / "printer.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
