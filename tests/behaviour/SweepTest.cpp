@@ -231,7 +231,8 @@ TEST(SweepPaging, NineteenthRowStandsAloneOnTheSecondPage) {
             const auto snapshot = program.snapshot();
             for (int shown = first; shown <= last; ++shown)
                 EXPECT_EQ(program.row(c.row + shown - first).substr(0, 10), field(shown)) << snapshot;
-            for (int row = c.row + last - first + 1; row <= 22; ++row) EXPECT_EQ(program.row(row), "") << snapshot;
+            for (int row = c.row + last - first + 1; row <= 22; ++row)
+                EXPECT_EQ(program.row(row), "") << snapshot;
             EXPECT_EQ(program.row(23), at(20, last == c.rows ? "Press <ENTER> to return to main menu ?"
                                                              : "Press <ENTER> to continue ?"))
                 << snapshot;
