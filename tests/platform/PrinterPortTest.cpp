@@ -293,7 +293,7 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
 
 // The time-out is for each wait, as a printer answers every character: a
 // reader that takes a little every 0.1 s keeps a long text going well past
-// the 0.5 s time-out.
+// the 1 s time-out.
 TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
     const fs::path fifo = dir_ / "printer.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -301,7 +301,7 @@ TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
     ASSERT_GE(reader, 0);
     ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
 
-    const std::string text = repeat(10 * 4096, '\x03');
+    const std::string text = repeat(15 * 4096, '\x03');
     std::string got;
     std::thread paced([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -312,14 +312,14 @@ TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
             if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
         }
     });
-    auto port = configuredPort(fifo.string(), "0.5");
+    auto port = configuredPort(fifo.string(), "1");
     PrinterChannel channel(*port);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] { channel.printerText(text); }), 0);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     paced.join();
     ::close(reader);
-    EXPECT_GT(waited, 0.5) << "the reader was not slow enough to show anything";
+    EXPECT_GT(waited, 1.0) << "the reader was not slow enough to show anything";
     EXPECT_EQ(got, text);
 }
 
