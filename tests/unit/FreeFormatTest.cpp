@@ -115,7 +115,7 @@ TEST(FreeFormat, NotFiniteIsOverflow) {
                 freeFormat(value, digits);
                 ADD_FAILURE() << "no failure for " << static_cast<double>(value);
             } catch (const Failure& failure) {
-                EXPECT_EQ(failure.errorNumber(), error::overflow);
+                EXPECT_EQ(failure.errorNumber(), 6);
             }
         }
     }

@@ -174,7 +174,7 @@ TEST(FormatField, MaskWithoutFieldIsIllegal) {
             mask.formatField(1.0f);
             ADD_FAILURE() << "no failure for mask \"" << text << '"';
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.errorNumber(), error::illegalFunctionCall);
+            EXPECT_EQ(failure.errorNumber(), 5);
         }
     }
 }

@@ -101,6 +101,49 @@ TEST(ScreenScroll, PendingWrapScrollsOnlyWhenMoreOutputFollows) {
     EXPECT_EQ(screen.trimmedRowText(24), "q");
 }
 
+// eraseBack at the edges of the screen: from column 1 to column 80 of the
+// row above, never back from row 1, column 1, and after a pending wrap back
+// to the cell just written (row 24 or 25), with no scroll. Only the row of
+// the blanked cell changes.
+TEST(ScreenEraseBack, EdgesOfTheScreen) {
+    struct Case {
+        const char* name;
+        int row, column; // where one character is written first
+        int wantRow, wantColumn;
+    } cases[] = {
+        {"within a row", 5, 10, 5, 10},
+        {"from column 1 back to column 80 of the row above", 5, 80, 5, 80},
+        {"first cell of the screen", 1, 1, 1, 1},
+        {"column 80 of row 24: pending wrap", 24, 80, 24, 80},
+        {"column 80 of row 25: pending wrap", 25, 80, 25, 80},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.setColours(15, 1);
+        screen.locate(c.row, c.column);
+        screen.printText("x");
+        screen.acknowledgeChanges();
+        screen.eraseBack();
+        EXPECT_EQ(screen.cursorRow(), c.wantRow) << c.name;
+        EXPECT_EQ(screen.cursorColumn(), c.wantColumn) << c.name;
+        EXPECT_FALSE(screen.pendingWrap()) << c.name;
+        EXPECT_EQ(screen.cell(c.wantRow, c.wantColumn), (Cell{' ', 0x1F})) << c.name;
+        for (int row = 1; row <= Screen::rows; ++row)
+            EXPECT_EQ(screen.rowChanged(row), row == c.wantRow) << c.name << ", row " << row;
+    }
+    // Nothing before row 1, column 1: the cursor stays and the cell is blanked.
+    Screen screen;
+    screen.printText("y");
+    screen.locate(1, 1);
+    screen.acknowledgeChanges();
+    screen.eraseBack();
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.cell(1, 1).code, ' ');
+    EXPECT_TRUE(screen.rowChanged(1));
+    EXPECT_FALSE(screen.rowChanged(2));
+}
+
 TEST(ScreenScroll, RowTwentyFiveNeverScrolls) {
     Screen screen;
     screen.locate(25, 1);
@@ -135,6 +178,7 @@ TEST(ScreenTab, TargetsAndLineEnds) {
         {3, 0, 2, 1},    // out of range means column 1
         {3, 257, 2, 1},
         {1, 80, 1, 80},
+        {1, 256, 1, 16},  // the last n in range: (256 - 1) mod 80 + 1
     };
     for (const auto& c : cases) {
         Screen screen;
@@ -155,6 +199,9 @@ TEST(ScreenColours, AttributeBitsAndErrors) {
     EXPECT_EQ(errorOf([&] { screen.setColours(32, 1); }), 5);
     EXPECT_EQ(errorOf([&] { screen.setColours(1, 16); }), 5);
     EXPECT_EQ(screen.attribute(), 0x92);
+    Screen fresh;
+    fresh.setColours(16, 1); // the first blinking foreground: black
+    EXPECT_EQ(fresh.attribute(), 0x90);
 }
 
 TEST(ScreenClear, PaintsAllRowsAndHomesCursor) {
@@ -175,7 +222,10 @@ TEST(ScreenClear, PaintsAllRowsAndHomesCursor) {
 TEST(ScreenLocate, RejectsPositionsOffScreenWithoutMoving) {
     Screen screen;
     screen.locate(3, 4);
-    for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+    for (const auto& position : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
+        // Plain names: clang 14 cannot capture a structured binding in a lambda.
+        const int row = position.first;
+        const int column = position.second;
         EXPECT_EQ(errorOf([&] { screen.locate(row, column); }), 5) << row << "," << column;
         EXPECT_EQ(screen.cursorRow(), 3);
         EXPECT_EQ(screen.cursorColumn(), 4);
