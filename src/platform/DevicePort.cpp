@@ -17,7 +17,6 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "platform/PrinterPorts.h"
