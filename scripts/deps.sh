@@ -4,8 +4,8 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base
-  valgrind gnuplot-nox help2man)
+test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev libmpfr-dev cups dpkg-dev tmux
+  groff-base valgrind gnuplot-nox help2man)
 fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
 # localedef, to build the 8-bit locale of an end-to-end key test.

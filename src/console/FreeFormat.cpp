@@ -1,83 +1,95 @@
 #include "console/FreeFormat.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "console/ExactDecimal.h"
 #include "console/Failure.h"
 
 namespace kw {
 
-DecimalDigits decimalDigits18(long double value) {
+DecimalDigits decimalDigits18(Extended value) {
     DecimalDigits result{};
-    if (value == 0) {
+    const ExtendedBits bits = binaryForm(value);
+    if (bits.kind != ExtendedBits::Kind::finite) {
         std::memset(result.digits, '0', sizeof result.digits);
         result.exponent = 1;
         return result;
     }
-    // glibc prints the exact binary value rounded in the current rounding
-    // mode, which is to nearest with ties to even.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
-    // buffer: d.ddddddddddddddddde+X
-    result.digits[0] = buffer[0];
-    std::memcpy(result.digits + 1, buffer + 2, 17);
-    result.exponent = std::atoi(buffer + 20) + 1;
+    const Decimal18 decimal = roundedDecimal18(bits);
+    writeDigits(decimal.significand, 18, result.digits);
+    result.exponent = decimal.pointPosition;
     return result;
 }
 
-Text freeFormat(long double value, int digits) {
-    if (!std::isfinite(value)) raiseError(error::overflow);
-    if (value == 0) return " 0 ";
+std::size_t freeFormat(Extended value, int digits, char* out) {
+    const ExtendedBits bits = binaryForm(value);
+    if (bits.kind == ExtendedBits::Kind::infinite || bits.kind == ExtendedBits::Kind::notANumber)
+        raiseError(error::overflow);
+    char* p = out;
+    if (bits.kind == ExtendedBits::Kind::zero) {
+        std::memcpy(p, " 0 ", 3);
+        return 3;
+    }
 
-    const DecimalDigits decimal = decimalDigits18(value);
-    char kept[19];
-    std::memcpy(kept, decimal.digits, static_cast<std::size_t>(digits));
-    int exponent = decimal.exponent;
-
-    // Half up on the first dropped digit alone.
-    if (decimal.digits[digits] >= '5') {
-        int index = digits - 1;
-        while (index >= 0 && kept[index] == '9') kept[index--] = '0';
-        if (index >= 0) {
-            ++kept[index];
-        } else {
-            kept[0] = '1';
-            ++exponent;
-        }
+    // The 18 digits, then half up on the first dropped digit alone.
+    const Decimal18 decimal = roundedDecimal18(bits);
+    const std::uint64_t unit = powerOfTen(18 - digits);
+    std::uint64_t kept = decimal.significand / unit;
+    int exponent = decimal.pointPosition;
+    if (decimal.significand % unit >= unit / 2 && ++kept == powerOfTen(digits)) {
+        kept = powerOfTen(digits - 1);
+        ++exponent;
     }
     int count = digits;
-    while (count > 1 && kept[count - 1] == '0') --count;
+    while (count > 1 && kept % 10 == 0) {
+        kept /= 10;
+        --count;
+    }
+    char significant[20];
+    writeDigits(kept, count, significant);
 
-    Text text(1, value < 0 ? '-' : ' ');
-    const Text significant(kept, static_cast<std::size_t>(count));
+    *p++ = bits.negative ? '-' : ' ';
     if (exponent >= count && exponent <= digits) {
-        text += significant;
-        text.append(static_cast<std::size_t>(exponent - count), '0');
+        std::memcpy(p, significant, static_cast<std::size_t>(count));
+        p += count;
+        std::memset(p, '0', static_cast<std::size_t>(exponent - count));
+        p += exponent - count;
     } else if (exponent < count && count - exponent <= digits) {
         if (exponent > 0) {
-            text += significant.substr(0, static_cast<std::size_t>(exponent));
-            text += '.';
-            text += significant.substr(static_cast<std::size_t>(exponent));
+            std::memcpy(p, significant, static_cast<std::size_t>(exponent));
+            p += exponent;
+            *p++ = '.';
+            std::memcpy(p, significant + exponent, static_cast<std::size_t>(count - exponent));
+            p += count - exponent;
         } else {
-            text += '.';
-            text.append(static_cast<std::size_t>(-exponent), '0');
-            text += significant;
+            *p++ = '.';
+            std::memset(p, '0', static_cast<std::size_t>(-exponent));
+            p += -exponent;
+            std::memcpy(p, significant, static_cast<std::size_t>(count));
+            p += count;
         }
     } else {
-        text += significant[0];
+        *p++ = significant[0];
         if (count > 1) {
-            text += '.';
-            text += significant.substr(1);
+            *p++ = '.';
+            std::memcpy(p, significant + 1, static_cast<std::size_t>(count - 1));
+            p += count - 1;
         }
         const int power = exponent - 1;
-        text += 'E';
-        text += power >= 0 ? '+' : '-';
-        text += std::to_string(power >= 0 ? power : -power);
+        *p++ = 'E';
+        *p++ = power >= 0 ? '+' : '-';
+        const auto magnitude = static_cast<std::uint64_t>(power >= 0 ? power : -static_cast<long long>(power));
+        const int length = decimalLength(magnitude);
+        writeDigits(magnitude, length, p);
+        p += length;
     }
-    text += ' ';
-    return text;
+    *p++ = ' ';
+    return static_cast<std::size_t>(p - out);
+}
+
+Text freeFormat(Extended value, int digits) {
+    char buffer[freeFormatCapacity];
+    return Text(buffer, freeFormat(value, digits, buffer));
 }
 
 } // namespace kw

@@ -1,9 +1,9 @@
 #include "console/Mask.h"
 
-#include <cmath>
+#include <cstring>
 
+#include "console/ExactDecimal.h"
 #include "console/Failure.h"
-#include "console/FreeFormat.h"
 
 namespace kw {
 
@@ -36,85 +36,155 @@ Field readField(const Text& mask, std::size_t& index) {
     return field;
 }
 
-Text padLeft(const Text& text, int width) {
-    const auto size = static_cast<int>(text.size());
-    return size >= width ? text : Text(static_cast<std::size_t>(width - size), ' ') + text;
+// The digits a field shows: the value rounded to F fraction places, as the
+// decimal digits of `kept` followed by `zeros` zeros (the last F of them
+// after the point). The 18 correctly rounded digits come first; then half up
+// on the first dropped digit alone.
+struct FieldDigits {
+    std::uint64_t kept = 0;
+    int keptLength = 0;  // 0 when kept is 0
+    int zeros = 0;
+    int length() const { return keptLength + zeros; }
+};
+
+FieldDigits fieldDigits(const ExtendedBits& bits, int fractionPlaces) {
+    FieldDigits digits;
+    if (bits.kind != ExtendedBits::Kind::finite) return digits;
+    const Decimal18 decimal = roundedDecimal18(bits);
+    // The 18 digits end at place 10^(P - 18); the field ends at 10^-F.
+    const int surplus = decimal.pointPosition - 18 + fractionPlaces;
+    if (surplus >= 0) {
+        digits.kept = decimal.significand;
+        digits.keptLength = 18;
+        digits.zeros = surplus;
+    } else if (surplus > -18) {
+        const std::uint64_t unit = powerOfTen(-surplus);
+        digits.kept = decimal.significand / unit;
+        if (decimal.significand % unit >= unit / 2) ++digits.kept;
+        digits.keptLength = digits.kept == 0 ? 0 : decimalLength(digits.kept);
+    } else if (surplus == -18) {
+        digits.kept = decimal.significand >= 5 * powerOfTen(17) ? 1 : 0;
+        digits.keptLength = static_cast<int>(digits.kept);
+    }
+    return digits;
 }
 
-// The field text of one finite value. Rounding works on the 18 correctly
-// rounded digits, half up on the first dropped digit alone.
-Text fieldText(const Field& field, long double value) {
-    const bool negative = value < 0;  // zero of either sign is not negative
-    const DecimalDigits decimal = decimalDigits18(value);
-    const int pointPosition = decimal.exponent;  // P: digits before the point
-
-    // The digit of |value| at place 10^place, from the 18 digits.
-    auto digitAt = [&](int place) {
-        const int index = pointPosition - 1 - place;
-        return index >= 0 && index < 18 ? decimal.digits[index] : '0';
-    };
-
-    // All integer places (at least the units) and F fraction places.
-    const int topPlace = (pointPosition > 1 ? pointPosition : 1) - 1;
-    Text kept;
-    for (int place = topPlace; place >= -field.fractionPlaces; --place) kept += digitAt(place);
-    if (digitAt(-field.fractionPlaces - 1) >= '5') {
-        auto index = kept.size();
-        while (index > 0 && kept[index - 1] == '9') kept[--index] = '0';
-        if (index > 0)
-            ++kept[index - 1];
-        else
-            kept.insert(kept.begin(), '1');
+// One field's text, worked out before it is written, so that its length is
+// known first.
+struct FieldText {
+    const char* word = nullptr;  // NAN, INF or -INF instead of digits
+    int wordLength = 0;
+    bool negative = false;
+    bool overflowMark = false;
+    bool leadingZero = false;
+    bool point = false;
+    int padding = 0;
+    int integerDigits = 0;
+    int fractionPlaces = 0;
+    FieldDigits digits;
+    int length() const {
+        if (word) return padding + wordLength;
+        return (overflowMark ? 1 : 0) + padding + (negative ? 1 : 0) + (leadingZero ? 1 : 0) + integerDigits +
+               (point ? 1 : 0) + fractionPlaces;
     }
-    const auto fractionStart = kept.size() - static_cast<std::size_t>(field.fractionPlaces);
-    Text integerDigits = kept.substr(0, fractionStart);
-    integerDigits.erase(0, integerDigits.find_first_not_of('0'));
-    const Text fractionDigits = kept.substr(fractionStart);
+};
+
+// A value that is not a number cannot come from the sweeps; such a field
+// shows "NAN", "INF" or "-INF", right-aligned in the field width (wider when
+// the field is narrower than the word).
+FieldText layOut(const Field& field, Extended value) {
+    FieldText text;
+    const ExtendedBits bits = binaryForm(value);
+    if (bits.kind == ExtendedBits::Kind::infinite || bits.kind == ExtendedBits::Kind::notANumber) {
+        text.word = bits.kind == ExtendedBits::Kind::notANumber ? "NAN" : (bits.negative ? "-INF" : "INF");
+        text.wordLength = static_cast<int>(std::strlen(text.word));
+        text.padding = field.width() > text.wordLength ? field.width() - text.wordLength : 0;
+        return text;
+    }
+    text.negative = bits.negative && bits.kind == ExtendedBits::Kind::finite;  // zero is never negative
+    text.digits = fieldDigits(bits, field.fractionPlaces);
+    text.fractionPlaces = field.fractionPlaces;
+    text.point = field.hasPoint;
+    const int length = text.digits.length();
+    text.integerDigits = length > field.fractionPlaces ? length - field.fractionPlaces : 0;
 
     // The minus sign takes one integer place; what does not fit widens the
     // field, and the "%" mark says so.
-    const int digitPlaces = field.integerPlaces - (negative ? 1 : 0);
-    const int excess = static_cast<int>(integerDigits.size()) - digitPlaces;
+    const int digitPlaces = field.integerPlaces - (text.negative ? 1 : 0);
+    const int excess = text.integerDigits - digitPlaces;
+    text.overflowMark = excess > 0;
     // A value below one shows a "0" before the point when there is room.
-    if (integerDigits.empty() && digitPlaces >= 1) integerDigits.push_back('0');
-
-    Text body = negative ? "-" : "";
-    body += integerDigits;
-    if (field.hasPoint) body += '.';
-    body += fractionDigits;
-    if (excess > 0) return padLeft(body, field.width() + excess).insert(0, 1, '%');
-    return padLeft(body, field.width());
+    text.leadingZero = text.integerDigits == 0 && digitPlaces >= 1;
+    const int body = (text.negative ? 1 : 0) + (text.leadingZero ? 1 : 0) + text.integerDigits +
+                     (text.point ? 1 : 0) + text.fractionPlaces;
+    const int width = field.width() + (excess > 0 ? excess : 0);
+    text.padding = width > body ? width - body : 0;
+    return text;
 }
 
-// A value that is not a number cannot come from the sweeps; such a field
-// shows "NAN", "INF" or "-INF", right-aligned in the field width (wider
-// when the field is narrower than the word).
-Text nonFiniteText(const Field& field, long double value) {
-    const Text word = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
-    return padLeft(word, field.width());
+char* writeField(const FieldText& text, char* p) {
+    std::memset(p + (text.overflowMark ? 1 : 0), ' ', static_cast<std::size_t>(text.padding));
+    if (text.word) {
+        std::memcpy(p + text.padding, text.word, static_cast<std::size_t>(text.wordLength));
+        return p + text.padding + text.wordLength;
+    }
+    if (text.overflowMark) *p++ = '%';
+    p += text.padding;
+    if (text.negative) *p++ = '-';
+    if (text.leadingZero) *p++ = '0';
+    // The digit sequence, then its zeros; a fraction longer than the
+    // sequence starts with zeros.
+    char kept[20];
+    writeDigits(text.digits.kept, text.digits.keptLength, kept);
+    const int length = text.digits.length();
+    const int first = length - text.integerDigits - text.fractionPlaces;  // index of the first digit shown
+    auto digitAt = [&](int index) { return index < 0 || index >= text.digits.keptLength ? '0' : kept[index]; };
+    for (int i = 0; i < text.integerDigits; ++i) *p++ = digitAt(first + i);
+    if (text.point) *p++ = '.';
+    for (int i = text.integerDigits; i < text.integerDigits + text.fractionPlaces; ++i) *p++ = digitAt(first + i);
+    return p;
 }
 
-}  // namespace
+} // namespace
 
 void FieldMask::useMask(const Text& mask) {
     mask_ = mask;
     position_ = 0;
 }
 
-Text FieldMask::formatField(long double value) {
+std::size_t FieldMask::formatField(Extended value, char* out, std::size_t capacity) {
     std::size_t index = position_;
     while (index < mask_.size() && !startsField(mask_, index)) ++index;
     if (index == mask_.size()) raiseError(error::illegalFunctionCall);
 
-    Text piece = mask_.substr(position_, index - position_);
+    const std::size_t before = index - position_;
+    const std::size_t beforeStart = position_;
     const Field field = readField(mask_, index);
-    piece += std::isfinite(value) ? fieldText(field, value) : nonFiniteText(field, value);
-
-    const std::size_t literalStart = index;
+    const std::size_t afterStart = index;
     while (index < mask_.size() && !startsField(mask_, index)) ++index;
-    piece += mask_.substr(literalStart, index - literalStart);
+    const std::size_t after = index - afterStart;
     // After the last field the next value starts again with the first one.
     position_ = index == mask_.size() ? 0 : index;
+
+    const FieldText text = layOut(field, value);
+    const std::size_t length = before + static_cast<std::size_t>(text.length()) + after;
+    if (length <= capacity) {
+        std::memcpy(out, mask_.data() + beforeStart, before);
+        char* end = writeField(text, out + before);
+        std::memcpy(end, mask_.data() + afterStart, after);
+    }
+    return length;
+}
+
+Text FieldMask::formatField(Extended value) {
+    const std::size_t start = position_;
+    char buffer[rowPieceCapacity];
+    const std::size_t length = formatField(value, buffer, sizeof buffer);
+    if (length <= sizeof buffer) return Text(buffer, length);
+    // A piece that long only comes from a mask of one's own.
+    Text piece(length, ' ');
+    position_ = start;
+    formatField(value, piece.data(), piece.size());
     return piece;
 }
 

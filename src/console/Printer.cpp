@@ -1,6 +1,9 @@
 #include "console/Printer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
@@ -13,6 +16,29 @@ constexpr unsigned char firstPrintable = 32;
 
 bool isPrintable(char c) { return static_cast<unsigned char>(c) >= firstPrintable; }
 
+// Codes of 32 and above, eight at a time: a byte is printable when one of
+// its top three bits is set.
+int countPrintable(const char* data, std::size_t length) {
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    constexpr std::uint64_t lowBits = 0x0101010101010101u;
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        const std::uint64_t top = word & 0xE0E0E0E0E0E0E0E0u;
+        const std::uint64_t marks = ((top | (top << 1) | (top << 2)) & highBits) >> 7;
+        count += static_cast<int>((marks * lowBits) >> 56);
+    }
+    for (; i < length; ++i) count += isPrintable(data[i]) ? 1 : 0;
+    return count;
+}
+
+constexpr char lineEnd[] = {'\r', '\n'};
+// Blanks for printerTab, which never needs a whole line of them.
+constexpr char blankLine[] = "                                                                                ";
+static_assert(sizeof blankLine - 1 == PrinterChannel::lineWidth);
+
 // The fault a printer status stands for, in the order they are checked.
 [[noreturn]] void raisePrinterFault(const PrinterStatus& status) {
     if (status.outOfPaper) raiseError(error::outOfPaper);
@@ -22,64 +48,129 @@ bool isPrintable(char c) { return static_cast<unsigned char>(c) >= firstPrintabl
 
 }  // namespace
 
-void PrinterChannel::sendRun(const char* data, std::size_t length) {
-    // The port takes whole runs; it only has to say how far it got.
-    PortResult result = port_.send(data, length);
-    if (result.accepted > length) result.accepted = length;
-    for (std::size_t i = 0; i < result.accepted; ++i) {
-        if (isPrintable(data[i])) ++column_;
+GatheredResult PrinterPort::sendPieces(const PortPiece* pieces, std::size_t count) {
+    GatheredResult result;
+    while (result.wholePieces < count) {
+        const PortPiece& piece = pieces[result.wholePieces];
+        const PortResult sent = send(piece.data, piece.length);
+        if (!sent.status.ok() || sent.accepted < piece.length) {
+            result.accepted = std::min(sent.accepted, piece.length);
+            result.status = sent.status;
+            break;
+        }
+        ++result.wholePieces;
     }
-    if (!result.status.ok()) raisePrinterFault(result.status);
-    // A port that stops short without a fault did not take the character.
-    if (result.accepted < length) raiseError(error::printerTimeout);
+    return result;
 }
 
-void PrinterChannel::sendCharacters(const char* data, std::size_t length) {
+void PrinterChannel::planLineEnd(int& column) {
+    pieces_.push_back({lineEnd, sizeof lineEnd});
+    effects_.push_back({0, true});
+    column = 0;
+}
+
+void PrinterChannel::planCharacters(const char* data, std::size_t length, int& column) {
     // Split only where the line fills up: the printer gets its CR LF right
     // after the 80th printable character.
+    if (length > 0 && column >= 0 && static_cast<std::size_t>(column) + length < lineWidth) {
+        // Short of the line's end whatever it holds: one run, counted in a
+        // loop without an early exit.
+        const int printable = countPrintable(data, length);
+        pieces_.push_back({data, length});
+        effects_.push_back({printable, false});
+        column += printable;
+        return;
+    }
     std::size_t start = 0;
     while (start < length) {
         // Only left full by a line end that failed; it goes first now.
-        if (column_ >= lineWidth) printerNewLine();
-        int column = column_;
+        if (column >= lineWidth) planLineEnd(column);
+        int printable = 0;
         std::size_t end = start;
-        while (end < length && column < lineWidth) {
-            if (isPrintable(data[end])) ++column;
+        while (end < length && column + printable < lineWidth) {
+            if (isPrintable(data[end])) ++printable;
             ++end;
         }
-        sendRun(data + start, end - start);
-        if (column_ == lineWidth) printerNewLine();
+        pieces_.push_back({data + start, end - start});
+        effects_.push_back({printable, false});
+        column += printable;
+        if (column == lineWidth) planLineEnd(column);
         start = end;
     }
 }
 
-void PrinterChannel::printerText(const Text& text) {
+void PrinterChannel::planText(std::string_view text, int& column) {
     const std::size_t length = text.size();
     if (length >= 1 && length <= static_cast<std::size_t>(lineWidth) &&
-        static_cast<std::size_t>(column_) + length > static_cast<std::size_t>(lineWidth)) {
-        printerNewLine();
+        static_cast<std::size_t>(column) + length > static_cast<std::size_t>(lineWidth)) {
+        planLineEnd(column);
     }
-    sendCharacters(text.data(), length);
+    planCharacters(text.data(), length, column);
 }
 
-void PrinterChannel::printerNumber(long double value) {
+void PrinterChannel::sendPlan() {
+    if (pieces_.empty()) return;
+    const GatheredResult result = port_.sendPieces(pieces_.data(), pieces_.size());
+    // The column follows what was taken: every whole piece, then the
+    // characters taken of the piece the port stopped in.
+    const std::size_t whole = std::min(result.wholePieces, pieces_.size());
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (effects_[i].lineEnd)
+            column_ = 0;
+        else
+            column_ += effects_[i].printable;
+    }
+    if (whole == pieces_.size()) return;
+    const PortPiece& stopped = pieces_[whole];
+    const std::size_t taken = std::min(result.accepted, stopped.length);
+    if (!effects_[whole].lineEnd) {
+        for (std::size_t i = 0; i < taken; ++i) {
+            if (isPrintable(stopped.data[i])) ++column_;
+        }
+    }
+    if (!result.status.ok()) raisePrinterFault(result.status);
+    // A port that stops short without a fault did not take the character.
+    raiseError(error::printerTimeout);
+}
+
+void PrinterChannel::printerText(const Text& text) {
+    pieces_.clear();
+    effects_.clear();
+    int column = column_;
+    planText(text, column);
+    sendPlan();
+}
+
+void PrinterChannel::printerRow(std::span<const std::string_view> texts) {
+    pieces_.clear();
+    effects_.clear();
+    int column = column_;
+    for (const std::string_view text : texts) planText(text, column);
+    planLineEnd(column);
+    sendPlan();
+}
+
+void PrinterChannel::printerNumber(Extended value) {
     // freeFormat refuses a non-finite value before anything is sent.
     printerText(freeFormat(value, 7));
 }
 
 void PrinterChannel::printerNewLine() {
-    static constexpr char lineEnd[] = {'\r', '\n'};
-    sendRun(lineEnd, sizeof lineEnd);
-    column_ = 0;
+    pieces_.clear();
+    effects_.clear();
+    int column = column_;
+    planLineEnd(column);
+    sendPlan();
 }
 
 void PrinterChannel::printerTab(int n) {
     const int target = (n >= 1 && n <= 256) ? ((n - 1) % lineWidth) + 1 : 1;
-    if (column_ > target - 1) printerNewLine();
-    if (column_ < target - 1) {
-        const Text blanks(static_cast<std::size_t>(target - 1 - column_), ' ');
-        sendCharacters(blanks.data(), blanks.size());
-    }
+    pieces_.clear();
+    effects_.clear();
+    int column = column_;
+    if (column > target - 1) planLineEnd(column);
+    if (column < target - 1) planCharacters(blankLine, static_cast<std::size_t>(target - 1 - column), column);
+    sendPlan();
 }
 
 Text dateText(Clock& clock) {

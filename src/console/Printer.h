@@ -1,6 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "console/Extended.h"
 #include "console/Text.h"
 
 namespace kw {
@@ -20,12 +24,31 @@ struct PortResult {
     PrinterStatus status;
 };
 
+// One run of characters in a gathered send.
+struct PortPiece {
+    const char* data = nullptr;
+    std::size_t length = 0;
+};
+
+// What a port reports after a gathered send: the pieces it took whole
+// without a fault, and how much of the next one it took before it stopped.
+// A fault belongs to that next piece.
+struct GatheredResult {
+    std::size_t wholePieces = 0;
+    std::size_t accepted = 0;  // characters of piece number wholePieces
+    PrinterStatus status;
+};
+
 // The operating-system side of the printer: a spooler queue, a device or a
 // file. Takes whole texts; reports how much it took and its status.
 class PrinterPort {
 public:
     virtual ~PrinterPort() = default;
     virtual PortResult send(const char* data, std::size_t length) = 0;
+    // Several runs at once, as a table row and its line ends: a port that
+    // can gather them makes one system call of them. Stops at the first
+    // piece not taken whole. By default the pieces go one by one to send().
+    virtual GatheredResult sendPieces(const PortPiece* pieces, std::size_t count);
     // Ends the current hardcopy (a spooler job is closed); what was sent
     // stays printed. Does nothing when nothing was sent.
     virtual void endJob() {}
@@ -40,9 +63,12 @@ public:
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}
 
     void printerText(const Text& text);
-    void printerNumber(long double value);
+    void printerNumber(Extended value);
     void printerNewLine();
     void printerTab(int n);
+    // printerText of each text, then printerNewLine, with the same rules
+    // and faults, handed to the port as one gathered send: a table row.
+    void printerRow(std::span<const std::string_view> texts);
     void endJob() { port_.endJob(); }
 
     // Printable characters on the current printer line, 0 to 79; 80 only
@@ -50,11 +76,24 @@ public:
     int column() const { return column_; }
 
 private:
-    void sendCharacters(const char* data, std::size_t length);
-    void sendRun(const char* data, std::size_t length);
+    // What sending a planned piece does to the printer column.
+    struct PieceEffect {
+        int printable = 0;  // characters of code 32 and above
+        bool lineEnd = false;
+    };
+
+    // Every operation plans the runs and line ends it would send one by
+    // one, then hands them over at once.
+    void planText(std::string_view text, int& column);
+    void planCharacters(const char* data, std::size_t length, int& column);
+    void planLineEnd(int& column);
+    void sendPlan();
 
     PrinterPort& port_;
     int column_ = 0;
+    // Kept from one operation to the next, so a row allocates nothing.
+    std::vector<PortPiece> pieces_;
+    std::vector<PieceEffect> effects_;
 };
 
 // The system date.

@@ -1,5 +1,7 @@
 #include "console/Screen.h"
 
+#include <algorithm>
+
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 
@@ -41,15 +43,15 @@ void Screen::locate(int row, int column) {
     pendingWrapRow_ = 0;
 }
 
-void Screen::printText(const Text& text) {
+void Screen::printText(std::string_view text) {
     const int length = static_cast<int>(text.size());
     const int column = pendingWrap() ? 1 : cursorColumn_;
     if (length >= 1 && length <= columns && column + length - 1 > columns) newLine();
-    for (char code : text) writeChar(static_cast<std::uint8_t>(code));
+    writeRun(text);
     notify();
 }
 
-void Screen::printNumber(long double value, int digits) {
+void Screen::printNumber(Extended value, int digits) {
     printText(freeFormat(value, digits));
 }
 
@@ -72,14 +74,38 @@ void Screen::tabTo(int n) {
     notify();
 }
 
-void Screen::writeDirect(const Text& text) {
-    for (char code : text) writeChar(static_cast<std::uint8_t>(code));
+void Screen::writeDirect(std::string_view text) {
+    writeRun(text);
     notify();
+}
+
+// writeChar for each character, a stretch of a row at a time: the cells
+// before column 80 take no wrap or scroll decision.
+void Screen::writeRun(std::string_view text) {
+    std::size_t next = 0;
+    while (next < text.size()) {
+        resolvePendingWrap();
+        const std::size_t room = static_cast<std::size_t>(columns - cursorColumn_ + 1);
+        const std::size_t count = std::min(room, text.size() - next);
+        const std::size_t plain = count < room ? count : count - 1;
+        Cell* target = &storedRow(cursorRow_)[static_cast<std::size_t>(cursorColumn_ - 1)];
+        for (std::size_t i = 0; i < plain; ++i) {
+            target[i].code = static_cast<std::uint8_t>(text[next + i]);
+            target[i].attribute = attribute_;
+        }
+        if (plain > 0) {
+            changedRows_[cursorRow_ - 1] = true;
+            moveCursor(cursorRow_, cursorColumn_ + static_cast<int>(plain));
+        }
+        // The character for column 80 wraps or scrolls.
+        if (plain < count) writeChar(static_cast<std::uint8_t>(text[next + plain]));
+        next += count;
+    }
 }
 
 void Screen::writeChar(std::uint8_t code) {
     resolvePendingWrap();
-    Cell& target = cells_[cursorRow_ - 1][cursorColumn_ - 1];
+    Cell& target = storedRow(cursorRow_)[cursorColumn_ - 1];
     target.code = code;
     target.attribute = attribute_;
     changedRows_[cursorRow_ - 1] = true;
@@ -107,7 +133,7 @@ void Screen::eraseBack() {
         --row;
         column = columns;
     }
-    Cell& target = cells_[row - 1][column - 1];
+    Cell& target = storedRow(row)[column - 1];
     target.code = ' ';
     target.attribute = attribute_;
     changedRows_[row - 1] = true;
@@ -153,13 +179,14 @@ void Screen::resolvePendingWrap() {
 }
 
 void Screen::scrollWindow() {
-    for (int row = 1; row < scrollBottom; ++row) cells_[row - 1] = cells_[row];
+    // The old row 1 becomes the new row 24.
+    windowTop_ = windowTop_ + 1 < scrollBottom ? windowTop_ + 1 : 0;
     for (int row = 1; row <= scrollBottom; ++row) changedRows_[row - 1] = true;
     blankRow(scrollBottom);
 }
 
 void Screen::blankRow(int row) {
-    cells_[row - 1].fill(Cell{' ', attribute_});
+    storedRow(row).fill(Cell{' ', attribute_});
     changedRows_[row - 1] = true;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
+#include "console/Extended.h"
 #include "console/Text.h"
 
 namespace kw {
@@ -40,13 +43,13 @@ public:
     void setColours(int foreground, int background);
     void clearScreen();
     void locate(int row, int column);
-    void printText(const Text& text);                 // with the fit rule
-    void printNumber(long double value, int digits);  // freeFormat, fit rule
+    void printText(std::string_view text);            // with the fit rule
+    void printNumber(Extended value, int digits);  // freeFormat, fit rule
     void newLine();
     void tabTo(int n);
 
     // Writes characters at the cursor without the fit rule (prompts, echo).
-    void writeDirect(const Text& text);
+    void writeDirect(std::string_view text);
     void writeChar(std::uint8_t code);
     // Moves the cursor back one cell and blanks it (reply editing).
     void eraseBack();
@@ -60,7 +63,7 @@ public:
     void setCursorVisible(bool visible);
     bool bottomRowReserved() const { return bottomRowReserved_; }
 
-    const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+    const Cell& cell(int row, int column) const { return storedRow(row)[column - 1]; }
     Text rowText(int row) const;        // all 80 codes of a row
     Text trimmedRowText(int row) const; // without trailing blanks
 
@@ -72,13 +75,26 @@ public:
     void setListener(OutputListener* listener) { listener_ = listener; }
 
 private:
+    using Row = std::array<Cell, columns>;
+
+    // Rows 1-24 are kept as a ring, so that a scroll moves no cells:
+    // windowTop_ is where row 1 is stored. Row 25 stays in place.
+    const Row& storedRow(int row) const {
+        if (row > scrollBottom) return cells_[row - 1];
+        const int index = windowTop_ + row - 1;
+        return cells_[index < scrollBottom ? index : index - scrollBottom];
+    }
+    Row& storedRow(int row) { return const_cast<Row&>(std::as_const(*this).storedRow(row)); }
+
+    void writeRun(std::string_view text);
     void resolvePendingWrap();
     void scrollWindow();
     void blankRow(int row);
     void moveCursor(int row, int column);
     void notify();
 
-    std::array<std::array<Cell, columns>, rows> cells_{};
+    std::array<Row, rows> cells_{};
+    int windowTop_ = 0;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     // 0 when no wrap is pending; otherwise the row whose column 80 was just

@@ -1,6 +1,7 @@
 #include "model/Beam.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "console/Failure.h"
 #include "model/SingleStore.h"
@@ -16,12 +17,9 @@ namespace kw {
 
 namespace {
 
-// Extended precision with a 64-bit significand; SingleStore.h refuses to
-// build where long double is anything else.
-using Extended = long double;
-
 // Every divisor is tested before use, so a fault is raised without ever
 // leaving a division-by-zero flag in the floating-point unit.
+template <class Extended>
 Extended divide(Extended numerator, Extended divisor) {
     if (divisor == 0) raiseError(error::divisionByZero);
     return numerator / divisor;
@@ -34,7 +32,11 @@ float limitResult(float value) {
     return value;
 }
 
+// The steps in a given extended arithmetic: Extended.h's choice for the
+// program, either one for the proof.
+template <class Extended>
 FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) {
+    using std::sqrt;
     const Extended lambda = beam.wavelength;
     const Extended f = beam.efl;
     const Extended d = beam.waistDistance;
@@ -49,7 +51,8 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
         Extended rayleigh = w0 * w0;
         rayleigh = rayleigh * p;
         rayleigh = divide(rayleigh, lambda);
-        if (trace) trace->rayleighRange = rayleigh;
+        if constexpr (std::is_same_v<Extended, kw::Extended>)
+            if (trace) trace->rayleighRange = rayleigh;
         const Extended denominator = offsetSquared + rayleigh * rayleigh;
         const Extended numerator = (f * f) * (d - f);
         result.newWaistDistance = storeSingle(f + divide(numerator, denominator));
@@ -61,8 +64,8 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
 
     step<1010>();
     {
-        const Extended inverseF = divide(1, f);
-        const Extended inverseD = divide(1, d);
+        const Extended inverseF = divide<Extended>(1, f);
+        const Extended inverseD = divide<Extended>(1, d);
         const float inverseImageDistance = storeSingle(inverseF - inverseD);
         if (trace) trace->inverseImageDistance = inverseImageDistance;
         // A zero t (also -0, also a t that underflowed to zero) means the
@@ -71,7 +74,7 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
             result.geometricFocus = resultLimit;
             if (trace) trace->unlimitedGeometricFocus = resultLimit;
         } else {
-            result.geometricFocus = storeSingle(divide(1, inverseImageDistance));
+            result.geometricFocus = storeSingle(divide<Extended>(1, inverseImageDistance));
             if (trace) trace->unlimitedGeometricFocus = result.geometricFocus;
             step<1015>();
             result.geometricFocus = limitResult(result.geometricFocus);
@@ -92,7 +95,7 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
         waistTerm = divide(waistTerm, w0Squared);
         const float inverseRadiusSquared = storeSingle(waistTerm + beamTerm);
         if (trace) trace->inverseRadiusSquared = inverseRadiusSquared;
-        result.newWaistRadius = storeSingle(std::sqrt(divide(1, inverseRadiusSquared)));
+        result.newWaistRadius = storeSingle(sqrt(divide<Extended>(1, inverseRadiusSquared)));
         if (trace) trace->unlimitedWaistRadius = result.newWaistRadius;
     }
 
@@ -105,10 +108,20 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
 
 } // namespace
 
-FocusResult computeFocus(const BeamParameters& beam, float pi) { return focusSteps(beam, pi, nullptr); }
+FocusResult computeFocus(const BeamParameters& beam, float pi) { return focusSteps<Extended>(beam, pi, nullptr); }
 
 FocusResult computeFocus(const BeamParameters& beam, float pi, FocusTrace& trace) {
-    return focusSteps(beam, pi, &trace);
+    return focusSteps<Extended>(beam, pi, &trace);
 }
+
+FocusResult computeFocusPortable(const BeamParameters& beam, float pi) {
+    return focusSteps<PortableExtended>(beam, pi, nullptr);
+}
+
+#if KW_HAVE_X87_EXTENDED
+FocusResult computeFocusNative(const BeamParameters& beam, float pi) {
+    return focusSteps<long double>(beam, pi, nullptr);
+}
+#endif
 
 } // namespace kw

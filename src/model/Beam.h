@@ -1,4 +1,5 @@
 #pragma once
+#include "console/Extended.h"
 
 namespace kw {
 
@@ -26,7 +27,7 @@ FocusResult computeFocus(const BeamParameters& beam, float pi);
 // The working values of one call, as the steps left them: lets a test check
 // the steps one by one. A value a call did not reach keeps what it held.
 struct FocusTrace {
-    long double rayleighRange = 0;       // zR of location 1000, never stored
+    Extended rayleighRange = 0;          // zR of location 1000, never stored
     float unlimitedWaistDistance = 0;    // s2 as stored, before its limit
     float inverseImageDistance = 0;      // t
     float unlimitedGeometricFocus = 0;   // g as stored, before its limit
@@ -37,16 +38,23 @@ struct FocusTrace {
 // The same computation, also filling `trace`.
 FocusResult computeFocus(const BeamParameters& beam, float pi, FocusTrace& trace);
 
+// The same computation in the portable arithmetic and, where long double is
+// the x87 format, in the native one: the proof tool compares the two.
+FocusResult computeFocusPortable(const BeamParameters& beam, float pi);
+#if KW_HAVE_X87_EXTENDED
+FocusResult computeFocusNative(const BeamParameters& beam, float pi);
+#endif
+
 // The single-precision pi of the program.
 inline constexpr float programPi = 3.141592654f;
 
 // Derived values, formed from the stored singles in extended precision and
 // never limited or stored.
-inline long double focalShift(const FocusResult& r) {
-    return static_cast<long double>(r.newWaistDistance) - static_cast<long double>(r.geometricFocus);
+inline Extended focalShift(const FocusResult& r) {
+    return Extended(r.newWaistDistance) - Extended(r.geometricFocus);
 }
-inline long double distanceFromEfl(const FocusResult& r, float efl) {
-    return static_cast<long double>(r.newWaistDistance) - static_cast<long double>(efl);
+inline Extended distanceFromEfl(const FocusResult& r, float efl) {
+    return Extended(r.newWaistDistance) - Extended(efl);
 }
 
 } // namespace kw

@@ -7,7 +7,7 @@ namespace kw {
 
 namespace {
 
-void showResultLine(Screen& screen, int row, const char* label, long double value) {
+void showResultLine(Screen& screen, int row, const char* label, Extended value) {
     screen.locate(row, resultLabelColumn);
     screen.printText(label);
     screen.newLine();

@@ -1,5 +1,8 @@
 #include "modes/Sweep.h"
 
+#include <string_view>
+
+#include "console/Failure.h"
 #include "console/Mask.h"
 #include "model/SingleStore.h"
 #include "modes/PromptTable.h"
@@ -81,8 +84,7 @@ public:
         session_.lineCounter = 2;
         computeSweepRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus, [&] {
             at(740);
-            const SweepRowPieces pieces = formatSweepRow(
-                mode_, sweepRowValues(variable_, session_.focus, session_.beam.efl));
+            const RowPieces& pieces = formatRow();
             if (!hardcopy) {
                 ++session_.lineCounter;
             } else {
@@ -139,13 +141,32 @@ private:
         printer_.printerNewLine();
     }
 
-    void printRow(const SweepRowPieces& pieces) {
-        for (const Text& piece : pieces) printer_.printerText(piece);
-        printer_.printerNewLine();
+    // A row is formatted once, into one buffer, and then written piece by
+    // piece, to the printer and to the screen.
+    struct RowPieces {
+        std::array<char, 6 * FieldMask::rowPieceCapacity> characters;
+        std::array<std::string_view, 6> texts;
+    };
+
+    const RowPieces& formatRow() {
+        mask_.useMask(rowMask_);
+        const auto values = sweepRowValues(variable_, session_.focus, session_.beam.efl);
+        char* out = row_.characters.data();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
+            // Six values of the sweeps always fit; anything else is a fault.
+            if (length > FieldMask::rowPieceCapacity) raiseError(error::textTooLong);
+            row_.texts[i] = std::string_view(out, length);
+            out += length;
+        }
+        return row_;
     }
 
-    void showRow(const SweepRowPieces& pieces) {
-        for (const Text& piece : pieces) screen_.printText(piece);
+    // The row and its line end reach the printer together.
+    void printRow(const RowPieces& pieces) { printer_.printerRow(pieces.texts); }
+
+    void showRow(const RowPieces& pieces) {
+        for (const std::string_view piece : pieces.texts) screen_.printText(piece);
         screen_.newLine();
     }
 
@@ -167,6 +188,9 @@ private:
     Screen& screen_;
     PrinterChannel& printer_;
     float& variable_;
+    FieldMask mask_;
+    const Text rowMask_{mode_.rowMask};  // set as the mask of every row, without a new copy each time
+    RowPieces row_;
 };
 
 } // namespace
@@ -178,8 +202,7 @@ void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRa
     const auto at = [&](int distanceSweepLocation) { stepAt(mode.locationOffset + distanceSweepLocation); };
     float& variable = beam.*mode.sweepVariable;
     at(720);
-    const float limit =
-        storeSingle(static_cast<long double>(range.final) + static_cast<long double>(range.interval) / 2);
+    const float limit = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
     const float increment = range.interval;
     variable = range.initial;
     const auto withinRange = [&] { return increment > 0 ? variable <= limit : variable >= limit; };
@@ -191,7 +214,7 @@ void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRa
         focus = computeFocus(beam, pi);
         eachRow();
         at(780);
-        const float next = storeSingle(static_cast<long double>(variable) + increment);
+        const float next = storeSingle(Extended(variable) + Extended(increment));
         // Once the step no longer changes the single value, every further
         // row would repeat this one: the table ends here.
         if (next == variable) break;
@@ -199,7 +222,7 @@ void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRa
     }
 }
 
-std::array<long double, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
+std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
     return {sweepValue,
             focus.newWaistDistance,
             focus.geometricFocus,
@@ -208,7 +231,7 @@ std::array<long double, 6> sweepRowValues(float sweepValue, const FocusResult& f
             focus.newWaistRadius};
 }
 
-SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<long double, 6>& values) {
+SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<Extended, 6>& values) {
     FieldMask mask;
     mask.useMask(mode.rowMask);
     SweepRowPieces pieces;

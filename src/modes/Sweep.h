@@ -45,12 +45,12 @@ void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRa
 
 // The six values of a row, in field order: the sweep value, the three
 // results and the two derived values.
-std::array<long double, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
+std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
 
 // A row formatted with the mode's row mask, one piece per field, each with
 // the blanks that follow its field.
 using SweepRowPieces = std::array<Text, 6>;
-SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<long double, 6>& values);
+SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<Extended, 6>& values);
 
 // Option 2 and option 3.
 inline void runDistanceSweep(Session& session) { runSweep(session, distanceSweep); }

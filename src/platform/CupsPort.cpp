@@ -66,20 +66,41 @@ class CupsPort final : public PrinterPort {
     ~CupsPort() override { endJob(); }
 
     PortResult send(const char* data, std::size_t length) override {
+        const PortPiece piece{data, length};
+        const GatheredResult sent = sendPieces(&piece, 1);
         PortResult result;
-        if (length == 0) return result;
+        result.accepted = sent.wholePieces == 1 ? length : sent.accepted;
+        result.status = sent.status;
+        return result;
+    }
+
+    // A row in one call. The connection gathers the writes in its buffer
+    // and sends them when it fills, so each piece is written on its own at
+    // no extra cost, and a failure is known by piece.
+    GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
+        GatheredResult result;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) total += pieces[i].length;
+        if (total == 0) {
+            result.wholePieces = count;
+            return result;
+        }
         if (http_ == nullptr) {
             result.status = startJob();
             if (!result.status.ok()) return result;
         }
         timedOut_ = false;
-        if (cupsWriteRequestData(http_, data, length) != HTTP_STATUS_CONTINUE) {
-            // How much reached the spooler is unknown: count none of it.
-            result.status = timedOut_ ? timeoutStatus() : ioErrorStatus();
-            dropConnection();
-            return result;
+        for (; result.wholePieces < count; ++result.wholePieces) {
+            const PortPiece& piece = pieces[result.wholePieces];
+            if (piece.length == 0) continue;
+            if (cupsWriteRequestData(http_, piece.data, piece.length) != HTTP_STATUS_CONTINUE) {
+                // How much of the piece reached the spooler is unknown:
+                // count none of it.
+                result.status = timedOut_ ? timeoutStatus() : ioErrorStatus();
+                dropConnection();
+                break;
+            }
         }
-        result.accepted = length;
         return result;
     }
 

@@ -5,15 +5,19 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <ctime>
-#include <optional>
+#include <filesystem>
+#include <vector>
 
 #include "platform/PrinterPorts.h"
 
@@ -40,6 +44,44 @@ PrinterStatus timeoutStatus() {
     PrinterStatus status;
     status.timeout = true;
     return status;
+}
+
+// Opening tells "no printer there" apart from a destination that is wrong:
+// a device without its hardware or driver (ENXIO, ENODEV; also a FIFO that
+// no program reads) does not answer, as a spooler without the queue does.
+PrinterStatus statusForOpenError(int errorCode) {
+    if (errorCode == ENXIO || errorCode == ENODEV) return timeoutStatus();
+    return statusForError(errorCode);
+}
+
+// Where a path leads once the symbolic links of its last part are followed,
+// also when the last link points at nothing.
+std::filesystem::path finalTarget(std::filesystem::path path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    path = fs::absolute(path, failed);
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, failed)); ++hops) {
+        const fs::path target = fs::read_symlink(path, failed);
+        if (failed) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// True when a path leads into /dev, where files are never made: there a
+// name that is missing is a device that is not there.
+bool inDeviceDirectory(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path target = finalTarget(path);
+    const fs::path directory = fs::weakly_canonical(target.parent_path(), failed);
+    const fs::path where = failed ? target.lexically_normal() : directory / target.filename();
+    const fs::path devices = "/dev";
+    auto part = where.begin();
+    for (auto wanted = devices.begin(); wanted != devices.end(); ++wanted, ++part) {
+        if (part == where.end() || *part != *wanted) return false;
+    }
+    return true;
 }
 
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end
@@ -95,59 +137,37 @@ class DevicePort final : public PrinterPort {
     PortResult send(const char* data, std::size_t length) override {
         PortResult result;
         if (length == 0) return result;
-        if (fd_ < 0 && !openDevice(result.status)) return result;
+        iovec run{const_cast<char*>(data), length};
+        result.accepted = transfer(&run, 1, result.status);
+        return result;
+    }
 
-        std::optional<SigpipeHold> hold;
-        if (mayRaiseSigpipe_) hold.emplace();
-        // The clock is read only once a write has to wait: a device that
-        // takes the text at once costs one system call.
-        std::optional<SteadyClock::time_point> deadline;
-        bool hungUp = false;
-        while (result.accepted < length) {
-            const ssize_t written = ::write(fd_, data + result.accepted, length - result.accepted);
-            if (written > 0) {
-                result.accepted += static_cast<std::size_t>(written);
-                // The time-out is for each wait, as a printer answers every
-                // character: progress starts the clock again.
-                deadline.reset();
-                hungUp = false;
-                continue;
+    GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
+        GatheredResult result;
+        runs_.clear();
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) total += pieces[i].length;
+        if (total <= sizeof joined_) {
+            // A row is short: copied together, it is cheaper for the kernel
+            // than a list of pieces.
+            char* out = joined_;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::memcpy(out, pieces[i].data, pieces[i].length);
+                out += pieces[i].length;
             }
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                result.status = statusForError(errno);
-                break;
-            }
-            if (hungUp) {
-                // The other side is gone, yet the write neither fails nor
-                // proceeds: no printer is there.
-                result.status.ioError = true;
-                break;
-            }
-            const auto now = SteadyClock::now();
-            if (!deadline) deadline = now + patience_;
-            const auto remaining = *deadline - now;
-            if (remaining <= SteadyClock::duration::zero()) {
-                result.status = timeoutStatus();
-                break;
-            }
-            pollfd wait{fd_, POLLOUT, 0};
-            const int ready = ::poll(&wait, 1, pollMilliseconds(remaining));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) {
-                result.status = statusForError(errno);
-                break;
-            }
-            if (ready == 0) {
-                result.status = timeoutStatus();
-                break;
-            }
-            // POLLERR or POLLHUP: the next write reports what went wrong.
-            if ((wait.revents & POLLOUT) == 0) hungUp = true;
+            runs_.push_back({joined_, total});
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                runs_.push_back({const_cast<char*>(pieces[i].data), pieces[i].length});
         }
-        // A failed device is opened afresh for the next hardcopy: the user
-        // may have reconnected it by then.
-        if (!result.status.ok()) closeDevice();
+        std::size_t taken = transfer(runs_.data(), runs_.size(), result.status);
+        // Counted back into pieces: a fault belongs to the first piece not
+        // taken whole.
+        while (result.wholePieces < count && taken >= pieces[result.wholePieces].length) {
+            taken -= pieces[result.wholePieces].length;
+            ++result.wholePieces;
+        }
+        result.accepted = taken;
         return result;
     }
 
@@ -156,14 +176,119 @@ class DevicePort final : public PrinterPort {
     void endJob() override { closeDevice(); }
 
    private:
+    // Writes the runs in order, one system call for all of them while the
+    // device keeps up; returns how many characters it took.
+    std::size_t transfer(iovec* runs, std::size_t count, PrinterStatus& status) {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) total += runs[i].iov_len;
+        if (total == 0) return 0;
+        if (fd_ < 0 && !openDevice(status)) return 0;
+
+        std::size_t accepted = 0;
+        if (mayRaiseSigpipe_) {
+            SigpipeHold hold;
+            accepted = writeRuns(runs, count, total, status);
+        } else {
+            accepted = writeRuns(runs, count, total, status);
+        }
+        // A failed device is opened afresh for the next hardcopy: the user
+        // may have reconnected it by then.
+        if (!status.ok()) closeDevice();
+        return accepted;
+    }
+
+    // The writes and waits of transfer().
+    std::size_t writeRuns(iovec* runs, std::size_t count, std::size_t total, PrinterStatus& status) {
+        // The clock is read only once a write has to wait: a device that
+        // takes the row at once costs one system call.
+        SteadyClock::time_point deadline{};
+        bool waiting = false;  // deadline holds the end of the current wait
+        bool hungUp = false;
+        std::size_t accepted = 0;
+        while (accepted < total) {
+            // Runs taken whole are skipped; the first one left starts where
+            // the device stopped.
+            while (runs->iov_len == 0) {
+                ++runs;
+                --count;
+            }
+            const int batch = static_cast<int>(std::min<std::size_t>(count, IOV_MAX));
+            // One run is what a row nearly always is; plain write takes it
+            // with less work in the kernel than a list of one.
+            const ssize_t written =
+                batch == 1 ? ::write(fd_, runs->iov_base, runs->iov_len) : ::writev(fd_, runs, batch);
+            if (written > 0) {
+                accepted += static_cast<std::size_t>(written);
+                consume(runs, static_cast<std::size_t>(written));
+                // The time-out is for each wait, as a printer answers every
+                // character: progress starts the clock again.
+                waiting = false;
+                hungUp = false;
+                continue;
+            }
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                status = statusForError(errno);
+                break;
+            }
+            if (hungUp) {
+                // The other side is gone, yet the write neither fails nor
+                // proceeds: no printer is there.
+                status.ioError = true;
+                break;
+            }
+            const auto now = SteadyClock::now();
+            if (!waiting) {
+                deadline = now + patience_;
+                waiting = true;
+            }
+            const auto remaining = deadline - now;
+            if (remaining <= SteadyClock::duration::zero()) {
+                status = timeoutStatus();
+                break;
+            }
+            pollfd wait{fd_, POLLOUT, 0};
+            const int ready = ::poll(&wait, 1, pollMilliseconds(remaining));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) {
+                status = statusForError(errno);
+                break;
+            }
+            if (ready == 0) {
+                status = timeoutStatus();
+                break;
+            }
+            // POLLERR or POLLHUP: the next write reports what went wrong.
+            if ((wait.revents & POLLOUT) == 0) hungUp = true;
+        }
+        return accepted;
+    }
+
+    // Takes `written` characters off the front of the runs.
+    static void consume(iovec* runs, std::size_t written) {
+        for (; written > 0; ++runs) {
+            const std::size_t part = std::min(written, runs->iov_len);
+            runs->iov_base = static_cast<char*>(runs->iov_base) + part;
+            runs->iov_len -= part;
+            written -= part;
+        }
+    }
+
     bool openDevice(PrinterStatus& status) {
         // Appended to, never truncated: earlier hardcopies in a file stay.
         // Non-blocking, so that a printer that does not answer cannot hang
         // the program; the waits are done with poll and the time-out.
-        const int fd =
-            ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+        constexpr int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::open(path_.c_str(), flags);
+        // Only a plain file is made where nothing is: a device name that
+        // names nothing must not turn into a file that swallows hardcopies.
+        bool deviceMissing = false;
+        if (fd < 0 && errno == ENOENT) {
+            deviceMissing = inDeviceDirectory(path_);
+            if (!deviceMissing) fd = ::open(path_.c_str(), flags | O_CREAT, 0644);
+        }
         if (fd < 0) {
-            status = statusForError(errno);
+            status = deviceMissing ? timeoutStatus() : statusForOpenError(errno);
             return false;
         }
         fd_ = fd;
@@ -181,6 +306,8 @@ class DevicePort final : public PrinterPort {
 
     std::string path_;
     SteadyClock::duration patience_{};
+    std::vector<iovec> runs_;  // kept, so a row allocates nothing
+    char joined_[1024];
     int fd_ = -1;
     bool mayRaiseSigpipe_ = true;
 };

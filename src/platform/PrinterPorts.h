@@ -38,9 +38,11 @@ PrinterSettings printerSettingsFromEnvironment();
 std::unique_ptr<PrinterPort> openPrinter(const PrinterSettings& settings);
 std::unique_ptr<PrinterPort> openConfiguredPrinter();
 
-// A device or file, opened for appending (created with mode 0644 if
-// missing). Out of space is out of paper; a device that takes nothing for
-// timeoutSeconds has timed out; every other error is an I/O error.
+// A device or file, opened for appending; a missing file is created with
+// mode 0644, but never under /dev. Out of space is out of paper; a device
+// that takes nothing for timeoutSeconds has timed out, as has one that is
+// not there (a missing name under /dev, no driver, a FIFO nobody reads);
+// every other error is an I/O error. A row goes out in one system call.
 std::unique_ptr<PrinterPort> makeDevicePort(std::string path, double timeoutSeconds);
 
 // A CUPS queue (empty name: the default destination), one plain-text job per

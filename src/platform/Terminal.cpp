@@ -31,6 +31,9 @@ namespace {
 using MonotonicClock = std::chrono::steady_clock;
 // During long output the terminal follows the screen at most this often.
 constexpr auto frameInterval = std::chrono::milliseconds(33);
+// Outputs between two looks at the clock; each takes microseconds, so a
+// frame is late by far less than its interval.
+constexpr int outputsPerClockRead = 8;
 // A lone Esc is told from the start of a key sequence by this pause.
 constexpr int escapeDelayMs = 25;
 
@@ -97,6 +100,7 @@ struct Terminal::State {
     bool tooSmall = false;
     bool smallMessageShown = false;
     MonotonicClock::time_point lastFrame = MonotonicClock::now();
+    int outputsSinceClock = 0;
 
     void start();
     void checkTerminalPresent();
@@ -418,6 +422,9 @@ void Terminal::afterOutput(Screen& screen) {
     State& state = *state_;
     if (!state.active) return;
     throwIfEnding();
+    // A table row is seven outputs: the clock is read once a row or less.
+    if (++state.outputsSinceClock < outputsPerClockRead) return;
+    state.outputsSinceClock = 0;
     if (MonotonicClock::now() - state.lastFrame < frameInterval) return;
     state.checkTerminalPresent();
     throwIfEnding();

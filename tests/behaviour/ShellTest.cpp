@@ -97,8 +97,8 @@ TEST(MainMenu, RejectedRepliesBlankOnlyRow23) {
 TEST(MainMenu, RejectionBlanksColumns1To78Only) {
     HeadlessProgram program;
     program.keys.type(skipTitlePages);
-    // The echo runs from column 47 to column 79.
-    program.keys.typeLine("0" + std::string(31, ' ') + "x");
+    // The echo runs from column 47 to column 79; column 78 is blanked, 79 not.
+    program.keys.typeLine("0" + std::string(30, ' ') + "yx");
     EXPECT_FALSE(program.run());
     EXPECT_EQ(program.screen.rowText(23).substr(76), "  x ");
     EXPECT_EQ(program.row(23).substr(0, 46), "         Enter Number of Option you Require ? ");

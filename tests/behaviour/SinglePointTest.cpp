@@ -47,6 +47,10 @@ TEST(SinglePoint, ResultLines) {
          {" 999999", " 999999", " 0", " 999899", " 9.993175"}},
         {"negative EFL", ".0006328", "-100", "1000", ".5",
          {"-96.00065", "-90.90909", "-5.09156", " 3.999352", " 3.014868E-2"}},
+        // 100.26 - 999999 is -999898.739997864: stored as a single it would be
+        // -999898.75 and show as -999898.8.
+        {"focal shift is not stored as a single", ".0006328", "100.26", "100.26", ".5",
+         {" 100.26", " 999999", "-999898.7", " 0", " 4.039004E-2"}},
     };
     const char* labels[5] = {"Distance to New Beam Waist:", "Geometrical Focus:", "Focal Shift:",
                              "Distance from EFL:", "New Beam Waist Radius:"};
@@ -147,6 +151,25 @@ TEST(SinglePoint, GuardedPromptsRefuseEveryKindOfZero) {
     }
 }
 
+TEST(SinglePoint, GuardErasesThePromptRowAndTheWarningUpToColumn78) {
+    // The zero reply runs to column 80 and the reply to the warning to
+    // column 79 (one more would end on row 24 and scroll the screen); the
+    // guard blanks 69 cells from column 10 and 74 from column 5, so what was
+    // typed beyond column 78 stays.
+    HeadlessProgram program;
+    startSinglePoint(program);
+    program.keys.type("\r\r");
+    program.keys.typeLine(std::string(36, '0'));  // columns 45 to 80
+    program.keys.typeLine(std::string(28, 'x'));  // columns 52 to 79
+    EXPECT_FALSE(program.run());
+    std::string promptRow = at(10, "Enter Distance to Beam Waist [ 0 ] ");
+    promptRow.resize(78, ' ');
+    EXPECT_EQ(program.row(9), promptRow + "00");
+    EXPECT_EQ(program.row(23), std::string(78, ' ') + "x");
+    EXPECT_EQ(program.screen.cursorRow(), 9);
+    EXPECT_EQ(program.screen.cursorColumn(), 45);
+}
+
 TEST(SinglePoint, UnguardedFieldsTakeWhatTheReplyReads) {
     struct Case {
         const char* reply;
@@ -159,10 +182,14 @@ TEST(SinglePoint, UnguardedFieldsTakeWhatTheReplyReads) {
     for (const auto& c : cases) {
         HeadlessProgram program;
         startSinglePoint(program);
+        // A kept wavelength first, so that a reply read as 0 shows.
+        typeInputs(program, ".0006328", "100", "1000", ".5");
+        program.keys.typeLine("");
+        program.keys.typeLine("1");
         program.keys.typeLine(c.reply);
         program.keys.typeLine("");
-        program.keys.typeLine("1000");
-        program.keys.typeLine(".5");
+        program.keys.typeLine("");
+        program.keys.typeLine("");
         program.keys.typeLine("");  // return to the menu (or leave the error screen)
         program.keys.typeLine("1");
         EXPECT_FALSE(program.run());

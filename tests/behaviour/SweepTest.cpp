@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -137,6 +138,28 @@ TEST(Sweep, HardcopyBytesOfEachMode) {
     }
 }
 
+TEST(Sweep, DerivedColumnsKeepTheExactDifference) {
+    // The waist at the focal point: g is the limit and the focal shift is
+    // 100.26 - 999999 = -999898.739997864; stored as a single it would be
+    // -999898.75.
+    const struct {
+        Mode mode;
+        std::string row;
+    } cases[] = {
+        {Mode::distance, "   100.260      100.2600    999999.0000  -999898.7400       0.0000     0.040390"},
+        {Mode::efl, "   100.260      100.2600    999999.0000   -999898.7400     0.0000     0.040390"},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        startSweep(program, c.mode, {".0006328", "100.26", ".5", "100.26", "100.26", "1"}, "Y");
+        EXPECT_FALSE(program.run());
+        const auto lines = printedLines(program.printer.bytes);
+        ASSERT_EQ(lines.size(), headerLines + 1);
+        EXPECT_EQ(lines[headerLines], c.row);
+        EXPECT_EQ(program.row(3), c.row);
+    }
+}
+
 TEST(Sweep, RowWiderThanTheLineMovesItsLastPieceToTheNextLine) {
     // The first field overflows by one digit: the row is 81 characters, so
     // the sixth piece starts a new line, on the screen and on the printer.
@@ -184,20 +207,38 @@ TEST(SweepPaging, EighteenRowsThenAnEmptyLaterPage) {
 }
 
 TEST(SweepPaging, NineteenthRowStandsAloneOnTheSecondPage) {
+    // Every later page holds 18 rows too: with 37 rows the second page is
+    // full and the 37th stands alone on the third.
     struct Case {
         Mode mode;
         const char* second;
-        int row;
-    } cases[] = {{Mode::distance, "100", 5}, {Mode::efl, "1000", 3}};
+        int row;  // screen row of the first row of a later page
+        int rows;
+    } cases[] = {{Mode::distance, "100", 5, 19},
+                 {Mode::efl, "1000", 3, 19},
+                 {Mode::distance, "100", 5, 37},
+                 {Mode::efl, "1000", 3, 37}};
+    auto field = [](int distance) {
+        const std::string text = std::to_string(distance) + ".000";
+        return std::string(10 - text.size(), ' ') + text;
+    };
     for (const auto& c : cases) {
         HeadlessProgram program;
-        startSweep(program, c.mode, {".0006328", c.second, ".5", "1", "19", "1"}, "N");
-        program.keys.typeLine("");
+        startSweep(program, c.mode, {".0006328", c.second, ".5", "1", std::to_string(c.rows), "1"}, "N");
         EXPECT_FALSE(program.run());
-        const auto snapshot = program.snapshot();
-        EXPECT_EQ(program.row(c.row).substr(0, 10), "    19.000") << snapshot;
-        for (int row = c.row + 1; row <= 22; ++row) EXPECT_EQ(program.row(row), "") << snapshot;
-        EXPECT_EQ(program.row(23), at(20, "Press <ENTER> to return to main menu ?"));
+        for (int first = 19; first <= c.rows; first += 18) {
+            program.keys.typeLine("");
+            EXPECT_FALSE(program.run());
+            const int last = std::min(first + 17, c.rows);
+            const auto snapshot = program.snapshot();
+            for (int shown = first; shown <= last; ++shown)
+                EXPECT_EQ(program.row(c.row + shown - first).substr(0, 10), field(shown)) << snapshot;
+            for (int row = c.row + last - first + 1; row <= 22; ++row)
+                EXPECT_EQ(program.row(row), "") << snapshot;
+            EXPECT_EQ(program.row(23), at(20, last == c.rows ? "Press <ENTER> to return to main menu ?"
+                                                             : "Press <ENTER> to continue ?"))
+                << snapshot;
+        }
         if (c.mode == Mode::efl) {
             EXPECT_EQ(program.row(1), "   EFL     Distance to     Geometrical     Focal     Distance   New Beam Waist");
             EXPECT_EQ(program.row(2), "          New Beam Waist      Focus        Shift     from EFL         Radius");
@@ -251,6 +292,19 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
         {"EFL limit overflows", Mode::efl, {".0006328", "1000", ".5", "1", "3e38", "3e38"}, "N", 6, 1720, 0},
         {"EFL step overflows", Mode::efl, {".0006328", "1000", ".5", "3.3e38", "3.3e38", "2e37"}, "N", 6, 1780, 0},
         {"final overflows at its store", Mode::distance, {".0006328", "100", ".5", "1", "1e39"}, nullptr, 6, 600, 0},
+        // An overflow at every other store of both modes.
+        {"wavelength store", Mode::distance, {"1e39"}, nullptr, 6, 507, 0},
+        {"EFL store", Mode::distance, {".0006328", "-1e39"}, nullptr, 6, 520, 0},
+        {"radius store", Mode::distance, {".0006328", "100", "1e39"}, nullptr, 6, 560, 0},
+        {"initial store", Mode::distance, {".0006328", "100", ".5", "1e39"}, nullptr, 6, 580, 0},
+        {"interval store", Mode::distance, {".0006328", "100", ".5", "1", "2", "1e39"}, nullptr, 6, 620, 0},
+        {"EFL sweep wavelength store", Mode::efl, {"1e39"}, nullptr, 6, 1507, 0},
+        {"EFL sweep distance store", Mode::efl, {".0006328", "1e39"}, nullptr, 6, 1520, 0},
+        {"EFL sweep radius store", Mode::efl, {".0006328", "1000", "-1e39"}, nullptr, 6, 1560, 0},
+        {"EFL sweep initial store", Mode::efl, {".0006328", "1000", ".5", "1e39"}, nullptr, 6, 1580, 0},
+        {"EFL sweep final store", Mode::efl, {".0006328", "1000", ".5", "1", "1e39"}, nullptr, 6, 1600, 0},
+        {"EFL sweep interval store", Mode::efl, {".0006328", "1000", ".5", "1", "2", "1e39"}, nullptr, 6,
+         1620, 0},
     };
     for (const auto& c : cases) {
         HeadlessProgram program;
@@ -267,6 +321,27 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
             EXPECT_EQ(printedLines(program.printer.bytes).size(), c.printedLineCount) << c.name;
         }
     }
+}
+
+// Runs a hardcopy sample against a printer that takes `acceptedBytes` and
+// then fails with `status`, and checks the error screen, what reached the
+// paper, that the interrupted job was ended, and the swept field's kept value.
+void expectPrinterFaultAt(const HardcopySample& sample, std::size_t acceptedBytes, PrinterStatus status,
+                          int error, int location, const char* keptSwept, const std::string& name) {
+    HeadlessProgram program;
+    program.printer.failAfter(acceptedBytes, status);
+    program.keys.type(skipTitlePages);
+    program.keys.type(sample.keys);
+    EXPECT_FALSE(program.run()) << name;
+    EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(error) + "  has occurred at location " +
+                                          std::to_string(location)))
+        << name;
+    EXPECT_EQ(program.row(12), "") << name;
+    EXPECT_EQ(program.printer.bytes, sample.bytes.substr(0, acceptedBytes)) << name;
+    EXPECT_EQ(program.printer.endJobCalls, 1) << name << ": the trap ends the interrupted job";
+    // Leave the error screen; the swept field keeps the value it had.
+    const Mode mode = sample.keys[0] == '2' ? Mode::distance : Mode::efl;
+    EXPECT_EQ(keptSweepValue(program, mode), keptSwept) << name;
 }
 
 TEST(SweepFaults, PrinterFaultsStopAtTheirStep) {
@@ -294,21 +369,51 @@ TEST(SweepFaults, PrinterFaultsStopAtTheirStep) {
         {"time-out at the first row", distance, distanceHeader + 3, timeout, 24, 750, " 1000 "},
         {"EFL sweep time-out at the title", eflHardcopySample(), 0, timeout, 24, 1682, " 0 "},
     };
-    for (const auto& c : cases) {
-        HeadlessProgram program;
-        program.printer.failAfter(c.acceptedBytes, c.status);
-        program.keys.type(skipTitlePages);
-        program.keys.type(c.sample.keys);
-        EXPECT_FALSE(program.run()) << c.name;
-        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
-                                              std::to_string(c.location)))
-            << c.name;
-        EXPECT_EQ(program.row(12), "") << c.name;
-        EXPECT_EQ(program.printer.bytes, c.sample.bytes.substr(0, c.acceptedBytes)) << c.name;
-        EXPECT_EQ(program.printer.endJobCalls, 1) << c.name << ": the trap ends the interrupted job";
-        // Leave the error screen; the swept field keeps the value it had.
-        const Mode mode = c.sample.keys[0] == '2' ? Mode::distance : Mode::efl;
-        EXPECT_EQ(keptSweepValue(program, mode), c.keptSwept) << c.name;
+    for (const auto& c : cases)
+        expectPrinterFaultAt(c.sample, c.acceptedBytes, c.status, c.error, c.location, c.keptSwept, c.name);
+}
+
+// A fault at the first and at the last byte of every printed line, in both
+// modes: each line of the header and each row reports its own step.
+TEST(SweepFaults, PrinterFaultAtEveryPrintedLineReportsItsStep) {
+    PrinterStatus outOfPaper, ioError, timeout;
+    outOfPaper.outOfPaper = true;
+    ioError.ioError = true;
+    timeout.timeout = true;
+    const struct {
+        PrinterStatus status;
+        int error;
+    } faults[] = {{outOfPaper, 27}, {ioError, 57}, {timeout, 24}};
+    // Title, empty line, three parameter lines, empty line, two headings,
+    // then the rows; the kept value of the swept field once a row is on.
+    const struct {
+        HardcopySample sample;
+        std::vector<int> locations;
+        std::vector<const char*> kept;
+    } modes[] = {
+        {distanceHardcopySample(),
+         {682, 682, 684, 686, 688, 688, 690, 700, 750, 750},
+         {" 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 1000 ", " 1010 "}},
+        {eflHardcopySample(),
+         {1682, 1682, 1684, 1686, 1688, 1688, 1690, 1700, 1750},
+         {" 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 100 "}},
+    };
+    std::size_t round = 0;
+    for (const auto& m : modes) {
+        std::vector<std::size_t> lineStarts{0};
+        for (std::size_t end; (end = m.sample.bytes.find("\r\n", lineStarts.back())) != std::string::npos;)
+            lineStarts.push_back(end + 2);
+        ASSERT_EQ(lineStarts.back(), m.sample.bytes.size()) << m.sample.name;
+        ASSERT_EQ(lineStarts.size() - 1, m.locations.size()) << m.sample.name;
+        for (std::size_t line = 0; line < m.locations.size(); ++line) {
+            for (const std::size_t accepted : {lineStarts[line], lineStarts[line + 1] - 1}) {
+                const auto& fault = faults[round++ % 3];
+                const std::string name = std::string(m.sample.name) + ", line " + std::to_string(line + 1) +
+                                         ", byte " + std::to_string(accepted);
+                expectPrinterFaultAt(m.sample, accepted, fault.status, fault.error, m.locations[line],
+                                     m.kept[line], name);
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -45,6 +46,17 @@ std::string readFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The date a hardcopy header should carry, month-day-year, for a zone that
+// is offsetHours from UTC, worked out here from the system clock.
+std::string dateInZone(int offsetHours) {
+    const std::time_t shifted = std::time(nullptr) + offsetHours * 3600;
+    std::tm date{};
+    gmtime_r(&shifted, &date);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &date);
+    return text;
 }
 
 bool brightWhiteOnBlue(const CellLook& cell) { return cell.foreground == 15 && cell.background == 4; }
@@ -120,8 +132,17 @@ TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
+    // The header is dated by the real clock in the local zone. The zone is
+    // chosen so that its date is not the UTC date at this hour; the day may
+    // change during the run, so either date will do.
+    std::tm utcNow{};
+    const std::time_t now = std::time(nullptr);
+    gmtime_r(&now, &utcNow);
+    const bool morning = utcNow.tm_hour < 12;
+    const int offsetHours = morning ? -12 : 14;
+    const std::string dateBefore = dateInZone(offsetHours);
     PtyHarness pty;
-    startAtMenu(pty, {std::string("KESTRELWAVE_PRINTER=") + path});
+    startAtMenu(pty, {std::string("KESTRELWAVE_PRINTER=") + path, morning ? "TZ=KWT+12" : "TZ=KWT-14"});
     pty.type("3\r");
     ASSERT_TRUE(answer(pty, {
         {5, "Enter Wavelength [ 0 ] ", ".0006328"},
@@ -147,7 +168,11 @@ TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
 
     const std::string printed = readFile(path);
     unlink(path);
+    const std::string dateAfter = dateInZone(offsetHours);
     EXPECT_EQ(printed.substr(0, 24 + 21), std::string(24, ' ') + "Kestrelwave Optics   ");
+    const std::string printedDate = printed.substr(24 + 21, 12);
+    EXPECT_TRUE(printedDate == dateBefore + "\r\n" || printedDate == dateAfter + "\r\n")
+        << "printed " << printedDate << ", the clock says " << dateBefore << " to " << dateAfter;
     EXPECT_EQ(printed.find('\x1b'), std::string::npos) << "no control sequences in the printout";
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = printed.find("\r\n", at)) != std::string::npos; at += 2) ++lines;

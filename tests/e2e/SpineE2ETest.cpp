@@ -368,15 +368,69 @@ TEST(Keys, BackspaceDeleteAndLeftEachRemoveTheLastCharacter) {
     }
 }
 
-TEST(Window, TooSmallShowsAMessageUntilEnlarged) {
+TEST(Keys, BackspaceAcrossTheRowBoundaryRedrawsBothRows) {
+    // The reply wraps from column 80 of row 23 to row 24; Backspace takes it
+    // back across the boundary, and the terminal must show both rows anew.
+    PtyHarness pty;
+    startAtMenu(pty);
+    const int onFirstRow = screenColumns - replyColumn + 1;  // 34
+    const std::string reply = std::string(onFirstRow - 1, 'r') + "s" + "uv";
+    pty.type(reply);
+    ASSERT_TRUE(pty.waitUntil([&] { return trimRight(pty.rowText(24)) == "uv" && cursorAt(pty, 24, 3); },
+                              "the reply wrapped onto row 24"));
+    pty.type("\x08\x08\x08");
+    ASSERT_TRUE(pty.waitUntil(
+        [&] {
+            return pty.textAt(23, replyColumn, onFirstRow) == std::string(onFirstRow - 1, 'r') + " " &&
+                   trimRight(pty.rowText(24)).empty() && cursorAt(pty, 23, screenColumns);
+        },
+        "the cursor back on column 80 of row 23, that cell and row 24 blank"))
+        << pty.dump();
+    pty.type("Z");
+    ASSERT_TRUE(pty.waitUntil([&] { return pty.textAt(23, screenColumns, 1) == "Z" && cursorAt(pty, 24, 1); },
+                              "Z in column 80"));
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.waitUntil(
+        [&] {
+            return pty.rowText(23) == expectedScreen(menuTexts)[22] && trimRight(pty.rowText(24)).empty() &&
+                   cursorAt(pty, 23, replyColumn);
+        },
+        "the whole echo erased"))
+        << pty.dump();
+}
+
+// A window too small either way, or only one way: too short, too narrow.
+struct WindowSize {
+    const char* name;
+    int rows;
+    int columns;
+};
+
+void PrintTo(const WindowSize& size, std::ostream* out) {
+    *out << size.rows << " rows by " << size.columns << " columns";
+}
+
+class SmallWindow : public testing::TestWithParam<WindowSize> {};
+
+// The message, which names the size the window has.
+testing::AssertionResult waitForSmallWindowMessage(PtyHarness& pty, const WindowSize& size) {
+    const std::string sizeLine = "this window has " + std::to_string(size.columns) + " columns and " +
+                                 std::to_string(size.rows) + " rows.";
+    return pty.waitUntil(
+        [&] {
+            return trimRight(pty.rowText(1)) == "Please make this window larger." &&
+                   trimRight(pty.rowText(3)) == sizeLine;
+        },
+        "the message asking for a larger window");
+}
+
+TEST_P(SmallWindow, ShowsAMessageUntilEnlarged) {
     PtyHarness pty;
     startAtMenu(pty);
     pty.type("3");  // part of a reply, to see it come back
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "3"));
-    pty.resize(20, 60);
-    ASSERT_TRUE(pty.waitUntil(
-        [&] { return pty.rowText(1).find("Please make this window larger.") != std::string::npos; },
-        "the message asking for a larger window"));
+    pty.resize(GetParam().rows, GetParam().columns);
+    ASSERT_TRUE(waitForSmallWindowMessage(pty, GetParam())) << pty.dump();
     pty.resize(25, 80);
     std::vector<RowText> texts = menuTexts;
     texts.push_back({23, replyColumn, "3"});
@@ -385,6 +439,23 @@ TEST(Window, TooSmallShowsAMessageUntilEnlarged) {
                               "the menu back after the window grew"));
     EXPECT_TRUE(everyCellLooks(pty, 15, 4, false));
 }
+
+TEST_P(SmallWindow, StartedInItShowsTheMessageThenTheTitlePage) {
+    PtyHarness pty(GetParam().rows, GetParam().columns);
+    pty.start();
+    ASSERT_TRUE(waitForSmallWindowMessage(pty, GetParam())) << pty.dump();
+    pty.resize(25, 80);
+    ASSERT_TRUE(waitForTitlePage(pty));
+    EXPECT_TRUE(everyCellLooks(pty, 15, 4, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SmallWindow,
+                         testing::Values(WindowSize{"SmallBothWays", 20, 60},
+                                         WindowSize{"TallEnoughButTooNarrow", 25, 79},
+                                         WindowSize{"WideEnoughButTooShort", 24, 80},
+                                         WindowSize{"TallerButTooNarrow", 40, 79},
+                                         WindowSize{"WiderButTooShort", 24, 132}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
     // Job control needs a shell: the program is a job of a small script that

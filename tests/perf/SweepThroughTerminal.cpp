@@ -1,19 +1,24 @@
 // How much the screen and the printer cost a long table: a distance sweep of
 // 1,000,000 rows with hardcopy to a file, driven through the whole program in
-// a real 80x25 pseudo-terminal whose output is drained, against the same rows
-// computed and formatted alone.
+// a real 80x25 pseudo-terminal whose output is drained, against a bare C loop
+// that computes the same rows, prints them with printf and writes each with
+// one write(2) to a file in the same folder (bench/BareRows.c), and against
+// the same rows computed and formatted alone by the program's own code.
 //
-//   build/release/tests/kw_sweep_terminal_bench [rows] [printer path]
-// (the printer path defaults to a fresh file; /dev/null shows what the
-// screen and the terminal cost on their own)
+//   build/release/tests/kw_sweep_terminal_bench [rows] [printer path] [rounds]
+// (the printer path defaults to a fresh file, also when given as ""; /dev/null shows what the
+// screen and the terminal cost on their own). Each round runs the program,
+// then the C loop, so that rounds alternate the two on a busy machine.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
+#include "BareRows.h"
 #include "PtyHarness.h"
 #include "console/Mask.h"
 #include "model/Beam.h"
@@ -37,24 +42,24 @@ double computeAndFormatAlone(int rows, std::size_t& characters) {
         beam.waistDistance = static_cast<float>(i);
         const kw::FocusResult focus = kw::computeFocus(beam, kw::programPi);
         mask.useMask(kw::distanceSweep.rowMask);
-        const long double values[6] = {beam.waistDistance, focus.newWaistDistance, focus.geometricFocus,
+        const kw::Extended values[6] = {beam.waistDistance, focus.newWaistDistance, focus.geometricFocus,
                                        kw::focalShift(focus), kw::distanceFromEfl(focus, beam.efl),
                                        focus.newWaistRadius};
-        for (long double value : values) characters += mask.formatField(value).size();
+        for (kw::Extended value : values) characters += mask.formatField(value).size();
     }
     return seconds(Clock::now() - start);
 }
 
-} // namespace
+struct SessionResult {
+    double seconds = 0;
+    std::size_t terminalBytes = 0;  // during the table
+    std::size_t sessionBytes = 0;   // the whole run
+    bool ok = false;
+};
 
-int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    char path[] = "/tmp/kestrelwave-sweep-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return 1;
-    close(fd);
-    const std::string printer = argc > 2 ? argv[2] : path;
-
+// The whole program: the distance table with hardcopy, timed from the reply
+// to the hardcopy question until the closing prompt is on the screen.
+SessionResult runProgram(int rows, const std::string& printer) {
     PtyHarness pty;
     pty.start({"KESTRELWAVE_PRINTER=" + printer});
     const auto wait = std::chrono::milliseconds(600000);
@@ -74,35 +79,76 @@ int main(int argc, char** argv) {
     answer(11, 10, "Enter INITIAL Distance to Beam Waist [ 0 ] ", "1");
     answer(13, 10, "Enter FINAL Distance to Beam Waist [ 0 ] ", std::to_string(rows));
     answer(15, 10, "Enter INTERVAL between distance calculations [ 0 ] ", "1");
-    if (!pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? ", wait)) return 1;
+    SessionResult result;
+    if (!pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? ", wait)) return result;
     const std::size_t bytesBefore = pty.bytesReceived();
     const auto start = Clock::now();
     pty.type("Y\r");
     if (!pty.waitForText(23, 20, "Press <ENTER> to return to main menu ? ", wait)) {
         std::fprintf(stderr, "table did not finish\n%s", pty.dump().c_str());
-        return 1;
+        return result;
     }
-    const double whole = seconds(Clock::now() - start);
-    const std::size_t terminalBytes = pty.bytesReceived() - bytesBefore;
+    result.seconds = seconds(Clock::now() - start);
+    result.terminalBytes = pty.bytesReceived() - bytesBefore;
     pty.type("\r");
     pty.waitForText(23, 10, "Enter Number of Option you Require ? ", wait);
     pty.type("4\r");
     ExitStatus status;
     pty.waitForExit(status);
+    result.sessionBytes = pty.bytesReceived();
+    result.ok = status.exited && status.code == 0;
+    return result;
+}
 
+long long fileSize(const std::string& path) {
     struct stat info {};
-    stat(path, &info);
-    unlink(path);
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    char folder[] = "/tmp/kestrelwave-sweep-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return 1;
+    const std::string ownFile = std::string(folder) + "/program.txt";
+    const std::string printer = argc > 2 && *argv[2] != '\0' ? argv[2] : ownFile;
+    // Beside the program's file, unless that is a device.
+    const std::string printerFolder = printer.substr(0, printer.find_last_of('/') + 1);
+    const bool besidePrinter = printer != ownFile && printerFolder != "/dev/" &&
+                               printerFolder.rfind("/dev/", 0) != 0 && !printerFolder.empty();
+    const std::string referenceFile =
+        (besidePrinter ? printerFolder : std::string(folder) + "/") + "kestrelwave-bare-rows.txt";
+
+    bool ok = true;
+    SessionResult last;
+    long long printedBytes = -1;
+    std::printf("rows                          %d\n", rows);
+    for (int round = 1; round <= rounds; ++round) {
+        unlink(ownFile.c_str());
+        last = runProgram(rows, printer);
+        ok = ok && last.ok;
+        if (printer == ownFile) printedBytes = fileSize(ownFile);
+        const double bare = bareRowsSeconds(rows, referenceFile.c_str());
+        const long long bareBytes = fileSize(referenceFile);
+        unlink(referenceFile.c_str());
+        if (bare < 0) {
+            std::fprintf(stderr, "cannot write %s\n", referenceFile.c_str());
+            return 1;
+        }
+        std::printf("round %d: whole program %.3f s, bare C loop %.3f s (%lld bytes), ratio %.2f\n", round,
+                    last.seconds, bare, bareBytes, last.seconds / bare);
+    }
+    unlink(ownFile.c_str());
+    rmdir(folder);
 
     std::size_t characters = 0;
     const double alone = computeAndFormatAlone(rows, characters);
-    std::printf("rows                          %d\n", rows);
-    std::printf("whole program, pty + file     %.3f s\n", whole);
     std::printf("compute and format alone      %.3f s\n", alone);
-    std::printf("ratio                         %.2f\n", whole / alone);
-    std::printf("bytes to the terminal         %zu (table run), %zu (whole session)\n", terminalBytes,
-                pty.bytesReceived());
-    if (printer == path) std::printf("bytes to the printer file     %lld\n", static_cast<long long>(info.st_size));
+    std::printf("bytes to the terminal         %zu (table run), %zu (whole session), %.3f per row\n",
+                last.terminalBytes, last.sessionBytes, static_cast<double>(last.terminalBytes) / rows);
+    if (printedBytes >= 0) std::printf("bytes to the printer file     %lld\n", printedBytes);
     std::printf("formatted characters          %zu\n", characters);
-    return status.exited && status.code == 0 ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <set>
 
@@ -37,6 +38,27 @@ TEST(Cp437, EveryNonZeroCodeHasItsOwnGlyphAndComesBackFromIt) {
         EXPECT_EQ(kw::cp437Code(glyph), std::optional<std::uint8_t>(static_cast<std::uint8_t>(code)))
             << "code " << code;
     }
+}
+
+// ASCII and the upper half of the code page against the C library's own table
+// of it (iconv's IBM437), code by code; the pictures below 32 and the house at
+// 127 are the screen's own and have no entry there.
+TEST(Cp437, UpperHalfAndAsciiAgreeWithTheLibraryCodePage) {
+    const iconv_t convert = ::iconv_open("UTF-32LE", "IBM437");
+    if (convert == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter in this C library";
+    for (int code = 0x20; code < 0x100; ++code) {
+        if (code == 0x7F) continue;
+        char in = static_cast<char>(code);
+        char32_t out = 0;
+        char* inPointer = &in;
+        char* outPointer = reinterpret_cast<char*>(&out);
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        ASSERT_NE(::iconv(convert, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1))
+            << "code " << code;
+        EXPECT_EQ(kw::cp437Glyph(static_cast<std::uint8_t>(code)), out)
+            << "code " << code << ": the library has U+" << std::hex << static_cast<unsigned>(out);
+    }
+    ::iconv_close(convert);
 }
 
 TEST(Cp437, InputLookupOfCharacters) {

@@ -42,6 +42,8 @@ using Seconds = std::chrono::duration<double>;
 
 std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
+// The error number a failure carries, 0 for none; compared with the numbers
+// the error screen shows (27 out of paper, 57 I/O error, 24 time-out).
 int errorOf(auto&& action) {
     try {
         action();
@@ -177,9 +179,9 @@ TEST_F(CupsPrinter, QueueThatCannotPrintRaisesItsFaultBeforeAJobExists) {
         int errorNumber;
     };
     const QueueCase cases[] = {
-        {"stopped", error::printerTimeout},
-        {"rejecting", error::printerTimeout},
-        {"no-such-queue", error::printerTimeout},
+        {"stopped", 24},
+        {"rejecting", 24},
+        {"no-such-queue", 24},
     };
     for (const auto& c : cases) {
         test::ScopedEnvironment queue(printerVariable, c.queue);
@@ -200,7 +202,7 @@ TEST_F(CupsPrinter, MediaEmptyIsOutOfPaperBeforeTheStoppedQueue) {
     auto port = makeCupsPort("media-empty", 5);
     PrinterChannel channel(*port);
     const int before = jobCount("media-empty");
-    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), error::outOfPaper);
+    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), 27);
     EXPECT_EQ(channel.column(), 0);
     EXPECT_EQ(jobCount("media-empty"), before);
 }
@@ -210,7 +212,7 @@ TEST_F(CupsPrinter, ReasonWithItsErrorSuffixIsOutOfPaperAndAReportIsNot) {
     {
         auto port = makeCupsPort("media-empty-error", 5);
         PrinterChannel channel(*port);
-        EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), error::outOfPaper);
+        EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), 27);
     }
     // "media-empty-report" is information only: the hardcopy prints.
     fs::remove(server_->deviceFile("media-report"));
@@ -447,7 +449,7 @@ TEST(CupsPrinterTimeout, SchedulerThatNeverAnswersTimesOut) {
     auto port = makeCupsPort("capture", 0.3);
     PrinterChannel channel(*port);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), error::printerTimeout);
+    EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24);
     const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.29);
     EXPECT_LT(waited, 5.0);
@@ -462,7 +464,7 @@ TEST(CupsPrinterTimeout, ZeroTimeOutAgainstASchedulerThatNeverAnswersIsErrorTwen
         auto port = openPrinter(printerSettingsFrom(queue, "0"));
         PrinterChannel channel(*port);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), error::printerTimeout) << queue;
+        EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24) << queue;
         const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
         std::printf("time-out 0, queue '%s': error after %.3f s\n", queue, waited);
         EXPECT_LT(waited, 1.5) << queue;  // libcups waits a second for an answer to any request
@@ -488,7 +490,7 @@ TEST(CupsPrinterTimeout, NoSchedulerAtAllTimesOut) {
     cupsSetServer("/nonexistent-kestrelwave-dir/cups.sock");
     auto port = makeCupsPort("", 1);
     PrinterChannel channel(*port);
-    EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), error::printerTimeout);
+    EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24);
     EXPECT_EQ(channel.column(), 0);
     cupsSetServer(nullptr);
 }

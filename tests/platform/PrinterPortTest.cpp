@@ -3,6 +3,7 @@
 // side has gone. Everything goes through PrinterChannel, as in the program.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -28,6 +30,8 @@ namespace fs = std::filesystem;
 
 std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
+// The error number a failure carries, 0 for none; compared with the numbers
+// the error screen shows (27 out of paper, 57 I/O error, 24 time-out).
 int errorOf(auto&& action) {
     try {
         action();
@@ -109,6 +113,12 @@ TEST(PrinterSettingsTest, ChoosesDestinationAndTimeoutFromTheTwoVariables) {
         {"q", "inf", Kind::spoolerQueue, "q", 5.0},
         {"q", "0,5", Kind::spoolerQueue, "q", 5.0},
         {"q", "", Kind::spoolerQueue, "q", 5.0},
+        {"q", " ", Kind::spoolerQueue, "q", 5.0},
+        {"q", "nan", Kind::spoolerQueue, "q", 5.0},
+        {"q", "1e400", Kind::spoolerQueue, "q", 5.0},    // beyond a double
+        {"q", "0.001", Kind::spoolerQueue, "q", 0.001},
+        {"./hardcopy.txt", nullptr, Kind::device, "./hardcopy.txt", 5.0},
+        {"/", nullptr, Kind::device, "/", 5.0},
     };
     for (const auto& c : cases) {
         const PrinterSettings s = printerSettingsFrom(c.printer, c.timeout);
@@ -164,17 +174,17 @@ TEST_F(DevicePrinter, FileIsCreatedAtTheFirstCharacterWithMode0644) {
 TEST_F(DevicePrinter, FullDeviceIsOutOfPaper) {
     auto port = configuredPort("/dev/full", "1");
     PrinterChannel channel(*port);
-    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), error::outOfPaper);
+    EXPECT_EQ(errorOf([&] { channel.printerText("Kestrelwave Optics   "); }), 27);
     EXPECT_EQ(channel.column(), 0);
     // Still out of paper on the next try: the device is opened afresh.
-    EXPECT_EQ(errorOf([&] { channel.printerNewLine(); }), error::outOfPaper);
+    EXPECT_EQ(errorOf([&] { channel.printerNewLine(); }), 27);
 }
 
 TEST_F(DevicePrinter, MissingDirectoryIsAnIoErrorUntilItExists) {
     const fs::path file = dir_ / "later" / "hardcopy.txt";
     auto port = configuredPort(file.string(), "1");
     PrinterChannel channel(*port);
-    EXPECT_EQ(errorOf([&] { channel.printerText("abc"); }), error::printerIoError);
+    EXPECT_EQ(errorOf([&] { channel.printerText("abc"); }), 57);
     EXPECT_EQ(channel.column(), 0);
     fs::create_directory(dir_ / "later");
     channel.printerText("def");
@@ -198,7 +208,7 @@ TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
     // printable that never get in.
     const std::string second = repeat(40, 'b') + repeat(10000, '\x01') + repeat(10, 'c');
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { channel.printerText(second); }), error::printerTimeout);
+    EXPECT_EQ(errorOf([&] { channel.printerText(second); }), 24);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.19);
     EXPECT_LT(waited, 2.0);
@@ -210,6 +220,107 @@ TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
     ASSERT_LT(got.size(), all.size() - 10);
     EXPECT_EQ(got, all.substr(0, got.size()));
     EXPECT_EQ(channel.column(), 70);  // the a's and b's, none of the c's
+}
+
+// A time-out of 0: whatever the device takes at once is sent, and the first
+// wait is a time-out at once.
+TEST_F(DevicePrinter, ZeroTimeoutTakesWhatFitsAndGivesUpAtTheFirstWait) {
+    const fs::path fifo = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+
+    auto port = configuredPort(fifo.string(), "0");
+    PrinterChannel channel(*port);
+    channel.printerText("hello");  // room enough: no wait, no time-out
+    EXPECT_EQ(drain(reader), "hello");
+
+    const std::string tooMuch = repeat(20, 'a') + repeat(8000, '\x01');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { channel.printerText(tooMuch); }), 24);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 0.5);
+    const std::string got = drain(reader);
+    ::close(reader);
+    EXPECT_GE(got.size(), 4096u);
+    EXPECT_LT(got.size(), tooMuch.size());
+    EXPECT_EQ(got, tooMuch.substr(0, got.size()));
+    EXPECT_EQ(channel.column(), 25);
+}
+
+TEST_F(DevicePrinter, ZeroTimeoutToAFileLosesNothing) {
+    const fs::path file = dir_ / "hardcopy.txt";
+    auto port = configuredPort(file.string(), "0");
+    PrinterChannel channel(*port);
+    channel.printerText(repeat(80, 'x'));
+    channel.printerText("end");
+    channel.printerNewLine();
+    channel.endJob();
+    EXPECT_EQ(readFile(file), repeat(80, 'x') + "\r\nend\r\n");
+}
+
+// A time-out far beyond any printer (kept to a day inside) waits for a slow
+// reader rather than overflowing into a time-out at once.
+TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
+    const fs::path fifo = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+
+    const std::string text = repeat(3 * 4096, '\x02');
+    std::string got;
+    std::thread slowReader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (got.size() < text.size() && std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{reader, POLLIN, 0};
+            ::poll(&wait, 1, 100);
+            got += drain(reader);
+        }
+    });
+    auto port = configuredPort(fifo.string(), "1e300");
+    PrinterChannel channel(*port);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { channel.printerText(text); }), 0);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    slowReader.join();
+    ::close(reader);
+    EXPECT_GE(waited, 0.19);
+    EXPECT_EQ(got, text);
+}
+
+// The time-out is for each wait, as a printer answers every character: a
+// reader that takes a little every 0.1 s keeps a long text going well past
+// the 1 s time-out.
+TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
+    const fs::path fifo = dir_ / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+
+    const std::string text = repeat(15 * 4096, '\x03');
+    std::string got;
+    std::thread paced([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char chunk[4096];
+        while (got.size() < text.size() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const ssize_t n = ::read(reader, chunk, sizeof chunk);
+            if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    auto port = configuredPort(fifo.string(), "1");
+    PrinterChannel channel(*port);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { channel.printerText(text); }), 0);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    paced.join();
+    ::close(reader);
+    EXPECT_GT(waited, 1.0) << "the reader was not slow enough to show anything";
+    EXPECT_EQ(got, text);
 }
 
 TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
@@ -227,7 +338,7 @@ TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
     PrinterChannel channel(*port);
     channel.printerText("hello");
     ::close(reader);
-    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), error::printerIoError);
+    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), 57);
     EXPECT_EQ(channel.column(), 5);
 
     sigset_t pending, blocked;
@@ -249,7 +360,7 @@ TEST_F(DevicePrinter, PseudoTerminalWithItsOtherSideClosedIsAnIoError) {
     PrinterChannel channel(*port);
     channel.printerText("hello");
     ::close(master);
-    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), error::printerIoError);
+    EXPECT_EQ(errorOf([&] { channel.printerText("world"); }), 57);
     EXPECT_EQ(channel.column(), 5);
 }
 

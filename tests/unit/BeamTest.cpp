@@ -10,15 +10,16 @@
 #include <string>
 
 #include "console/Failure.h"
+#include "console/FreeFormat.h"
 
 namespace kw {
 namespace {
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-std::string nineDigits(long double value) {
+std::string nineDigits(double value) {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.9Lg", value);
+    std::snprintf(buffer, sizeof buffer, "%.9g", value);
     return buffer;
 }
 
@@ -67,13 +68,17 @@ FloatingPointState cleanState() {
 
 TEST(BeamTest, ProgramPiIsTheSingleNearestPi) {
     EXPECT_EQ(bitsOf(programPi), 0x40490FDBu);
-    EXPECT_EQ(static_cast<long double>(programPi), 0x1.921fb6p+1L);
+    EXPECT_EQ(Extended(programPi), Extended(0x1.921fb6p+1L));
 }
 
 // The stored results are compared bit for bit; the derived values are the
 // exact differences of the stored singles. t and q are the stored working
-// values. The last row is not from the published examples: it was chosen
-// because double intermediates round t (and so g) one unit differently.
+// values. The rows after the first seven are not from the published examples:
+// they were chosen because double intermediates store a different single
+// (one unit apart), without or with heavy cancellation. Their bits come from
+// an independent reference that emulates every step with MPFR at a 64-bit
+// significand, rounding to nearest, and rounds each stored value to single
+// (tests/exhaustive/BeamReference.cpp, which also checks many more inputs).
 struct WorkedExample {
     BeamParameters beam;
     std::uint32_t newWaistDistance;
@@ -81,36 +86,52 @@ struct WorkedExample {
     std::uint32_t newWaistRadius;
     std::uint32_t inverseImageDistance;
     std::uint32_t inverseRadiusSquared;
-    long double focalShift;
-    long double distanceFromEfl;
+    Extended focalShift;
+    Extended distanceFromEfl;
 };
 
-constexpr WorkedExample workedExamples[] = {
+const WorkedExample workedExamples[] = {
     // 103.829056 111.111115 0.0326132998 | -7.28205872 3.82905579
     {{0.0006328f, 100.0f, 1000.0f, 0.5f}, 0x42CFA87A, 0x42DE38E4, 0x3D059586, 0x3C1374BC, 0x446B0B74,
-     -0x1.d20d4p+2L, 0x1.ea1e8p+1L},
+     Extended(-0x1.d20d4p+2L), Extended(0x1.ea1e8p+1L)},
     // 99.6759415 -100 0.0402526483 | 199.675941 -0.324058533
     {{0.0006328f, 100.0f, 50.0f, 0.5f}, 0x42C75A15, 0xC2C80000, 0x3D24DFF6, 0xBC23D70A, 0x441A4B74,
-     0x1.8f5a15p+7L, -0x1.4bd6p-2L},
+     Extended(0x1.8f5a15p+7L), Extended(-0x1.4bd6p-2L)},
     // 100 999999 0.0402852967 | -999899 0 (t exactly zero)
     {{0.0006328f, 100.0f, 100.0f, 0.5f}, 0x42C80000, 0x497423F0, 0x3D250232, 0x00000000, 0x441A0B74,
-     -0x1.e83b6p+19L, 0.0L},
+     Extended(-0x1.e83b6p+19L), Extended(0.0L)},
     // 999999 999999 9.99317455 | 0 999899
-    {{0.0006328f, 100.0f, 100.001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x411FE40B, 0x33D6A0D5, 0x3C24105A, 0.0L,
-     0x1.e83b6p+19L},
+    {{0.0006328f, 100.0f, 100.001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x411FE40B, 0x33D6A0D5, 0x3C24105A, Extended(0.0L),
+     Extended(0x1.e83b6p+19L)},
     // -999999 -999999 9.99317455 | 0 -1000099 (derived values are not limited)
-    {{0.0006328f, 100.0f, 99.999f, 0.0001f}, 0xC97423F0, 0xC97423F0, 0x411FE40B, 0xB3D6A1EE, 0x3C24105A, 0.0L,
-     -0x1.e8546p+19L},
+    {{0.0006328f, 100.0f, 99.999f, 0.0001f}, 0xC97423F0, 0xC97423F0, 0x411FE40B, 0xB3D6A1EE, 0x3C24105A, Extended(0.0L),
+     Extended(-0x1.e8546p+19L)},
     // -96.0006485 -90.9090881 0.0301486813 | -5.09156036 3.9993515
     {{0.0006328f, -100.0f, 1000.0f, 0.5f}, 0xC2C00055, 0xC2B5D174, 0x3CF6FA5E, 0xBC343958, 0x448985BA,
-     -0x1.45dc2p+2L, 0x1.ffeacp+1L},
+     Extended(-0x1.45dc2p+2L), Extended(0x1.ffeacp+1L)},
     // 50.083046 51.2820511 0.0326297469 | -1.19900513 0.0830459595
-    {{0.0106f, 50.0f, 2000.0f, 5.0f}, 0x4248550A, 0x424D20D2, 0x3D05A6C5, 0x3C9FBE77, 0x446ACECF, -0x1.32f2p+0L,
-     0x1.5428p-4L},
+    {{0.0106f, 50.0f, 2000.0f, 5.0f}, 0x4248550A, 0x424D20D2, 0x3D05A6C5, 0x3C9FBE77, 0x446ACECF, Extended(-0x1.32f2p+0L),
+     Extended(0x1.5428p-4L)},
     // 486.012421 182874.828 0.0978932679 | -182388.816 0.0124206543
     // (with double intermediates t is 0x36B77BA8 and g 182874.844)
     {{0.0006328f, 486.0f, 487.295f, 1.0f}, 0x43F30197, 0x483296B5, 0x3DC87C44, 0x36B77BA9, 0x42D0B36F,
-     -0x1.643a6869p+17L, 0x1.97p-7L},
+     Extended(-0x1.643a6869p+17L), Extended(0x1.97p-7L)},
+    // d near 0 with a large f: -0.0178074744 -0.376001567 0.190000415 | 0.358194092 -89674.0178
+    // (with double intermediates s2 is 0xBC91E0FC)
+    {{0.0006328f, 89674.0f, 0.376f, 0.19f}, 0xBC91E0FB, 0xBEC08347, 0x3E428F78, 0xC02A3649, 0x41DD9B0E,
+     Extended(0x1.6eca6eap-2L), Extended(-0x1.5e4a048f07d8p+16L)},
+    // 0.000372194481 -0.224001139 0.580001473 | 0.224373334 -44302.9996
+    // (with double intermediates s2 is 0x39C32318)
+    {{0.0106f, 44303.0f, 0.224f, 0.58f}, 0x39C32319, 0xBE65608E, 0x3F147AFA, 0xC08EDB3E, 0x403E3FAE,
+     Extended(0x1.cb843f19p-3L), Extended(-0x1.5a1dffcf3739cp+15L)},
+    // d near f, g at the limit: 340 999999 0.0287752114 | -999659 0
+    // (with double intermediates t is 0x30FDFAEE)
+    {{0.0006328f, 340.0f, 340.0002f, 2.38f}, 0x43AA0000, 0x497423F0, 0x3CEBB9FE, 0x30FDFAED, 0x4496F6BF,
+     Extended(-0x1.e81d6p+19L), Extended(0.0L)},
+    // d near f with a small waist, 1 - d/f decides q: 999999 999999 451.28476 | 0 999529
+    // (with double intermediates w2 is 0x43E1A472)
+    {{0.0006328f, 470.0f, 470.0001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x43E1A473, 0x2FE3D91B, 0x36A4C23F,
+     Extended(0.0L), Extended(0x1.e80d2p+19L)},
 };
 
 TEST(BeamTest, WorkedExamplesAreBitExact) {
@@ -127,9 +148,9 @@ TEST(BeamTest, WorkedExamplesAreBitExact) {
         EXPECT_EQ(bitsOf(result.newWaistRadius), example.newWaistRadius);
         EXPECT_EQ(bitsOf(trace.inverseImageDistance), example.inverseImageDistance);
         EXPECT_EQ(bitsOf(trace.inverseRadiusSquared), example.inverseRadiusSquared);
-        EXPECT_EQ(focalShift(result), example.focalShift) << nineDigits(focalShift(result));
+        EXPECT_EQ(focalShift(result), example.focalShift) << nineDigits(static_cast<double>(focalShift(result)));
         EXPECT_EQ(distanceFromEfl(result, example.beam.efl), example.distanceFromEfl)
-            << nineDigits(distanceFromEfl(result, example.beam.efl));
+            << nineDigits(static_cast<double>(distanceFromEfl(result, example.beam.efl)));
 
         // The plain entry point gives the same results.
         const FocusResult plain = computeFocus(example.beam, programPi);
@@ -143,10 +164,8 @@ TEST(BeamTest, WorkingValuesOfTheExamples) {
     FocusTrace trace;
     computeFocus({0.0006328f, 100.0f, 1000.0f, 0.5f}, programPi, trace);
     // zR stays in extended precision inside its step.
-    EXPECT_EQ(trace.rayleighRange, 0x1.3649724636a3a752p+10L);
-    char zR[32];
-    std::snprintf(zR, sizeof zR, "%.8Lg", trace.rayleighRange);
-    EXPECT_STREQ(zR, "1241.1476");
+    EXPECT_EQ(trace.rayleighRange, Extended(0x1.3649724636a3a752p+10L));
+    EXPECT_EQ(freeFormat(trace.rayleighRange, 8), " 1241.1476 ");
     EXPECT_EQ(nineDigits(trace.inverseImageDistance), "0.00899999961");
     EXPECT_EQ(nineDigits(trace.inverseRadiusSquared), "940.178955");
 
@@ -215,6 +234,8 @@ TEST(BeamTest, ResultLimitsAndZeroImageDistance) {
     }
 }
 
+// Error and location numbers as the error screen shows them: 11 division by
+// zero, 6 overflow.
 struct FaultCase {
     const char* name;
     BeamParameters beam;
@@ -223,22 +244,22 @@ struct FaultCase {
 };
 
 constexpr FaultCase faultCases[] = {
-    {"wavelength 0", {0.0f, 100.0f, 1000.0f, 0.5f}, error::divisionByZero, 1000},
-    {"radius 0 with d = f: 0/0", {0.0006328f, 100.0f, 100.0f, 0.0f}, error::divisionByZero, 1000},
+    {"wavelength 0", {0.0f, 100.0f, 1000.0f, 0.5f}, 11, 1000},
+    {"radius 0 with d = f: 0/0", {0.0006328f, 100.0f, 100.0f, 0.0f}, 11, 1000},
     // d one unit above f = 1e33: s2 - f is about f^2 / (d - f), 1.3e40.
-    {"unlimited s2 beyond single", {0.001f, 0x1.8a6e32p+109f, 0x1.8a6e34p+109f, 0.001f}, error::overflow, 1000},
-    {"efl 0 (s2 is 0 at 1000)", {0.0006328f, 0.0f, 1000.0f, 0.5f}, error::divisionByZero, 1010},
-    {"distance 0", {0.0006328f, 100.0f, 0.0f, 0.5f}, error::divisionByZero, 1010},
-    {"1/f of the smallest denormal: t beyond single", {0.0006328f, 0x1p-149f, 1.0f, 0.5f}, error::overflow, 1010},
+    {"unlimited s2 beyond single", {0.001f, 0x1.8a6e32p+109f, 0x1.8a6e34p+109f, 0.001f}, 6, 1000},
+    {"efl 0 (s2 is 0 at 1000)", {0.0006328f, 0.0f, 1000.0f, 0.5f}, 11, 1010},
+    {"distance 0", {0.0006328f, 100.0f, 0.0f, 0.5f}, 11, 1010},
+    {"1/f of the smallest denormal: t beyond single", {0.0006328f, 0x1p-149f, 1.0f, 0.5f}, 6, 1010},
     // t = 1.67e-39 is stored as a denormal; 1/t = 6e38. The large zR keeps s2 in range.
-    {"1/t beyond single", {0.1f, 2e38f, 3e38f, 1e20f}, error::overflow, 1010},
-    {"radius 0 with d != f", {0.0006328f, 100.0f, 1000.0f, 0.0f}, error::divisionByZero, 1020},
-    {"tiny radius: q beyond single", {0.0006328f, 100.0f, 1000.0f, 1e-30f}, error::overflow, 1020},
+    {"1/t beyond single", {0.1f, 2e38f, 3e38f, 1e20f}, 6, 1010},
+    {"radius 0 with d != f", {0.0006328f, 100.0f, 1000.0f, 0.0f}, 11, 1020},
+    {"tiny radius: q beyond single", {0.0006328f, 100.0f, 1000.0f, 1e-30f}, 6, 1020},
     // d = f makes the first term 0; the second, pi^2 / 1e76, is stored as 0.
-    {"q stored as zero", {1.0f, 1e38f, 1e38f, 1.0f}, error::divisionByZero, 1020},
+    {"q stored as zero", {1.0f, 1e38f, 1e38f, 1.0f}, 11, 1020},
     // The first fault in evaluation order decides.
-    {"wavelength 0 and efl 0", {0.0f, 0.0f, 1000.0f, 0.5f}, error::divisionByZero, 1000},
-    {"distance 0 and radius 0", {0.0006328f, 100.0f, 0.0f, 0.0f}, error::divisionByZero, 1010},
+    {"wavelength 0 and efl 0", {0.0f, 0.0f, 1000.0f, 0.5f}, 11, 1000},
+    {"distance 0 and radius 0", {0.0006328f, 100.0f, 0.0f, 0.0f}, 11, 1010},
 };
 
 TEST(BeamTest, FaultsCarryTheirStepAndLeaveNoTrace) {

@@ -10,7 +10,7 @@ namespace kw {
 namespace {
 
 struct FreeFormatCase {
-    long double value;
+    Extended value;
     const char* text;
 };
 
@@ -67,15 +67,15 @@ TEST(FreeFormat, SingleValuesWithSevenDigits) {
 TEST(FreeFormat, RoundsToEighteenDigitsBeforeKeepingN) {
     const FreeFormatCase cases[] = {
         // 1234567499999999999|5: the tie goes to the even 8, then 5 rounds up.
-        {123456749999999999.5L, " 1.234568E+17 "},
+        {Extended(123456749999999999.5L), " 1.234568E+17 "},
         // 1234567499999999998|5: already even, stays; 4 rounds down.
-        {123456749999999998.5L, " 1.234567E+17 "},
+        {Extended(123456749999999998.5L), " 1.234567E+17 "},
         // Carry out of the first digit: the exponent grows by one.
-        {9999999.5L, " 1E+7 "},
-        {0.99999995L, " 1 "},
-        {0.099999996L, " .1 "},
+        {Extended(9999999.5L), " 1E+7 "},
+        {Extended(0.99999995L), " 1 "},
+        {Extended(0.099999996L), " .1 "},
         // The unrounded difference of two singles keeps its exact digits.
-        {static_cast<long double>(105.2631607f) - 100.0f, " 5.263161 "},
+        {Extended(105.2631607f) - Extended(100.0f), " 5.263161 "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(freeFormat(c.value, 7), c.text) << "value " << static_cast<double>(c.value);
@@ -84,11 +84,11 @@ TEST(FreeFormat, RoundsToEighteenDigitsBeforeKeepingN) {
 
 TEST(FreeFormat, SixteenDigitsForLocationNumbers) {
     const FreeFormatCase cases[] = {
-        {1010.0L, " 1010 "},
-        {10.0L, " 10 "},
-        {4010.0L, " 4010 "},
-        {1234567890123456.0L, " 1234567890123456 "},
-        {12345678901234567.0L, " 1.234567890123457E+16 "},
+        {Extended(1010.0L), " 1010 "},
+        {Extended(10.0L), " 10 "},
+        {Extended(4010.0L), " 4010 "},
+        {Extended(1234567890123456.0L), " 1234567890123456 "},
+        {Extended(12345678901234567.0L), " 1.234567890123457E+16 "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(freeFormat(c.value, 16), c.text) << "value " << static_cast<double>(c.value);
@@ -98,24 +98,24 @@ TEST(FreeFormat, SixteenDigitsForLocationNumbers) {
 }
 
 TEST(FreeFormat, NegativeZeroIsPlainZero) {
-    EXPECT_EQ(freeFormat(-0.0L, 7), " 0 ");
+    EXPECT_EQ(freeFormat(Extended(-0.0L), 7), " 0 ");
     EXPECT_EQ(freeFormat(-0.0f, 16), " 0 ");
 }
 
 TEST(FreeFormat, NotFiniteIsOverflow) {
-    const long double values[] = {
-        std::numeric_limits<long double>::quiet_NaN(),
-        -std::numeric_limits<long double>::quiet_NaN(),
-        std::numeric_limits<long double>::infinity(),
-        -std::numeric_limits<long double>::infinity(),
+    const Extended values[] = {
+        Extended(std::numeric_limits<double>::quiet_NaN()),
+        -Extended(std::numeric_limits<double>::quiet_NaN()),
+        Extended(std::numeric_limits<double>::infinity()),
+        -Extended(std::numeric_limits<double>::infinity()),
     };
-    for (long double value : values) {
+    for (Extended value : values) {
         for (int digits : {7, 16}) {
             try {
                 freeFormat(value, digits);
                 ADD_FAILURE() << "no failure for " << static_cast<double>(value);
             } catch (const Failure& failure) {
-                EXPECT_EQ(failure.errorNumber(), error::overflow);
+                EXPECT_EQ(failure.errorNumber(), 6);
             }
         }
     }
@@ -123,17 +123,17 @@ TEST(FreeFormat, NotFiniteIsOverflow) {
 
 TEST(DecimalDigits18, ExactExpansionTiesToEven) {
     struct Case {
-        long double value;
+        Extended value;
         const char* digits;
         int exponent;
     };
     const Case cases[] = {
-        {0.0L, "000000000000000000", 1},
-        {1.0L, "100000000000000000", 1},
+        {Extended(0.0L), "000000000000000000", 1},
+        {Extended(1.0L), "100000000000000000", 1},
         {0.1f, "100000001490116119", 0},  // 0.100000001490116119384765625
         {-0.000633f, "632999988738447428", -3},
-        {123456749999999999.5L, "123456750000000000", 18},
-        {123456749999999998.5L, "123456749999999998", 18},
+        {Extended(123456749999999999.5L), "123456750000000000", 18},
+        {Extended(123456749999999998.5L), "123456749999999998", 18},
         {0x1p-149f, "140129846432481707", -44},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
+#include <vector>
 
 #include "console/Failure.h"
 #include "console/LineInput.h"
 
 namespace kw {
 namespace {
+
+// What the screen showed when a key was asked for: the cursor, the code in
+// the cell under it, and the rows changed since the previous key.
+struct Seen {
+    int row, column;
+    std::uint8_t codeUnderCursor;
+    std::vector<int> changedRows;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+    out << "cursor " << seen.row << "," << seen.column << " on '" << char(seen.codeUnderCursor)
+        << "', changed rows";
+    for (int row : seen.changedRows) out << " " << row;
+    return out;
+}
 
 class Keys : public KeySource {
 public:
@@ -15,12 +33,19 @@ public:
     }
     Key readKey(Screen& screen) override {
         visibleWhileWaiting = visibleWhileWaiting && screen.cursorVisible();
+        Seen now{screen.cursorRow(), screen.cursorColumn(),
+                 screen.cell(screen.cursorRow(), screen.cursorColumn()).code, {}};
+        for (int row = 1; row <= Screen::rows; ++row)
+            if (screen.rowChanged(row)) now.changedRows.push_back(row);
+        seen.push_back(now);
+        screen.acknowledgeChanges();
         Key key = keys.front();
         keys.pop_front();
         return key;
     }
     std::deque<Key> keys;
     bool visibleWhileWaiting = true;
+    std::vector<Seen> seen; // one entry per key asked for
 };
 
 TEST(LineInput, EchoEditAndResult) {
@@ -79,6 +104,44 @@ TEST(LineInput, BackspaceCrossesRowBoundary) {
     EXPECT_EQ(reader.lineInput(), "01234X");
     EXPECT_EQ(screen.rowText(10).substr(74), "01234X");
     EXPECT_EQ(screen.trimmedRowText(11), "");
+    // Before each key: the cursor, what it stands on, and the rows that a
+    // front end would have to redraw.
+    std::vector<int> allRows;
+    for (int row = 1; row <= Screen::rows; ++row) allRows.push_back(row);
+    const std::vector<Seen> expected = {
+        {10, 75, ' ', allRows},  // a new screen: every row still to draw
+        {10, 76, ' ', {10}}, {10, 77, ' ', {10}}, {10, 78, ' ', {10}}, {10, 79, ' ', {10}},
+        {10, 80, ' ', {10}},
+        {11, 1, ' ', {10}},   // the sixth character filled column 80
+        {11, 2, ' ', {11}}, {11, 3, ' ', {11}}, {11, 4, ' ', {11}}, {11, 5, ' ', {11}},
+        {11, 4, ' ', {11}}, {11, 3, ' ', {11}}, {11, 2, ' ', {11}}, {11, 1, ' ', {11}},
+        {10, 80, ' ', {10}},  // the fifth Backspace: back across the boundary, row 11 untouched
+        {11, 1, ' ', {10}},   // X in column 80 of the first row
+    };
+    EXPECT_EQ(keys.seen, expected);
+}
+
+TEST(LineInput, BackspaceAfterTheLastCellOfTheWindowDoesNotScroll) {
+    // The echo fills column 80 of row 24 (or of row 25): the scroll waits for
+    // more output, and Backspace takes that last cell back instead.
+    for (const int row : {24, 25}) {
+        Screen screen;
+        screen.printText("top");
+        Keys keys("abcdef\bZ\r");
+        LineReader reader(screen, keys);
+        screen.locate(row, 75);
+        EXPECT_EQ(reader.lineInput(), "abcdeZ") << "row " << row;
+        ASSERT_EQ(keys.seen.size(), 9u);
+        EXPECT_EQ(keys.seen[6], (Seen{24, 1, ' ', {row}})) << "row " << row << ": f written, no scroll";
+        EXPECT_EQ(keys.seen[7], (Seen{row, 80, ' ', {row}})) << "row " << row << ": f taken back";
+        EXPECT_EQ(keys.seen[8], (Seen{24, 1, ' ', {row}})) << "row " << row << ": Z written, no scroll";
+        // Enter ends the line: only now does the window scroll, once for the
+        // pending wrap and once for the line end; row 25 never moves.
+        EXPECT_EQ(screen.trimmedRowText(1), "") << "row " << row;
+        EXPECT_EQ(screen.rowText(row == 24 ? 22 : 25).substr(74), "abcdeZ") << "row " << row;
+        EXPECT_EQ(screen.cursorRow(), 24) << "row " << row;
+        EXPECT_EQ(screen.cursorColumn(), 1) << "row " << row;
+    }
 }
 
 TEST(LineInput, ReplyIsCappedAt255ButEditingStillWorks) {

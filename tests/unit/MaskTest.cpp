@@ -14,11 +14,11 @@ const Text eflMask = "######.###  #######.####   #######.####   #######.####  ##
 
 struct FieldCase {
     Text field;
-    long double value;
+    Extended value;
     Text text;
 };
 
-Text formatAlone(const Text& field, long double value) {
+Text formatAlone(const Text& field, Extended value) {
     FieldMask mask;
     mask.useMask(field);
     return mask.formatField(value);
@@ -48,16 +48,16 @@ TEST(FormatField, SingleFields) {
         {"###.######", 0.0421f, "  0.042100"},
         {"###.######", -100.25f, "%-100.250000"},
         // Rounding carries through every nine and makes a new digit.
-        {"####.####", 9999.99995L, "%10000.0000"},
-        {"###.######", -0.0000005L, " -0.000001"},
+        {"####.####", Extended(9999.99995L), "%10000.0000"},
+        {"###.######", Extended(-0.0000005L), " -0.000001"},
         // Huge values keep all their integer digits: 18 exact, then zeros.
         {"######.###", 0x1.fffffep127f, "%340282346638528860000000000000000000000.000"},
         // A tie at the 19th digit goes to the even 18th before the field
         // rounding: 123456749999999999.5 shows ...50000000000, not ...49999999999.
-        {"###.######", 123456749999999999.5L, "%123456750000000000.000000"},
-        {"###.######", 123456749999999998.5L, "%123456749999999998.000000"},
+        {"###.######", Extended(123456749999999999.5L), "%123456750000000000.000000"},
+        {"###.######", Extended(123456749999999998.5L), "%123456749999999998.000000"},
         // Unrounded difference of two singles, as the derived columns give it.
-        {"####.####", static_cast<long double>(105.2631607f) - 100.0f, "   5.2632"},
+        {"####.####", Extended(105.2631607f) - Extended(100.0f), "   5.2632"},
         // Field forms beyond the system masks.
         {"###", 7.5f, "  8"},
         {"###", 0.4f, "  0"},
@@ -75,7 +75,7 @@ TEST(FormatField, SingleFields) {
 
 TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
     const FieldCase cases[] = {
-        {"######.###", -0.0f, "     0.000"},       {"#######.####", -0.0L, "      0.0000"},
+        {"######.###", -0.0f, "     0.000"},       {"#######.####", Extended(-0.0L), "      0.0000"},
         {"######.###", -0.0001f, "    -0.000"},    {"#######.####", -0.00001f, "     -0.0000"},
         {"###.######", -0.0000001f, " -0.000000"}, {"###", -0.2f, " -0"},
     };
@@ -88,17 +88,17 @@ TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
 // Not a number cannot come from the sweeps; the field then names it.
 TEST(FormatField, NotFiniteNamesItself) {
     const FieldCase cases[] = {
-        {"######.###", std::numeric_limits<long double>::quiet_NaN(), "       NAN"},
-        {"######.###", std::numeric_limits<long double>::infinity(), "       INF"},
-        {"####.####", -std::numeric_limits<long double>::infinity(), "     -INF"},
-        {"##", std::numeric_limits<long double>::infinity(), "INF"},
+        {"######.###", Extended(std::numeric_limits<double>::quiet_NaN()), "       NAN"},
+        {"######.###", Extended(std::numeric_limits<double>::infinity()), "       INF"},
+        {"####.####", -Extended(std::numeric_limits<double>::infinity()), "     -INF"},
+        {"##", Extended(std::numeric_limits<double>::infinity()), "INF"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field;
 }
 
 struct RowCase {
     const Text* mask;
-    std::vector<long double> values;
+    std::vector<Extended> values;
     std::vector<Text> pieces;
     Text row;
 };
@@ -133,9 +133,9 @@ TEST(FormatField, WholeRows) {
 TEST(FormatField, OverflowWidensTheRow) {
     FieldMask mask;
     mask.useMask(distanceMask);
-    const long double values[] = {1234567.0f, 105.2631607f, 105.2631607f, 0.0f, 5.263161f, 0.0421f};
+    const Extended values[] = {1234567.0f, 105.2631607f, 105.2631607f, 0.0f, 5.263161f, 0.0421f};
     Text row;
-    for (long double value : values) row += mask.formatField(value);
+    for (Extended value : values) row += mask.formatField(value);
     EXPECT_EQ(row.size(), 81u);
     EXPECT_EQ(row.substr(0, 14), "%1234567.000  ");
     EXPECT_EQ(row.substr(row.size() - 10), "  0.042100");
@@ -174,7 +174,7 @@ TEST(FormatField, MaskWithoutFieldIsIllegal) {
             mask.formatField(1.0f);
             ADD_FAILURE() << "no failure for mask \"" << text << '"';
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.errorNumber(), error::illegalFunctionCall);
+            EXPECT_EQ(failure.errorNumber(), 5);
         }
     }
 }

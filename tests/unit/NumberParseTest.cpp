@@ -31,7 +31,7 @@ void expectOverflowOnStore(const Text& text) {
         const float stored = storeSingle(number);
         ADD_FAILURE() << '"' << text << "\" stored as " << stored;
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.errorNumber(), error::overflow) << '"' << text << '"';
+        EXPECT_EQ(failure.errorNumber(), 6) << '"' << text << '"';
     }
 }
 

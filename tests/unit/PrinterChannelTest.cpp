@@ -19,6 +19,9 @@ std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
 const std::string crlf = "\r\n";
 
+// Error numbers are compared as the error screen shows them: 27 out of
+// paper, 57 I/O error, 24 time-out, 6 overflow.
+
 // Runs an action and gives the error number it raised, 0 for none.
 int errorOf(auto&& action) {
     try {
@@ -155,12 +158,11 @@ TEST(PrinterNumber, FreeFormatWithSevenDigitsAndTheFitRule) {
 }
 
 TEST(PrinterNumber, NonFiniteValueRaisesOverflowBeforeAnythingIsSent) {
-    const long double values[] = {std::numeric_limits<long double>::infinity(),
-                                  -std::numeric_limits<long double>::infinity(),
-                                  std::numeric_limits<long double>::quiet_NaN()};
-    for (const long double value : values) {
+    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double value : values) {
         Primed p(75);  // a fit-rule line end would be due first
-        EXPECT_EQ(errorOf([&] { p.channel.printerNumber(value); }), error::overflow);
+        EXPECT_EQ(errorOf([&] { p.channel.printerNumber(value); }), 6);
         EXPECT_TRUE(p.port.sends.empty());
         EXPECT_EQ(p.channel.column(), 75);
     }
@@ -214,12 +216,12 @@ TEST(PrinterFaults, CheckedInTheOrderOutOfPaperIoErrorTimeout) {
         int errorNumber;
     };
     const FaultCase cases[] = {
-        {status(true, false, false), error::outOfPaper},
-        {status(false, true, false), error::printerIoError},
-        {status(false, false, true), error::printerTimeout},
-        {status(true, true, true), error::outOfPaper},
-        {status(true, false, true), error::outOfPaper},
-        {status(false, true, true), error::printerIoError},
+        {status(true, false, false), 27},
+        {status(false, true, false), 57},
+        {status(false, false, true), 24},
+        {status(true, true, true), 27},
+        {status(true, false, true), 27},
+        {status(false, true, true), 57},
     };
     for (const auto& c : cases) {
         MemoryPrinter port;
@@ -238,7 +240,7 @@ TEST(PrinterFaults, CarryTheLocationOfThePrintingStep) {
         channel.printerTab(25);
         FAIL() << "no failure raised";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.errorNumber(), error::outOfPaper);
+        EXPECT_EQ(failure.errorNumber(), 27);
         EXPECT_EQ(failure.location(), 682);
     }
 }
@@ -275,7 +277,7 @@ TEST(PrinterFaults, RestIsNotSentAndTheColumnKeepsTheCount) {
     for (const auto& c : cases) {
         Primed p(c.column);
         p.port.failAfter(c.budget, status(false, true, false));
-        EXPECT_EQ(errorOf([&] { c.action(p.channel); }), error::printerIoError) << c.name;
+        EXPECT_EQ(errorOf([&] { c.action(p.channel); }), 57) << c.name;
         EXPECT_EQ(p.port.bytes, c.sent) << c.name;
         EXPECT_EQ(p.channel.column(), c.columnAfter) << c.name;
         // The send that was refused is the last one tried.
@@ -288,7 +290,7 @@ TEST(PrinterFaults, PrintingGoesOnFromTheKeptColumnOnceThePrinterIsBack) {
     PrinterChannel channel(port);
     channel.printerText(repeat(60, 'a'));
     port.failAfter(10, status(true, false, false));
-    EXPECT_EQ(errorOf([&] { channel.printerText(repeat(15, 'b')); }), error::outOfPaper);
+    EXPECT_EQ(errorOf([&] { channel.printerText(repeat(15, 'b')); }), 27);
     port.clearFault();
     channel.printerText(repeat(10, 'c'));  // 70 + 10 fills the line
     EXPECT_EQ(port.bytes, repeat(60, 'a') + repeat(10, 'b') + repeat(10, 'c') + crlf);
@@ -299,7 +301,7 @@ TEST(PrinterFaults, AutomaticLineEndThatFailedIsSentBeforeMoreText) {
     MemoryPrinter port;
     PrinterChannel channel(port);
     port.failAfter(80, status(false, false, true));
-    EXPECT_EQ(errorOf([&] { channel.printerText(repeat(80, 'x')); }), error::printerTimeout);
+    EXPECT_EQ(errorOf([&] { channel.printerText(repeat(80, 'x')); }), 24);
     EXPECT_EQ(port.bytes, repeat(80, 'x'));
     EXPECT_EQ(channel.column(), 80);
 
@@ -319,7 +321,7 @@ class ShortPort : public PrinterPort {
 TEST(PrinterFaults, CharactersNotTakenWithoutAStatusCountAsTimeout) {
     ShortPort port;
     PrinterChannel channel(port);
-    EXPECT_EQ(errorOf([&] { channel.printerText("abcd"); }), error::printerTimeout);
+    EXPECT_EQ(errorOf([&] { channel.printerText("abcd"); }), 24);
     EXPECT_EQ(channel.column(), 2);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "console/Failure.h"
 #include "console/Screen.h"
 
@@ -99,6 +101,49 @@ TEST(ScreenScroll, PendingWrapScrollsOnlyWhenMoreOutputFollows) {
     EXPECT_EQ(screen.trimmedRowText(24), "q");
 }
 
+// eraseBack at the edges of the screen: from column 1 to column 80 of the
+// row above, never back from row 1, column 1, and after a pending wrap back
+// to the cell just written (row 24 or 25), with no scroll. Only the row of
+// the blanked cell changes.
+TEST(ScreenEraseBack, EdgesOfTheScreen) {
+    struct Case {
+        const char* name;
+        int row, column; // where one character is written first
+        int wantRow, wantColumn;
+    } cases[] = {
+        {"within a row", 5, 10, 5, 10},
+        {"from column 1 back to column 80 of the row above", 5, 80, 5, 80},
+        {"first cell of the screen", 1, 1, 1, 1},
+        {"column 80 of row 24: pending wrap", 24, 80, 24, 80},
+        {"column 80 of row 25: pending wrap", 25, 80, 25, 80},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.setColours(15, 1);
+        screen.locate(c.row, c.column);
+        screen.printText("x");
+        screen.acknowledgeChanges();
+        screen.eraseBack();
+        EXPECT_EQ(screen.cursorRow(), c.wantRow) << c.name;
+        EXPECT_EQ(screen.cursorColumn(), c.wantColumn) << c.name;
+        EXPECT_FALSE(screen.pendingWrap()) << c.name;
+        EXPECT_EQ(screen.cell(c.wantRow, c.wantColumn), (Cell{' ', 0x1F})) << c.name;
+        for (int row = 1; row <= Screen::rows; ++row)
+            EXPECT_EQ(screen.rowChanged(row), row == c.wantRow) << c.name << ", row " << row;
+    }
+    // Nothing before row 1, column 1: the cursor stays and the cell is blanked.
+    Screen screen;
+    screen.printText("y");
+    screen.locate(1, 1);
+    screen.acknowledgeChanges();
+    screen.eraseBack();
+    EXPECT_EQ(screen.cursorRow(), 1);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(screen.cell(1, 1).code, ' ');
+    EXPECT_TRUE(screen.rowChanged(1));
+    EXPECT_FALSE(screen.rowChanged(2));
+}
+
 TEST(ScreenScroll, RowTwentyFiveNeverScrolls) {
     Screen screen;
     screen.locate(25, 1);
@@ -133,6 +178,7 @@ TEST(ScreenTab, TargetsAndLineEnds) {
         {3, 0, 2, 1},    // out of range means column 1
         {3, 257, 2, 1},
         {1, 80, 1, 80},
+        {1, 256, 1, 16},  // the last n in range: (256 - 1) mod 80 + 1
     };
     for (const auto& c : cases) {
         Screen screen;
@@ -153,6 +199,9 @@ TEST(ScreenColours, AttributeBitsAndErrors) {
     EXPECT_EQ(errorOf([&] { screen.setColours(32, 1); }), 5);
     EXPECT_EQ(errorOf([&] { screen.setColours(1, 16); }), 5);
     EXPECT_EQ(screen.attribute(), 0x92);
+    Screen fresh;
+    fresh.setColours(16, 1); // the first blinking foreground: black
+    EXPECT_EQ(fresh.attribute(), 0x90);
 }
 
 TEST(ScreenClear, PaintsAllRowsAndHomesCursor) {
@@ -205,7 +254,7 @@ TEST(ScreenText, ControlCodesAreStoredAsGlyphs) {
 TEST(ScreenNumber, NonFiniteIsOverflowAndWritesNothing) {
     Screen screen;
     screen.locate(4, 4);
-    EXPECT_EQ(errorOf([&] { screen.printNumber(1.0L / 0.0L, 7); }), 6);
+    EXPECT_EQ(errorOf([&] { screen.printNumber(std::numeric_limits<double>::infinity(), 7); }), 6);
     EXPECT_EQ(screen.trimmedRowText(4), "");
     EXPECT_EQ(screen.cursorColumn(), 4);
 }

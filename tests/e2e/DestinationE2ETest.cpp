@@ -1,0 +1,59 @@
+// A hardcopy to a device that is not there, in the built program: the error
+// screen reports "no printer" (24) at the first header step, and no file
+// takes the device's place under /dev.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "PtyHarness.h"
+
+namespace {
+
+using namespace kw::e2e;
+
+TEST(DeviceDestinationE2E, MissingDeviceUnderDevIsErrorTwentyFourAndStaysMissing) {
+    namespace fs = std::filesystem;
+    const fs::path device = "/dev/kestrelwave-e2e-lp-" + std::to_string(::getpid());
+    PtyHarness pty;
+    pty.start({"KESTRELWAVE_PRINTER=" + device.string(), "KESTRELWAVE_PRINTER_TIMEOUT=0.2"});
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("2\r");
+    const std::pair<int, const char*> prompts[] = {
+        {5, "Enter Wavelength [ 0 ] "},
+        {7, "Enter EFL of Lens [ 0 ] "},
+        {9, "Enter Beam Waist Radius [ 0 ] "},
+        {11, "Enter INITIAL Distance to Beam Waist [ 0 ] "},
+        {13, "Enter FINAL Distance to Beam Waist [ 0 ] "},
+        {15, "Enter INTERVAL between distance calculations [ 0 ] "},
+    };
+    const char* replies[] = {".0006328", "100", ".5", "100", "200", "10"};
+    for (std::size_t i = 0; i < std::size(prompts); ++i) {
+        ASSERT_TRUE(pty.waitForText(prompts[i].first, 10, prompts[i].second));
+        pty.type(std::string(replies[i]) + "\r");
+    }
+    ASSERT_TRUE(pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? "));
+    pty.type("Y\r");
+
+    const bool shown = pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 ");
+    std::error_code ignored;
+    const bool created = fs::exists(fs::symlink_status(device));
+    fs::remove(device, ignored);  // should it have been made after all
+    ASSERT_TRUE(shown) << pty.dump();
+    EXPECT_FALSE(created) << device << " was created";
+
+    ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The masked fields (and the free format) against a reference built on GMP's
+// exact big integers, written without any of the production code:
+//  - random values across field shapes, magnitudes and signs: singles,
+//    differences of two singles, and full 64-bit extended values;
+//  - differences of two singles within a few units of the last place of a
+//    rounding tie of each field, including the ones where rounding to 18
+//    digits first and then to the field gives another text than rounding
+//    the exact value once (these are counted).
+//
+// Usage: kw_field_proof [--values N] [--ties N] [--processes P] [--seed S]
+#include <gmp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/Extended.h"
+#include "console/Failure.h"
+#include "console/FreeFormat.h"
+#include "console/Mask.h"
+
+namespace {
+
+using kw::Extended;
+using kw::ExtendedBits;
+using Kind = ExtendedBits::Kind;
+
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {  // splitmix64
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    bool coin() { return next() & 1; }
+};
+
+// ---- the reference
+
+// Adds one to the last digit; true on a carry out of the first (the string
+// is then all zeros).
+bool increment(std::string& digits) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    return true;
+}
+
+// Exact decimal digits of a finite non-zero value: |value| = 0.digits x 10^point.
+struct Exact {
+    std::string digits;
+    int point;
+};
+
+Exact exactDigits(const ExtendedBits& bits) {
+    mpz_t n;
+    mpz_init_set_ui(n, 0);
+    mpz_import(n, 1, 1, sizeof bits.significand, 0, 0, &bits.significand);
+    int tenPower = 0;
+    if (bits.exponent >= 0) {
+        mpz_mul_2exp(n, n, static_cast<mp_bitcnt_t>(bits.exponent));
+    } else {
+        mpz_t five;
+        mpz_init(five);
+        mpz_ui_pow_ui(five, 5, static_cast<unsigned long>(-bits.exponent));
+        mpz_mul(n, n, five);
+        mpz_clear(five);
+        tenPower = bits.exponent;  // m / 2^k = m 5^k / 10^k
+    }
+    std::vector<char> buffer(mpz_sizeinbase(n, 10) + 2);
+    mpz_get_str(buffer.data(), 10, n);
+    mpz_clear(n);
+    Exact exact{buffer.data(), 0};
+    exact.point = static_cast<int>(exact.digits.size()) + tenPower;
+    return exact;
+}
+
+// 18 significant digits, ties to even.
+Exact eighteen(Exact exact) {
+    std::string& d = exact.digits;
+    if (d.size() <= 18) {
+        d.append(18 - d.size(), '0');
+        return exact;
+    }
+    const std::string rest = d.substr(18);
+    d.resize(18);
+    bool up;
+    if (rest[0] != '5')
+        up = rest[0] > '5';
+    else if (rest.find_first_not_of('0', 1) != std::string::npos)
+        up = true;
+    else
+        up = (d[17] - '0') % 2 == 1;
+    if (up && increment(d)) {
+        d = "1" + std::string(17, '0');
+        ++exact.point;
+    }
+    return exact;
+}
+
+// The field text from the digits of |value| (all of them, or the 18), half
+// up at F places, laid out as the masks want.
+std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int integerPlaces, int fractionPlaces,
+                      bool point) {
+    // Every digit from the units (or the first digit) down to 10^-F, then the next.
+    std::string kept;
+    auto digitAt = [&](int place) {  // place 0 = units
+        const int index = decimal.point - 1 - place;
+        return !zero && index >= 0 && index < static_cast<int>(decimal.digits.size()) ? decimal.digits[index] : '0';
+    };
+    const int top = zero ? 0 : std::max(decimal.point, 1) - 1;
+    for (int place = top; place >= -fractionPlaces; --place) kept += digitAt(place);
+    if (digitAt(-fractionPlaces - 1) >= '5' && increment(kept)) kept.insert(kept.begin(), '1');
+    std::string integer = kept.substr(0, kept.size() - static_cast<std::size_t>(fractionPlaces));
+    const std::string fraction = kept.substr(integer.size());
+    integer.erase(0, integer.find_first_not_of('0'));
+    const int places = integerPlaces - (negative ? 1 : 0);
+    const int excess = static_cast<int>(integer.size()) - places;
+    if (integer.empty() && places >= 1) integer = "0";
+    std::string body = (negative ? "-" : "") + integer + (point ? "." : "") + fraction;
+    const int width = integerPlaces + fractionPlaces + (point ? 1 : 0) + (excess > 0 ? excess : 0);
+    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
+    return excess > 0 ? "%" + body : body;
+}
+
+struct Shape {
+    int integerPlaces, fractionPlaces;
+    bool point;
+    std::string mask() const {
+        return std::string(static_cast<std::size_t>(integerPlaces), '#') + (point ? "." : "") +
+               std::string(static_cast<std::size_t>(fractionPlaces), '#');
+    }
+};
+
+// The four field shapes of the two table masks.
+const Shape tableShapes[] = {{6, 3, true}, {7, 4, true}, {4, 4, true}, {3, 6, true}};
+
+Shape randomShape(Random& r) {
+    if (r.below(3)) return tableShapes[r.below(4)];
+    Shape s{r.between(0, 9), r.between(0, 9), true};
+    if (s.fractionPlaces == 0) s.point = r.coin();
+    if (s.integerPlaces == 0 && s.fractionPlaces == 0) s.integerPlaces = 1;
+    if (s.integerPlaces == 0) s.point = true;  // ".##" is a field, "##" after nothing too
+    return s;
+}
+
+// The free-format text with N digits.
+std::string freeFrom(const Exact& eighteenDigits, bool negative, int n) {
+    std::string kept = eighteenDigits.digits.substr(0, static_cast<std::size_t>(n));
+    int point = eighteenDigits.point;
+    if (eighteenDigits.digits[static_cast<std::size_t>(n)] >= '5' && increment(kept)) {
+        kept = "1" + std::string(static_cast<std::size_t>(n - 1), '0');
+        ++point;
+    }
+    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+    const int count = static_cast<int>(kept.size());
+    std::string text = negative ? "-" : " ";
+    if (point >= count && point <= n)
+        text += kept + std::string(static_cast<std::size_t>(point - count), '0');
+    else if (point < count && count - point <= n)
+        text += point > 0 ? kept.substr(0, static_cast<std::size_t>(point)) + "." + kept.substr(static_cast<std::size_t>(point))
+                          : "." + std::string(static_cast<std::size_t>(-point), '0') + kept;
+    else
+        text += kept.substr(0, 1) + (count > 1 ? "." + kept.substr(1) : "") + (point - 1 >= 0 ? "E+" : "E-") +
+                std::to_string(std::abs(point - 1));
+    return text + " ";
+}
+
+// ---- the checks
+
+struct Tally {
+    std::uint64_t fields = 0, freeTexts = 0, tieCases = 0, doubleRoundingCases = 0, mismatches = 0, reported = 0;
+};
+
+std::string describe(Extended value) {
+    const ExtendedBits b = kw::binaryForm(value);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s0x%016llx*2^%d", b.negative ? "-" : "+",
+                  static_cast<unsigned long long>(b.significand), b.exponent);
+    return text;
+}
+
+void fail(Tally& tally, const std::string& what) {
+    ++tally.mismatches;
+    if (tally.reported++ < 20) std::printf("MISMATCH %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+// Returns true when rounding the exact value once would give another text.
+bool checkField(const Shape& shape, Extended value, Tally& tally) {
+    const ExtendedBits bits = kw::binaryForm(value);
+    const bool zero = bits.kind == Kind::zero;
+    const Exact exact = zero ? Exact{"0", 1} : exactDigits(bits);
+    const std::string expected = fieldFrom(zero ? exact : eighteen(exact), bits.negative && !zero, zero,
+                                           shape.integerPlaces, shape.fractionPlaces, shape.point);
+    kw::FieldMask mask;
+    mask.useMask(shape.mask());
+    const kw::Text got = mask.formatField(value);
+    ++tally.fields;
+    if (got != expected)
+        fail(tally, "field " + shape.mask() + " value " + describe(value) + " got \"" + got + "\" expected \"" +
+                        expected + "\"");
+    if (zero) return false;
+    return fieldFrom(exact, bits.negative, false, shape.integerPlaces, shape.fractionPlaces, shape.point) != expected;
+}
+
+void checkFree(Extended value, Tally& tally) {
+    const ExtendedBits bits = kw::binaryForm(value);
+    if (bits.kind != Kind::finite) return;
+    for (int n : {7, 16}) {
+        const std::string expected = freeFrom(eighteen(exactDigits(bits)), bits.negative, n);
+        const kw::Text got = kw::freeFormat(value, n);
+        ++tally.freeTexts;
+        if (got != expected)
+            fail(tally, "free format " + std::to_string(n) + " value " + describe(value) + " got \"" + got +
+                            "\" expected \"" + expected + "\"");
+    }
+}
+
+float anySingle(Random& r) {
+    for (;;) {
+        const auto bits = static_cast<std::uint32_t>(r.next());
+        if (((bits >> 23) & 0xFF) != 0xFF) return std::bit_cast<float>(bits);
+    }
+}
+
+// A single of the size a field shows: 10^-F/10 to 10^(I+2).
+float fieldSizedSingle(Random& r, const Shape& shape) {
+    const double exponent = -shape.fractionPlaces - 1 + (shape.integerPlaces + shape.fractionPlaces + 3) *
+                                                           static_cast<double>(r.next() % 1000000) / 1e6;
+    const auto value = static_cast<float>(std::pow(10.0, exponent));
+    return r.coin() ? -value : value;
+}
+
+Extended randomValue(Random& r, const Shape& shape) {
+    switch (r.below(5)) {
+        case 0: return Extended(anySingle(r));
+        case 1: return Extended(fieldSizedSingle(r, shape));
+        case 2: return Extended(fieldSizedSingle(r, shape)) - Extended(fieldSizedSingle(r, shape));
+        case 3: return Extended(anySingle(r)) - Extended(anySingle(r));
+        default: {  // a full 64-bit significand of field size
+            const ExtendedBits bits{Kind::finite, r.coin(), r.between(-40, 30) - 63, r.next() | (1ull << 63)};
+#if KW_NATIVE_EXTENDED
+            return kw::nativeFromBits(bits);
+#else
+            return kw::PortableExtended::fromBits(bits);
+#endif
+        }
+    }
+}
+
+// A difference of two singles a few units of b's last place from a tie of
+// the field: (j + 1/2) 10^-F.
+Extended nearTie(Random& r, const Shape& shape) {
+    const int digits = std::max(1, std::min(8, shape.integerPlaces - 1 + shape.fractionPlaces));
+    const double unit = std::pow(10.0, -shape.fractionPlaces);
+    if (r.below(3) == 0) {
+        // Every odd multiple of 2^-(F+1) is a tie, (j + 1/2) 10^-F with
+        // 2j + 1 = odd x 5^F, and a single when the odd number has 24 bits.
+        // Less a tiny single, the exact value lies just beside the tie while
+        // its 18 digits may lie on it.
+        const double odd = static_cast<double>(2 * (r.next() % (1u << 23)) + 1);
+        const auto a = static_cast<float>(std::ldexp(odd, -(shape.fractionPlaces + 1)));
+        float b = r.below(4) ? std::ldexp(static_cast<float>(r.between(1, 1 << 23)), r.between(-149, -40)) : 0.0f;
+        if (r.coin()) b = -b;
+        return Extended(r.coin() ? a : -a) - Extended(b);
+    }
+    const auto j = static_cast<double>(r.next() % static_cast<std::uint64_t>(std::pow(10.0, digits)));
+    const double tie = (j + 0.5) * unit * (r.coin() ? 1 : -1);
+    // a anywhere up to a million times the tie; b the single nearest a - tie, give or take a few units.
+    const double scale = std::pow(10.0, r.between(0, 6));
+    const auto a = static_cast<float>(tie * (1 + scale * static_cast<double>(r.next() % 1000) / 1000.0) * (r.coin() ? 1 : -1));
+    float b = static_cast<float>(static_cast<double>(a) - tie);
+    for (int k = r.between(-3, 3); k != 0; k += k > 0 ? -1 : 1) b = std::nextafter(b, k > 0 ? INFINITY : -INFINITY);
+    return Extended(a) - Extended(b);
+}
+
+struct Options {
+    std::uint64_t values = 1000000;
+    std::uint64_t ties = 100000;
+    unsigned processes = 6;
+    std::uint64_t seed = 15;
+};
+
+void runShare(const Options& options, unsigned index, Tally& tally) {
+    auto share = [&](std::uint64_t total) { return total / options.processes + (index < total % options.processes); };
+    Random r{options.seed * 0x100000001B3ull + index};
+    for (std::uint64_t i = share(options.values); i > 0; --i) {
+        const Shape shape = randomShape(r);
+        const Extended value = randomValue(r, shape);
+        checkField(shape, value, tally);
+        if ((i & 7) == 0) checkFree(value, tally);
+    }
+    for (std::uint64_t i = share(options.ties); i > 0; --i) {
+        const Shape& shape = tableShapes[i % 4];
+        const Extended value = nearTie(r, shape);
+        ++tally.tieCases;
+        if (checkField(shape, value, tally)) ++tally.doubleRoundingCases;
+    }
+}
+
+bool parseOption(const char* text, std::uint64_t& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || value < 0) return false;
+    out = static_cast<std::uint64_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; i += 2) {
+        std::uint64_t value = 0;
+        const std::string name = argv[i];
+        if (i + 1 >= argc || !parseOption(argv[i + 1], value) ||
+            (name != "--values" && name != "--ties" && name != "--processes" && name != "--seed")) {
+            std::fprintf(stderr, "usage: %s [--values N] [--ties N] [--processes P] [--seed S]\n", argv[0]);
+            return 2;
+        }
+        if (name == "--values") options.values = value;
+        if (name == "--ties") options.ties = value;
+        if (name == "--processes") options.processes = static_cast<unsigned>(std::max<std::uint64_t>(1, value));
+        if (name == "--seed") options.seed = value;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::pair<pid_t, int>> children;
+    for (unsigned p = 0; p < options.processes; ++p) {
+        int fds[2];
+        if (pipe(fds) != 0) return 3;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            Tally tally;
+            runShare(options, p, tally);
+            _exit(write(fds[1], &tally, sizeof tally) == static_cast<ssize_t>(sizeof tally) ? 0 : 1);
+        }
+        close(fds[1]);
+        children.emplace_back(pid, fds[0]);
+    }
+    Tally total;
+    bool complete = true;
+    for (auto [pid, fd] : children) {
+        Tally part;
+        std::size_t got = 0;
+        while (got < sizeof part) {
+            const ssize_t n = read(fd, reinterpret_cast<char*>(&part) + got, sizeof part - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (got != sizeof part || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            complete = false;
+            continue;
+        }
+        total.fields += part.fields;
+        total.freeTexts += part.freeTexts;
+        total.tieCases += part.tieCases;
+        total.doubleRoundingCases += part.doubleRoundingCases;
+        total.mismatches += part.mismatches;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("fields %llu (of them near a tie %llu, where two roundings differ from one %llu), free texts %llu\n",
+                static_cast<unsigned long long>(total.fields), static_cast<unsigned long long>(total.tieCases),
+                static_cast<unsigned long long>(total.doubleRoundingCases),
+                static_cast<unsigned long long>(total.freeTexts));
+    std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n", static_cast<unsigned long long>(total.mismatches),
+                options.processes, static_cast<unsigned long long>(options.seed), seconds);
+    const bool passed = complete && total.mismatches == 0 && total.fields == options.values + options.ties &&
+                        (options.ties < 1000 || total.doubleRoundingCases > 0);
+    std::printf("%s\n", passed ? "PASSED" : "FAILED");
+    return passed ? 0 : 1;
+}

@@ -1,0 +1,192 @@
+// A table row handed to the printer at once must leave the printer, the
+// column and the fault exactly as the same texts sent one by one would: for
+// every point at which the printer may stop taking characters.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MemoryPrinter.h"
+#include "console/Failure.h"
+#include "console/Printer.h"
+
+namespace kw {
+namespace {
+
+using test::MemoryPrinter;
+
+std::string repeat(std::size_t count, char c) { return std::string(count, c); }
+
+// Like a device taking a gathered write: it takes a budget of characters
+// across the pieces and reports the fault at the first one it refuses.
+class GatheringPrinter : public PrinterPort {
+   public:
+    PortResult send(const char*, std::size_t) override {
+        ++singleSends;
+        return {};
+    }
+    GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
+        ++gatheredSends;
+        GatheredResult result;
+        for (; result.wholePieces < count; ++result.wholePieces) {
+            const PortPiece& piece = pieces[result.wholePieces];
+            const std::size_t taken = std::min(piece.length, budget);
+            bytes.append(piece.data, taken);
+            budget -= taken;
+            if (taken < piece.length) {
+                result.accepted = taken;
+                result.status = fault;
+                break;
+            }
+        }
+        return result;
+    }
+
+    std::size_t budget = std::string::npos;
+    PrinterStatus fault;
+    std::string bytes;
+    int singleSends = 0;
+    int gatheredSends = 0;
+};
+
+struct Outcome {
+    std::string bytes;
+    int error = 0;
+    int column = 0;
+};
+
+int errorOf(auto&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.errorNumber();
+    }
+    return 0;
+}
+
+// The reference: printerText of each text, then printerNewLine, on a
+// printer that takes `budget` more characters.
+Outcome oneByOne(int column, const std::vector<std::string>& texts, std::size_t budget, PrinterStatus fault) {
+    MemoryPrinter port;
+    PrinterChannel channel(port);
+    channel.printerText(repeat(static_cast<std::size_t>(column), 'p'));
+    port.bytes.clear();
+    port.failAfter(budget, fault);
+    Outcome outcome;
+    outcome.error = errorOf([&] {
+        for (const std::string& text : texts) channel.printerText(text);
+        channel.printerNewLine();
+    });
+    outcome.bytes = port.bytes;
+    outcome.column = channel.column();
+    return outcome;
+}
+
+template <class Port>
+Outcome asRow(Port& port, int column, const std::vector<std::string>& texts, auto&& limit) {
+    PrinterChannel channel(port);
+    channel.printerText(repeat(static_cast<std::size_t>(column), 'p'));
+    port.bytes.clear();
+    limit();
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    Outcome outcome;
+    outcome.error = errorOf([&] { channel.printerRow(views); });
+    outcome.bytes = port.bytes;
+    outcome.column = channel.column();
+    return outcome;
+}
+
+struct RowCase {
+    const char* name;
+    int column;  // printer column before the row
+    std::vector<std::string> texts;
+};
+
+const RowCase rowCases[] = {
+    {"the worked distance row",
+     0,
+     {"   100.000  ", "    105.2632   ", "    105.2632  ", "      0.0000    ", "   5.2632   ", "  0.042100"}},
+    {"81 characters: the sixth piece moves to a new line",
+     0,
+     {"%1234567.000  ", "    105.2632   ", "    105.2632  ", "      0.0000    ", "   5.2632   ", "  0.042100"}},
+    {"a row that fills the line: automatic line end, then an empty line", 0, {repeat(40, 'a'), repeat(40, 'b')}},
+    {"a row after a partly printed line", 50, {repeat(20, 'a'), repeat(20, 'b'), "\x1b" + repeat(5, 'c')}},
+    {"a text over 80 wraps in place", 30, {repeat(170, 'w'), "x"}},
+};
+
+PrinterStatus faultStatus(int which) {
+    PrinterStatus status;
+    if (which == 0) status.outOfPaper = true;
+    if (which == 1) status.ioError = true;
+    if (which == 2) status.timeout = true;
+    return status;  // which == 3: stops short without saying why
+}
+
+TEST(PrinterRow, GatheredRowMatchesTheTextsOneByOneWhereverThePrinterStops) {
+    for (const RowCase& row : rowCases) {
+        const std::size_t length = oneByOne(row.column, row.texts, std::string::npos, {}).bytes.size();
+        for (int which = 0; which < 4; ++which) {
+            const PrinterStatus fault = faultStatus(which);
+            for (std::size_t budget = 0; budget <= length; ++budget) {
+                const Outcome expected = oneByOne(row.column, row.texts, budget, fault);
+                const std::string label =
+                    std::string(row.name) + ", fault " + std::to_string(which) + ", budget " + std::to_string(budget);
+
+                GatheringPrinter gathering;
+                const Outcome gathered = asRow(gathering, row.column, row.texts, [&] {
+                    gathering.budget = budget;
+                    gathering.fault = fault;
+                    gathering.gatheredSends = 0;
+                });
+                EXPECT_EQ(gathered.bytes, expected.bytes) << label;
+                EXPECT_EQ(gathered.error, expected.error) << label;
+                EXPECT_EQ(gathered.column, expected.column) << label;
+                EXPECT_EQ(gathering.gatheredSends, 1) << label;
+                EXPECT_EQ(gathering.singleSends, 0) << label;
+
+                // A port that cannot gather gets the same pieces one by one.
+                MemoryPrinter plain;
+                const Outcome piecewise =
+                    asRow(plain, row.column, row.texts, [&] { plain.failAfter(budget, fault); });
+                EXPECT_EQ(piecewise.bytes, expected.bytes) << label;
+                EXPECT_EQ(piecewise.error, expected.error) << label;
+                EXPECT_EQ(piecewise.column, expected.column) << label;
+            }
+        }
+    }
+}
+
+TEST(PrinterRow, FaultAfterTheLastCharacterOfARowBelongsToItsLineEnd) {
+    // Everything but the line end was taken: the row's characters stay on
+    // the printer line, and the next text first ends that line.
+    GatheringPrinter port;
+    PrinterChannel channel(port);
+    const std::string_view texts[] = {"abc", "def"};
+    port.budget = 6;
+    port.fault.outOfPaper = true;
+    EXPECT_EQ(errorOf([&] { channel.printerRow(texts); }), error::outOfPaper);
+    EXPECT_EQ(port.bytes, "abcdef");
+    EXPECT_EQ(channel.column(), 6);
+}
+
+TEST(PrinterRow, ColumnCountsEveryCodeFrom32Up) {
+    // Runs longer than a machine word, every code in every byte position.
+    for (int code = 0; code < 256; ++code) {
+        for (std::size_t offset = 0; offset < 8; ++offset) {
+            std::string text = repeat(offset, 'a') + repeat(17, static_cast<char>(code)) + "z";
+            MemoryPrinter port;
+            PrinterChannel channel(port);
+            const std::string_view texts[] = {text};
+            port.failAfter(text.size(), {});  // the line end is not taken: the column stays
+            errorOf([&] { channel.printerRow(texts); });
+            EXPECT_EQ(channel.column(), static_cast<int>(offset) + 1 + (code >= 32 ? 17 : 0))
+                << "code " << code << " after " << offset;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kw
