@@ -158,7 +158,7 @@ struct MpfrValue {
     }
 };
 
-bool sameBits(const ExtendedBits& a, const ExtendedBits& b) {
+[[maybe_unused]] bool sameBits(const ExtendedBits& a, const ExtendedBits& b) {
     if (a.kind != b.kind) return false;
     if (a.kind == Kind::notANumber) return true;
     if (a.negative != b.negative) return false;
@@ -413,7 +413,7 @@ void checkSingle(float value, Tally& tally) {
 
 // ---- computeFocus and sweep rows
 
-kw::BeamParameters randomBeam(Random& r) {
+[[maybe_unused]] kw::BeamParameters randomBeam(Random& r) {
     kw::BeamParameters beam;
     switch (r.below(4)) {
         case 0:  // any singles at all
@@ -454,7 +454,7 @@ struct FocusOutcome {
     }
 };
 
-FocusOutcome outcomeOf(const std::function<kw::FocusResult()>& call) {
+[[maybe_unused]] FocusOutcome outcomeOf(const std::function<kw::FocusResult()>& call) {
     FocusOutcome outcome;
     try {
         outcome.result = call();
@@ -465,7 +465,7 @@ FocusOutcome outcomeOf(const std::function<kw::FocusResult()>& call) {
     return outcome;
 }
 
-std::string describe(const kw::BeamParameters& beam) {
+[[maybe_unused]] std::string describe(const kw::BeamParameters& beam) {
     char text[160];
     std::snprintf(text, sizeof text, "lambda %a f %a d %a w0 %a", beam.wavelength, beam.efl, beam.waistDistance,
                   beam.waistRadius);
