@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
-test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev cups dpkg-dev tmux groff-base
+test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev libmpfr-dev cups dpkg-dev tmux groff-base
   valgrind)
 fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
