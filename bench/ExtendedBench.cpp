@@ -126,6 +126,7 @@ BENCHMARK(computeFocusMpfr);
 #endif
 
 // ---- the previous formatter, for comparison: glibc's digits, then strings
+#if KW_NATIVE_EXTENDED
 
 struct PreviousDigits {
     char digits[18];
@@ -181,6 +182,8 @@ std::string previousField(int integerPlaces, int fractionPlaces, long double val
     if (excess > 0) body.insert(0, 1, '%');
     return body;
 }
+
+#endif
 
 const char* const distanceMask = "######.###  #######.####   #######.####  #######.####    ####.####   ###.######";
 
