@@ -313,13 +313,12 @@ inline PortableExtended PortableExtended::squareRoot(const PortableExtended& a) 
     const int shift = (a.b_.exponent & 1) ? 63 : 64;
     const u128 radicand = static_cast<u128>(a.b_.significand) << shift;
     const int exponent = (a.b_.exponent - shift) / 2;
-    // Newton's iteration from above converges to the floor of the root.
-    u128 root = static_cast<u128>(__builtin_sqrt(static_cast<double>(radicand))) + (1u << 16);
-    for (;;) {
-        const u128 next = (root + radicand / root) >> 1;
-        if (next >= root) break;
-        root = next;
-    }
+    // The double root is within 2^11 of the true one; one Newton step from
+    // there lands on the floor of the root or one above it.
+    u128 root = static_cast<u128>(__builtin_sqrt(static_cast<double>(radicand)));
+    root = (root + radicand / root) >> 1;
+    if (root >> 64) root = ~0ull;
+    while (root * root > radicand) --root;
     // The root of a non-square is irrational and never lies on a tie: above
     // the midpoint exactly when radicand - root^2 > root.
     std::uint64_t significand = static_cast<std::uint64_t>(root);

@@ -2,7 +2,9 @@
 //  - freeFormat(value, 7) against a plain reference built on exact big-integer
 //    decimal expansions (GMP), written without any of the production code;
 //  - the shortest decimal text of every finite single, read by parseNumber and
-//    stored by storeSingle, gives back the same bits.
+//    stored by storeSingle, gives back the same bits;
+//  - formatField in the four field shapes of the table masks against the
+//    GMP reference of tests/proof/DecimalReference.h.
 //
 // Usage: kw_exhaustive_numbers [--start N] [--end N] [--stride S] [--threads T]
 // Patterns start, start + S, ... below end (default: all 2^32, stride 1).
@@ -25,7 +27,9 @@
 
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
+#include "console/Mask.h"
 #include "console/NumberParse.h"
+#include "../proof/DecimalReference.h"
 
 namespace {
 
@@ -163,6 +167,7 @@ struct Totals {
     std::atomic<std::uint64_t> finite{0};
     std::atomic<std::uint64_t> formatMismatches{0};
     std::atomic<std::uint64_t> parseMismatches{0};
+    std::atomic<std::uint64_t> fieldMismatches{0};
     std::mutex reportMutex;
     int reported = 0;
 
@@ -187,6 +192,24 @@ void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std:
     if (got != expected) {
         ++totals.formatMismatches;
         totals.report("freeFormat", bits, "got \"" + got + "\" expected \"" + expected + "\"");
+    }
+
+    // The four field shapes of the table masks: ######.### #######.#### ####.#### ###.######
+    static const int shapes[4][2] = {{6, 3}, {7, 4}, {4, 4}, {3, 6}};
+    const bool zero = (bits & 0x7FFFFFFF) == 0;
+    const std::uint64_t mantissa = (bits & 0x7FFFFF) | (((bits >> 23) & 0xFF) ? 0x800000 : 0);
+    const int twoPower = ((bits >> 23) & 0xFF) ? static_cast<int>((bits >> 23) & 0xFF) - 150 : -149;
+    const kwref::Exact digits = zero ? kwref::Exact{"0", 1} : kwref::eighteen(kwref::exactDigits(mantissa, twoPower));
+    for (const auto& shape : shapes) {
+        const std::string wanted = kwref::fieldFrom(digits, !zero && (bits >> 31), zero, shape[0], shape[1], true);
+        kw::FieldMask mask;
+        mask.useMask(std::string(static_cast<std::size_t>(shape[0]), '#') + "." +
+                     std::string(static_cast<std::size_t>(shape[1]), '#'));
+        const std::string field = mask.formatField(value);
+        if (field != wanted) {
+            ++totals.fieldMismatches;
+            totals.report("formatField", bits, "got \"" + field + "\" expected \"" + wanted + "\"");
+        }
     }
 
     char text[64];
@@ -273,14 +296,16 @@ int main(int argc, char** argv) {
     for (auto& worker : workers) worker.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    const std::uint64_t formatBad = totals.formatMismatches, parseBad = totals.parseMismatches;
+    const std::uint64_t formatBad = totals.formatMismatches, parseBad = totals.parseMismatches,
+                        fieldBad = totals.fieldMismatches;
     std::printf("patterns %llu (start 0x%llx, end 0x%llx, stride %llu), finite %llu, threads %u, %.1f s\n",
                 static_cast<unsigned long long>(patterns), static_cast<unsigned long long>(options.start),
                 static_cast<unsigned long long>(options.end), static_cast<unsigned long long>(options.stride),
                 static_cast<unsigned long long>(totals.finite.load()), options.threads, seconds);
-    std::printf("freeFormat mismatches %llu, parse round-trip mismatches %llu\n",
-                static_cast<unsigned long long>(formatBad), static_cast<unsigned long long>(parseBad));
-    const bool passed = formatBad == 0 && parseBad == 0 && totals.finite > 0;
+    std::printf("freeFormat mismatches %llu, parse round-trip mismatches %llu, formatField mismatches %llu\n",
+                static_cast<unsigned long long>(formatBad), static_cast<unsigned long long>(parseBad),
+                static_cast<unsigned long long>(fieldBad));
+    const bool passed = formatBad == 0 && parseBad == 0 && fieldBad == 0 && totals.finite > 0;
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed ? 0 : 1;
 }

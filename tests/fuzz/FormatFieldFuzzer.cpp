@@ -1,13 +1,15 @@
 // formatField over arbitrary values and masks. Properties: each piece is the
 // literal text of the mask around a field whose width is the mask's, unless
 // the field overflowed, which its leading "%" says; the field shows the value
-// rounded to its fraction places; zero is never negative.
+// rounded to its fraction places; zero is never negative; and the field is
+// exactly the text of the GMP reference (tests/proof/DecimalReference.h).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../proof/DecimalReference.h"
 #include "FuzzSupport.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
@@ -98,6 +100,19 @@ void checkField(const Slot& slot, const std::string& field, long double value, c
     const long double unit = std::pow(10.0L, -slot.fractionPlaces);
     const long double allowed = unit * 0.5L * (1 + 1e-12L) + std::fabs(value) * 1e-17L;
     if (std::fabs(read - value) > allowed) kwfuzz::fail("rounding", context.c_str());
+
+    // The exact text: the value's own binary digits, through the reference.
+    std::string expected;
+    if (value == 0) {
+        expected = kwref::fieldFrom({"0", 1}, false, true, slot.integerPlaces, slot.fractionPlaces, slot.point);
+    } else {
+        int exponent = 0;
+        const long double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
+        const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+        expected = kwref::fieldFrom(kwref::eighteen(kwref::exactDigits(significand, exponent - 64)), value < 0, false,
+                                    slot.integerPlaces, slot.fractionPlaces, slot.point);
+    }
+    if (field != expected) kwfuzz::fail(("reference text \"" + expected + "\"").c_str(), context.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #   unless it was installed before.
 # KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 150).
 # KW_PACKAGE_KEEP=1: keep the scratch directory for a look afterwards.
+# KW_PACKAGE_ARCHITECTURE, KW_PACKAGE_RUNNER: for a cross build, the package's
+#   Debian architecture and the emulator that runs its binary.
 #
 # Exit status 0 pass, 1 fail (a missing tool too), 77 skipped (a real install
 # without root).
@@ -101,7 +103,8 @@ debs=("$scratch"/out/kestrelwave_*.deb)
 shopt -u nullglob
 [ ${#debs[@]} -eq 1 ] || die "expected one kestrelwave_*.deb, found ${#debs[@]}"
 deb=${debs[0]}
-arch=$(dpkg --print-architecture)
+arch=${KW_PACKAGE_ARCHITECTURE:-$(dpkg --print-architecture)}
+runner=${KW_PACKAGE_RUNNER:-}
 [ "$(basename "$deb")" = "kestrelwave_${version}_${arch}.deb" ] ||
     fail "package file is $(basename "$deb"), expected kestrelwave_${version}_${arch}.deb"
 pass "built $(basename "$deb")"
@@ -297,13 +300,13 @@ fi
 
 # --- the installed binary ----------------------------------------------------
 # Without a terminal it must refuse to start rather than draw into a pipe.
-timeout 10 "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
+timeout 10 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
 status=$?
 [ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
 
 # In a pseudo-terminal of 80x25: title page, description page, menu, option 4.
 cat >"$scratch/run.sh" <<EOF
-"$binary"
+$runner "$binary"
 echo \$? >"$scratch/status.tmp" && mv "$scratch/status.tmp" "$scratch/status"
 EOF
 tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kw "sh $scratch/run.sh" ||

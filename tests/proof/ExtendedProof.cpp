@@ -4,8 +4,8 @@
 //    comparisons, conversion from single), with operands chosen to give
 //    ties, heavy cancellation, subnormal and huge singles and the overflow
 //    edge of the store;
-//  - random computeFocus calls, native against portable (results, or the
-//    error and location of the fault);
+//  - random computeFocus calls, portable against the same steps in MPFR and
+//    against native (results, or the error and location of the fault);
 //  - random sweep rows: the six values of each row, native against portable,
 //    and the row text against the printf-built text of the previous
 //    formatter.
@@ -158,7 +158,7 @@ struct MpfrValue {
     }
 };
 
-bool sameBits(const ExtendedBits& a, const ExtendedBits& b) {
+[[maybe_unused]] bool sameBits(const ExtendedBits& a, const ExtendedBits& b) {
     if (a.kind != b.kind) return false;
     if (a.kind == Kind::notANumber) return true;
     if (a.negative != b.negative) return false;
@@ -325,39 +325,38 @@ ExtendedBits storeOperand(Random& r) {
     }
 }
 
+// The store in MPFR: the overflow error (as -6) from the threshold on,
+// otherwise 24 bits, or a whole multiple of 2^-149 below 2^-126, ties to even.
+std::int64_t mpfrStore(const MpfrValue& value) {
+    MpfrValue limit;
+    limit.set(kw::singleOverflowThresholdBits);
+    MpfrValue magnitude;
+    mpfr_abs(magnitude.v, value.v, MPFR_RNDN);
+    if (mpfr_greaterequal_p(magnitude.v, limit.v)) return -kw::error::overflow;
+    mpfr_t single;
+    mpfr_init2(single, 200);
+    if (mpfr_cmp_ui_2exp(magnitude.v, 1, -126) < 0) {
+        mpfr_mul_2si(single, value.v, 149, MPFR_RNDN);
+        mpfr_rint(single, single, MPFR_RNDN);
+        mpfr_mul_2si(single, single, -149, MPFR_RNDN);
+    } else {
+        mpfr_prec_round(single, 24, MPFR_RNDN);
+        mpfr_set(single, value.v, MPFR_RNDN);
+    }
+    const float f = mpfr_get_flt(single, MPFR_RNDN);
+    mpfr_clear(single);
+    return std::bit_cast<std::uint32_t>(f);
+}
+
 void checkStore(const ExtendedBits& a, Tally& tally) {
     const PortableExtended portable = PortableExtended::fromBits(a);
     const std::int64_t got = storeOutcome(portable);
     ++tally.done[storeCheck];
     if (got == -kw::error::overflow) ++tally.storeOverflows;
-    // MPFR: round to 24 bits with single's subnormals; beyond the threshold
-    // the overflow error.
     {
         MpfrValue value;
         value.set(a);
-        MpfrValue limit;
-        limit.set(kw::singleOverflowThresholdBits);
-        std::int64_t expected;
-        MpfrValue magnitude;
-        mpfr_abs(magnitude.v, value.v, MPFR_RNDN);
-        if (mpfr_greaterequal_p(magnitude.v, limit.v)) {
-            expected = -kw::error::overflow;
-        } else {
-            // 24 bits, or a whole multiple of 2^-149 below 2^-126, ties to even.
-            mpfr_t single;
-            mpfr_init2(single, 200);
-            if (mpfr_cmp_ui_2exp(magnitude.v, 1, -126) < 0) {
-                mpfr_mul_2si(single, value.v, 149, MPFR_RNDN);
-                mpfr_rint(single, single, MPFR_RNDN);
-                mpfr_mul_2si(single, single, -149, MPFR_RNDN);
-            } else {
-                mpfr_prec_round(single, 24, MPFR_RNDN);
-                mpfr_set(single, value.v, MPFR_RNDN);
-            }
-            const float f = mpfr_get_flt(single, MPFR_RNDN);
-            mpfr_clear(single);
-            expected = std::bit_cast<std::uint32_t>(f);
-        }
+        const std::int64_t expected = mpfrStore(value);
         if (expected != got) {
             char detail[160];
             std::snprintf(detail, sizeof detail, "mpfr %s: got %lld expected %lld", describe(a).c_str(),
@@ -472,16 +471,100 @@ std::string describe(const kw::BeamParameters& beam) {
     return text;
 }
 
-#if KW_HAVE_X87_EXTENDED
-void checkFocus(const kw::BeamParameters& beam, Tally& tally) {
-    const FocusOutcome native = outcomeOf([&] { return kw::computeFocusNative(beam, kw::programPi); });
-    const FocusOutcome portable = outcomeOf([&] { return kw::computeFocusPortable(beam, kw::programPi); });
-    ++tally.done[focusCheck];
-    ++tally.againstNative[focusCheck];
-    if (native.error) ++tally.faults;
-    if (!(native == portable)) mismatch(tally, focusCheck, describe(beam));
+// The focusing steps once more, in MPFR at 64 bits: the same order of
+// operations, divisors tested first, stores through mpfrStore, and the
+// location of each step for a fault.
+struct MpfrFault {
+    int error, location;
+};
+
+FocusOutcome mpfrFocus(const kw::BeamParameters& beam, float pi) {
+    MpfrValue lambda, f, d, w0, p, a, b, c, numerator, denominator;
+    mpfr_set_flt(lambda.v, beam.wavelength, MPFR_RNDN);
+    mpfr_set_flt(f.v, beam.efl, MPFR_RNDN);
+    mpfr_set_flt(d.v, beam.waistDistance, MPFR_RNDN);
+    mpfr_set_flt(w0.v, beam.waistRadius, MPFR_RNDN);
+    mpfr_set_flt(p.v, pi, MPFR_RNDN);
+    const mpfr_rnd_t n = MPFR_RNDN;
+    int location = 1000;
+    auto divide = [&](MpfrValue& out, const MpfrValue& x, const MpfrValue& y) {
+        if (mpfr_zero_p(y.v)) throw MpfrFault{kw::error::divisionByZero, location};
+        mpfr_div(out.v, x.v, y.v, n);
+    };
+    auto store = [&](const MpfrValue& x) {
+        const std::int64_t stored = mpfrStore(x);
+        if (stored < 0) throw MpfrFault{static_cast<int>(-stored), location};
+        return std::bit_cast<float>(static_cast<std::uint32_t>(stored));
+    };
+    auto limit = [](float v) { return v > 999999.0f ? 999999.0f : (v < -999999.0f ? -999999.0f : v); };
+    MpfrValue one;
+    mpfr_set_ui(one.v, 1, n);
+    FocusOutcome outcome;
+    try {
+        mpfr_sub(a.v, d.v, f.v, n);
+        mpfr_mul(denominator.v, a.v, a.v, n);
+        mpfr_mul(b.v, w0.v, w0.v, n);
+        mpfr_mul(b.v, b.v, p.v, n);
+        divide(b, b, lambda);
+        mpfr_mul(b.v, b.v, b.v, n);
+        mpfr_add(denominator.v, denominator.v, b.v, n);
+        mpfr_mul(numerator.v, f.v, f.v, n);
+        mpfr_sub(a.v, d.v, f.v, n);
+        mpfr_mul(numerator.v, numerator.v, a.v, n);
+        divide(numerator, numerator, denominator);
+        mpfr_add(numerator.v, f.v, numerator.v, n);
+        outcome.result.newWaistDistance = limit(store(numerator));
+
+        location = 1010;
+        divide(a, one, f);
+        divide(b, one, d);
+        mpfr_sub(a.v, a.v, b.v, n);
+        const float t = store(a);
+        if (t == 0) {
+            outcome.result.geometricFocus = 999999.0f;
+        } else {
+            mpfr_set_flt(a.v, t, n);
+            divide(a, one, a);
+            outcome.result.geometricFocus = limit(store(a));
+        }
+
+        location = 1020;
+        mpfr_mul(c.v, f.v, f.v, n);
+        mpfr_mul(b.v, w0.v, p.v, n);
+        divide(b, b, lambda);
+        mpfr_mul(b.v, b.v, b.v, n);
+        divide(b, b, c);
+        mpfr_mul(c.v, w0.v, w0.v, n);
+        divide(a, d, f);
+        mpfr_sub(a.v, one.v, a.v, n);
+        mpfr_mul(a.v, a.v, a.v, n);
+        divide(a, a, c);
+        mpfr_add(a.v, a.v, b.v, n);
+        const float q = store(a);
+        mpfr_set_flt(a.v, q, n);
+        divide(a, one, a);
+        mpfr_sqrt(a.v, a.v, n);
+        outcome.result.newWaistRadius = limit(store(a));
+    } catch (const MpfrFault& fault) {
+        outcome.error = fault.error;
+        outcome.location = fault.location;
+    }
+    return outcome;
 }
 
+void checkFocus(const kw::BeamParameters& beam, Tally& tally) {
+    const FocusOutcome portable = outcomeOf([&] { return kw::computeFocusPortable(beam, kw::programPi); });
+    ++tally.done[focusCheck];
+    if (portable.error) ++tally.faults;
+    if (!(mpfrFocus(beam, kw::programPi) == portable)) mismatch(tally, focusCheck, "mpfr " + describe(beam));
+#if KW_HAVE_X87_EXTENDED
+    const FocusOutcome native = outcomeOf([&] { return kw::computeFocusNative(beam, kw::programPi); });
+    ++tally.againstNative[focusCheck];
+    if (!(native == portable)) mismatch(tally, focusCheck, "x87 " + describe(beam));
+#endif
+}
+
+#if KW_HAVE_X87_EXTENDED
 // The field text of the previous formatter: glibc's %.17Le digits of the
 // x87 value, then the same rounding and layout rules on characters.
 std::string previousFieldText(int integerPlaces, int fractionPlaces, long double value) {
@@ -640,8 +723,8 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
         checkCompare(a, r.coin() ? a : partnerFor(a, r, true), tally);
         checkSingle(anySingle(r), tally);
     }
-#if KW_HAVE_X87_EXTENDED
     for (std::uint64_t i = share(options.focus); i > 0; --i) checkFocus(randomBeam(r), tally);
+#if KW_HAVE_X87_EXTENDED
     const std::uint64_t rows = share(options.rows);
     for (std::uint64_t done = 0; done < rows;) done += checkSweep(r, rows - done, tally);
 #endif

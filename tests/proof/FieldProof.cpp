@@ -25,9 +25,11 @@
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 #include "console/Mask.h"
+#include "DecimalReference.h"
 
 namespace {
 
+using namespace kwref;
 using kw::Extended;
 using kw::ExtendedBits;
 using Kind = ExtendedBits::Kind;
@@ -44,98 +46,6 @@ struct Random {
     int between(int low, int high) { return low + below(high - low + 1); }
     bool coin() { return next() & 1; }
 };
-
-// ---- the reference
-
-// Adds one to the last digit; true on a carry out of the first (the string
-// is then all zeros).
-bool increment(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
-    }
-    return true;
-}
-
-// Exact decimal digits of a finite non-zero value: |value| = 0.digits x 10^point.
-struct Exact {
-    std::string digits;
-    int point;
-};
-
-Exact exactDigits(const ExtendedBits& bits) {
-    mpz_t n;
-    mpz_init_set_ui(n, 0);
-    mpz_import(n, 1, 1, sizeof bits.significand, 0, 0, &bits.significand);
-    int tenPower = 0;
-    if (bits.exponent >= 0) {
-        mpz_mul_2exp(n, n, static_cast<mp_bitcnt_t>(bits.exponent));
-    } else {
-        mpz_t five;
-        mpz_init(five);
-        mpz_ui_pow_ui(five, 5, static_cast<unsigned long>(-bits.exponent));
-        mpz_mul(n, n, five);
-        mpz_clear(five);
-        tenPower = bits.exponent;  // m / 2^k = m 5^k / 10^k
-    }
-    std::vector<char> buffer(mpz_sizeinbase(n, 10) + 2);
-    mpz_get_str(buffer.data(), 10, n);
-    mpz_clear(n);
-    Exact exact{buffer.data(), 0};
-    exact.point = static_cast<int>(exact.digits.size()) + tenPower;
-    return exact;
-}
-
-// 18 significant digits, ties to even.
-Exact eighteen(Exact exact) {
-    std::string& d = exact.digits;
-    if (d.size() <= 18) {
-        d.append(18 - d.size(), '0');
-        return exact;
-    }
-    const std::string rest = d.substr(18);
-    d.resize(18);
-    bool up;
-    if (rest[0] != '5')
-        up = rest[0] > '5';
-    else if (rest.find_first_not_of('0', 1) != std::string::npos)
-        up = true;
-    else
-        up = (d[17] - '0') % 2 == 1;
-    if (up && increment(d)) {
-        d = "1" + std::string(17, '0');
-        ++exact.point;
-    }
-    return exact;
-}
-
-// The field text from the digits of |value| (all of them, or the 18), half
-// up at F places, laid out as the masks want.
-std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int integerPlaces, int fractionPlaces,
-                      bool point) {
-    // Every digit from the units (or the first digit) down to 10^-F, then the next.
-    std::string kept;
-    auto digitAt = [&](int place) {  // place 0 = units
-        const int index = decimal.point - 1 - place;
-        return !zero && index >= 0 && index < static_cast<int>(decimal.digits.size()) ? decimal.digits[index] : '0';
-    };
-    const int top = zero ? 0 : std::max(decimal.point, 1) - 1;
-    for (int place = top; place >= -fractionPlaces; --place) kept += digitAt(place);
-    if (digitAt(-fractionPlaces - 1) >= '5' && increment(kept)) kept.insert(kept.begin(), '1');
-    std::string integer = kept.substr(0, kept.size() - static_cast<std::size_t>(fractionPlaces));
-    const std::string fraction = kept.substr(integer.size());
-    integer.erase(0, integer.find_first_not_of('0'));
-    const int places = integerPlaces - (negative ? 1 : 0);
-    const int excess = static_cast<int>(integer.size()) - places;
-    if (integer.empty() && places >= 1) integer = "0";
-    std::string body = (negative ? "-" : "") + integer + (point ? "." : "") + fraction;
-    const int width = integerPlaces + fractionPlaces + (point ? 1 : 0) + (excess > 0 ? excess : 0);
-    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
-    return excess > 0 ? "%" + body : body;
-}
 
 struct Shape {
     int integerPlaces, fractionPlaces;
@@ -156,28 +66,6 @@ Shape randomShape(Random& r) {
     if (s.integerPlaces == 0 && s.fractionPlaces == 0) s.integerPlaces = 1;
     if (s.integerPlaces == 0) s.point = true;  // ".##" is a field, "##" after nothing too
     return s;
-}
-
-// The free-format text with N digits.
-std::string freeFrom(const Exact& eighteenDigits, bool negative, int n) {
-    std::string kept = eighteenDigits.digits.substr(0, static_cast<std::size_t>(n));
-    int point = eighteenDigits.point;
-    if (eighteenDigits.digits[static_cast<std::size_t>(n)] >= '5' && increment(kept)) {
-        kept = "1" + std::string(static_cast<std::size_t>(n - 1), '0');
-        ++point;
-    }
-    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
-    const int count = static_cast<int>(kept.size());
-    std::string text = negative ? "-" : " ";
-    if (point >= count && point <= n)
-        text += kept + std::string(static_cast<std::size_t>(point - count), '0');
-    else if (point < count && count - point <= n)
-        text += point > 0 ? kept.substr(0, static_cast<std::size_t>(point)) + "." + kept.substr(static_cast<std::size_t>(point))
-                          : "." + std::string(static_cast<std::size_t>(-point), '0') + kept;
-    else
-        text += kept.substr(0, 1) + (count > 1 ? "." + kept.substr(1) : "") + (point - 1 >= 0 ? "E+" : "E-") +
-                std::to_string(std::abs(point - 1));
-    return text + " ";
 }
 
 // ---- the checks
@@ -204,7 +92,7 @@ void fail(Tally& tally, const std::string& what) {
 bool checkField(const Shape& shape, Extended value, Tally& tally) {
     const ExtendedBits bits = kw::binaryForm(value);
     const bool zero = bits.kind == Kind::zero;
-    const Exact exact = zero ? Exact{"0", 1} : exactDigits(bits);
+    const Exact exact = zero ? Exact{"0", 1} : exactDigits(bits.significand, bits.exponent);
     const std::string expected = fieldFrom(zero ? exact : eighteen(exact), bits.negative && !zero, zero,
                                            shape.integerPlaces, shape.fractionPlaces, shape.point);
     kw::FieldMask mask;
@@ -222,7 +110,7 @@ void checkFree(Extended value, Tally& tally) {
     const ExtendedBits bits = kw::binaryForm(value);
     if (bits.kind != Kind::finite) return;
     for (int n : {7, 16}) {
-        const std::string expected = freeFrom(eighteen(exactDigits(bits)), bits.negative, n);
+        const std::string expected = freeFrom(eighteen(exactDigits(bits.significand, bits.exponent)), bits.negative, n);
         const kw::Text got = kw::freeFormat(value, n);
         ++tally.freeTexts;
         if (got != expected)

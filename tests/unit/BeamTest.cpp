@@ -41,12 +41,17 @@ struct FloatingPointState {
     int faultFlags;
 
     static FloatingPointState now() {
+#if defined(__x86_64__)
         std::fenv_t env;
         std::fegetenv(&env);
         // glibc's x86-64 fenv_t: the x87 control word and MXCSR; the low six
         // MXCSR bits are status flags, covered by faultFlags.
         return {std::fegetround(), env.__control_word, env.__mxcsr & ~0x3Fu,
                 std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW)};
+#else
+        // No x87 unit: the rounding mode and the sticky flags are the state.
+        return {std::fegetround(), 0, 0, std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW)};
+#endif
     }
     bool operator==(const FloatingPointState&) const = default;
 };

@@ -1,0 +1,269 @@
+// What the portable arithmetic and the integer number texts cost:
+//  - computeFocus in the native x87 type, in the integer extended type, and
+//    the same steps with GNU MPFR at 64-bit precision;
+//  - one table row of six masked fields, written into a buffer, as Text
+//    pieces, and by the previous printf-based formatter;
+//  - the five free-format texts of a single-point report, now and by printf.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if __has_include(<mpfr.h>) && !defined(KW_BENCH_WITHOUT_MPFR)
+#include <cstdint>
+#include <mpfr.h>
+#define KW_BENCH_MPFR 1
+#endif
+
+#include "console/FreeFormat.h"
+#include "console/Mask.h"
+#include "model/Beam.h"
+#include "model/SingleStore.h"
+
+namespace {
+
+using kw::BeamParameters;
+using kw::FocusResult;
+
+constexpr std::array<BeamParameters, 7> inputs{{
+    {0.0006328f, 100.0f, 1000.0f, 0.5f},
+    {0.0006328f, 100.0f, 50.0f, 0.5f},
+    {0.0006328f, 100.0f, 100.0f, 0.5f},
+    {0.0006328f, 100.0f, 100.001f, 0.0001f},
+    {0.0006328f, 100.0f, 99.999f, 0.0001f},
+    {0.0006328f, -100.0f, 1000.0f, 0.5f},
+    {0.0106f, 50.0f, 2000.0f, 5.0f},
+}};
+
+template <FocusResult (*focus)(const BeamParameters&, float)>
+void focusIn(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        BeamParameters beam = inputs[i++ % inputs.size()];
+        benchmark::DoNotOptimize(beam);
+        FocusResult result = focus(beam, kw::programPi);
+        benchmark::DoNotOptimize(result);
+    }
+}
+#if KW_HAVE_X87_EXTENDED
+BENCHMARK(focusIn<kw::computeFocusNative>)->Name("computeFocusNativeX87");
+#endif
+BENCHMARK(focusIn<kw::computeFocusPortable>)->Name("computeFocusPortable");
+
+#ifdef KW_BENCH_MPFR
+// The same steps with MPFR values of 64 bits (no fault checks: the inputs
+// here never fault), stores through mpfr_get_flt.
+struct MpfrFocus {
+    mpfr_t lambda, f, d, w0, p, a, b, c, num, den;
+    MpfrFocus() {
+        for (mpfr_t* x : {&lambda, &f, &d, &w0, &p, &a, &b, &c, &num, &den}) mpfr_init2(*x, 64);
+    }
+    ~MpfrFocus() {
+        for (mpfr_t* x : {&lambda, &f, &d, &w0, &p, &a, &b, &c, &num, &den}) mpfr_clear(*x);
+    }
+    FocusResult run(const BeamParameters& beam, float pi) {
+        const mpfr_rnd_t n = MPFR_RNDN;
+        mpfr_set_flt(lambda, beam.wavelength, n);
+        mpfr_set_flt(f, beam.efl, n);
+        mpfr_set_flt(d, beam.waistDistance, n);
+        mpfr_set_flt(w0, beam.waistRadius, n);
+        mpfr_set_flt(p, pi, n);
+        FocusResult r;
+        mpfr_sub(a, d, f, n);
+        mpfr_mul(den, a, a, n);
+        mpfr_mul(b, w0, w0, n);
+        mpfr_mul(b, b, p, n);
+        mpfr_div(b, b, lambda, n);
+        mpfr_mul(b, b, b, n);
+        mpfr_add(den, den, b, n);
+        mpfr_mul(num, f, f, n);
+        mpfr_mul(num, num, a, n);
+        mpfr_div(num, num, den, n);
+        mpfr_add(num, f, num, n);
+        r.newWaistDistance = mpfr_get_flt(num, n);
+        mpfr_ui_div(a, 1, f, n);
+        mpfr_ui_div(b, 1, d, n);
+        mpfr_sub(a, a, b, n);
+        const float t = mpfr_get_flt(a, n);
+        mpfr_set_flt(a, t, n);
+        mpfr_ui_div(a, 1, a, n);
+        r.geometricFocus = t == 0 ? 999999.0f : mpfr_get_flt(a, n);
+        mpfr_mul(c, f, f, n);
+        mpfr_mul(b, w0, p, n);
+        mpfr_div(b, b, lambda, n);
+        mpfr_mul(b, b, b, n);
+        mpfr_div(b, b, c, n);
+        mpfr_mul(c, w0, w0, n);
+        mpfr_div(a, d, f, n);
+        mpfr_ui_sub(a, 1, a, n);
+        mpfr_mul(a, a, a, n);
+        mpfr_div(a, a, c, n);
+        mpfr_add(a, a, b, n);
+        mpfr_set_flt(a, mpfr_get_flt(a, n), n);
+        mpfr_ui_div(a, 1, a, n);
+        mpfr_sqrt(a, a, n);
+        r.newWaistRadius = mpfr_get_flt(a, n);
+        return r;
+    }
+};
+
+void computeFocusMpfr(benchmark::State& state) {
+    MpfrFocus focus;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        BeamParameters beam = inputs[i++ % inputs.size()];
+        benchmark::DoNotOptimize(beam);
+        FocusResult result = focus.run(beam, kw::programPi);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(computeFocusMpfr);
+#endif
+
+// ---- the previous formatter, for comparison: glibc's digits, then strings
+#if KW_NATIVE_EXTENDED
+
+struct PreviousDigits {
+    char digits[18];
+    int exponent;
+};
+
+PreviousDigits previousDigits(long double value) {
+    PreviousDigits result{};
+    if (value == 0) {
+        std::memset(result.digits, '0', sizeof result.digits);
+        result.exponent = 1;
+        return result;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
+    result.digits[0] = buffer[0];
+    std::memcpy(result.digits + 1, buffer + 2, 17);
+    result.exponent = std::atoi(buffer + 20) + 1;
+    return result;
+}
+
+std::string previousField(int integerPlaces, int fractionPlaces, long double value) {
+    const bool negative = value < 0;
+    const PreviousDigits decimal = previousDigits(value);
+    auto digitAt = [&](int place) {
+        const int index = decimal.exponent - 1 - place;
+        return index >= 0 && index < 18 ? decimal.digits[index] : '0';
+    };
+    const int topPlace = (decimal.exponent > 1 ? decimal.exponent : 1) - 1;
+    std::string kept;
+    for (int place = topPlace; place >= -fractionPlaces; --place) kept += digitAt(place);
+    if (digitAt(-fractionPlaces - 1) >= '5') {
+        auto index = kept.size();
+        while (index > 0 && kept[index - 1] == '9') kept[--index] = '0';
+        if (index > 0)
+            ++kept[index - 1];
+        else
+            kept.insert(kept.begin(), '1');
+    }
+    const auto fractionStart = kept.size() - static_cast<std::size_t>(fractionPlaces);
+    std::string integerDigits = kept.substr(0, fractionStart);
+    integerDigits.erase(0, integerDigits.find_first_not_of('0'));
+    const std::string fractionDigits = kept.substr(fractionStart);
+    const int digitPlaces = integerPlaces - (negative ? 1 : 0);
+    const int excess = static_cast<int>(integerDigits.size()) - digitPlaces;
+    if (integerDigits.empty() && digitPlaces >= 1) integerDigits.assign(1, '0');
+    std::string body = negative ? "-" : "";
+    body += integerDigits;
+    body += '.';
+    body += fractionDigits;
+    const int width = integerPlaces + fractionPlaces + 1 + (excess > 0 ? excess : 0);
+    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
+    if (excess > 0) body.insert(0, 1, '%');
+    return body;
+}
+
+#endif
+
+const char* const distanceMask = "######.###  #######.####   #######.####  #######.####    ####.####   ###.######";
+
+// Rows of the distance table from 1 to 1000 in steps of 1.
+std::array<std::array<kw::Extended, 6>, 1000> rowValues() {
+    std::array<std::array<kw::Extended, 6>, 1000> rows;
+    BeamParameters beam{0.0006328f, 100.0f, 1.0f, 0.5f};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        beam.waistDistance = static_cast<float>(i + 1);
+        const FocusResult f = kw::computeFocus(beam, kw::programPi);
+        rows[i] = {beam.waistDistance, f.newWaistDistance, f.geometricFocus, kw::focalShift(f),
+                   kw::distanceFromEfl(f, beam.efl), f.newWaistRadius};
+    }
+    return rows;
+}
+
+void maskedRowIntoBuffer(benchmark::State& state) {
+    const auto rows = rowValues();
+    kw::FieldMask mask;
+    const kw::Text rowMask = distanceMask;
+    char row[6 * kw::FieldMask::rowPieceCapacity];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        mask.useMask(rowMask);
+        std::size_t length = 0;
+        for (const kw::Extended& value : rows[i++ % rows.size()])
+            length += mask.formatField(value, row + length, kw::FieldMask::rowPieceCapacity);
+        benchmark::DoNotOptimize(row);
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(maskedRowIntoBuffer);
+
+void maskedRowAsTexts(benchmark::State& state) {
+    const auto rows = rowValues();
+    kw::FieldMask mask;
+    const kw::Text rowMask = distanceMask;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        mask.useMask(rowMask);
+        std::array<kw::Text, 6> pieces;
+        const auto& values = rows[i++ % rows.size()];
+        for (std::size_t k = 0; k < 6; ++k) pieces[k] = mask.formatField(values[k]);
+        benchmark::DoNotOptimize(pieces);
+    }
+}
+BENCHMARK(maskedRowAsTexts);
+
+#if KW_NATIVE_EXTENDED
+void maskedRowPreviousPrintf(benchmark::State& state) {
+    const auto rows = rowValues();
+    static const int integerPlaces[6] = {6, 7, 7, 7, 4, 3}, fractionPlaces[6] = {3, 4, 4, 4, 4, 6};
+    static const char* literals[6] = {"  ", "   ", "  ", "    ", "   ", ""};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::array<std::string, 6> pieces;
+        const auto& values = rows[i++ % rows.size()];
+        for (std::size_t k = 0; k < 6; ++k) {
+            pieces[k] = previousField(integerPlaces[k], fractionPlaces[k], values[k]);
+            pieces[k] += literals[k];
+        }
+        benchmark::DoNotOptimize(pieces);
+    }
+}
+BENCHMARK(maskedRowPreviousPrintf);
+#endif
+
+void freeFormatFive(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        BeamParameters beam = inputs[i++ % inputs.size()];
+        benchmark::DoNotOptimize(beam);
+        const FocusResult r = kw::computeFocus(beam, kw::programPi);
+        std::array<kw::Text, 5> texts{kw::freeFormat(r.newWaistDistance, 7), kw::freeFormat(r.geometricFocus, 7),
+                                      kw::freeFormat(kw::focalShift(r), 7),
+                                      kw::freeFormat(kw::distanceFromEfl(r, beam.efl), 7),
+                                      kw::freeFormat(r.newWaistRadius, 7)};
+        benchmark::DoNotOptimize(texts);
+    }
+}
+BENCHMARK(freeFormatFive);
+
+}  // namespace
