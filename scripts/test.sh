@@ -6,6 +6,8 @@
 #   clang     clang, -O2 -g, warnings as errors: the tests less the slow checks
 #   sanitize  GCC with ASan + UBSan and _GLIBCXX_ASSERTIONS: the tests less the
 #             slow checks
+#   arm64     the arm64 cross build (Debian's cross toolchain), its tests
+#             and package test under qemu-user: scripts/test-arm64.sh
 #   package   the package preset (program only, Debian's build and hardening
 #             flags), warnings as errors: the README's cpack, the package test
 #             (lintian, hardening, an install and a run), a plain cmake --install
@@ -70,6 +72,10 @@ stage_package() {
         check_plain_install build/package
 }
 
+stage_arm64() {
+    KW_JOBS=$jobs scripts/test-arm64.sh
+}
+
 # A plain cmake --install carries the program, its manual page, the README and
 # the licence as it is, and none of the package's own files.
 check_plain_install() {
@@ -90,7 +96,7 @@ check_plain_install() {
 
 # Every stage, in the order a full run takes them. A new stage is a function
 # stage_NAME above and its NAME here.
-all_stages=(plain release clang sanitize package)
+all_stages=(plain release clang sanitize package arm64)
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")

@@ -116,12 +116,15 @@ Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand)
            digits.substr(static_cast<std::size_t>(point));
 }
 
-Text extendedText(long double value) {
-    int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
-    // The 64-bit significand as a whole number: exact for x87 values.
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    return extendedDecimalText(std::signbit(value), exponent - 64, significand);
+Text extendedText(const Extended& value) {
+    const ExtendedBits bits = binaryForm(value);
+    switch (bits.kind) {
+        case ExtendedBits::Kind::zero: return bits.negative ? "-0" : "0";
+        case ExtendedBits::Kind::infinite: return bits.negative ? "-inf" : "inf";
+        case ExtendedBits::Kind::notANumber: return "nan";
+        case ExtendedBits::Kind::finite: break;
+    }
+    return extendedDecimalText(bits.negative, bits.exponent, bits.significand);
 }
 
 }  // namespace kw

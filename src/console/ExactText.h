@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "console/Extended.h"
 #include "console/Text.h"
 
 namespace kw {
@@ -15,7 +16,7 @@ Text shortestSingleText(float value);
 // exact value rounded to 21 significant digits, enough for a 64-bit
 // significand, without trailing zeros. Made from the binary form alone, so
 // every target that has the value gives the same text.
-Text extendedText(long double value);
+Text extendedText(const Extended& value);
 
 // The same for the value (-1)^negative x significand x 2^exponent.
 Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand);

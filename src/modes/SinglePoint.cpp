@@ -51,7 +51,7 @@ void runSinglePoint(Session& session) {
     step<410>();
 }
 
-std::array<long double, 5> singlePointResults(const FocusResult& focus, float efl) {
+std::array<Extended, 5> singlePointResults(const FocusResult& focus, float efl) {
     return {focus.newWaistDistance, focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, efl),
             focus.newWaistRadius};
 }

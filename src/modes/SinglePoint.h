@@ -17,6 +17,6 @@ inline constexpr std::array<const char*, 5> resultLabels{
 
 // The five results in the order of the lines: the three stored results and
 // the two derived values.
-std::array<long double, 5> singlePointResults(const FocusResult& focus, float efl);
+std::array<Extended, 5> singlePointResults(const FocusResult& focus, float efl);
 
 } // namespace kw

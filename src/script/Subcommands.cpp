@@ -12,6 +12,7 @@
 #include "console/FreeFormat.h"
 #include "console/NumberParse.h"
 #include "model/Beam.h"
+#include "model/SingleStore.h"
 #include "modes/PromptTable.h"
 #include "modes/SinglePoint.h"
 #include "modes/Sweep.h"
@@ -155,7 +156,7 @@ class LineFeedPort final : public PrinterPort {
 
 // The result screen's line from the label's column on, without the
 // trailing blanks.
-std::string resultLine(const char* label, long double value) {
+std::string resultLine(const char* label, const Extended& value) {
     std::string line = label;
     line.resize(static_cast<std::size_t>(resultValueColumn - resultLabelColumn), ' ');
     line += freeFormat(value, 7);
@@ -169,11 +170,11 @@ constexpr std::array<const char*, 5> csvResultColumns{"new_waist_distance", "geo
 
 // Stored values as the shortest text of their single, derived ones with
 // every digit their extended value needs.
-std::string csvRow(const std::vector<std::pair<bool, long double>>& values) {
+std::string csvRow(const std::vector<std::pair<bool, Extended>>& values) {
     std::string row;
     for (const auto& [stored, value] : values) {
         if (!row.empty()) row += ',';
-        row += stored ? shortestSingleText(static_cast<float>(value)) : extendedText(value);
+        row += stored ? shortestSingleText(storeSingle(value)) : extendedText(value);
     }
     return row + csvLineEnd;
 }

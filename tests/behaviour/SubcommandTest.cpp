@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ExtendedText.h"
 #include "Headless.h"
 #include "console/NumberParse.h"
 #include "model/Beam.h"
+#include "model/SingleStore.h"
 #include "modes/Sweep.h"
 #include "script/Subcommands.h"
 
@@ -341,13 +343,10 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-// The same value to the last bit, whatever padding the type's storage has:
-// for finite values, equal and with the same sign.
-bool sameBits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 // One field per value: stored ones read back with strtof, derived ones with
 // strtold, each to the very bits the calculation gave.
-void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<long double>& values,
+void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<Extended>& values,
                      const std::vector<bool>& stored) {
     ASSERT_EQ(fields.size(), values.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -355,10 +354,9 @@ void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<l
         char* end = nullptr;
         if (stored[i]) {
             const float back = std::strtof(fields[i].c_str(), &end);
-            EXPECT_TRUE(sameBits(back, static_cast<float>(values[i])));
+            EXPECT_TRUE(sameBits(back, storeSingle(values[i])));
         } else {
-            const long double back = std::strtold(fields[i].c_str(), &end);
-            EXPECT_TRUE(sameBits(back, values[i]));
+            EXPECT_TRUE(sameExtendedBits(readExtended(fields[i], &end), values[i]));
         }
         EXPECT_EQ(*end, '\0');
     }
@@ -402,13 +400,13 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         const SweepRange range{parseSingle(c.replies[3]), parseSingle(c.replies[4]),
                                parseSingle(c.replies[5])};
         FocusResult focus;
-        std::vector<std::array<long double, 6>> rows;
+        std::vector<std::array<Extended, 6>> rows;
         computeSweepRows(mode, beam, range, programPi, focus,
                          [&] { rows.push_back(sweepRowValues(beam.*mode.sweepVariable, focus, beam.efl)); });
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));
-            expectRoundTrip(records[r + 1], std::vector<long double>(rows[r].begin(), rows[r].end()),
+            expectRoundTrip(records[r + 1], std::vector<Extended>(rows[r].begin(), rows[r].end()),
                             {true, true, true, false, false, true});
         }
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "ExtendedText.h"
 #include "console/ExactText.h"
 
 namespace kw {
@@ -17,10 +18,6 @@ float singleFromBits(std::uint32_t bits) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-
-// Finite values: equal and with the same sign is the same value bit for bit,
-// whatever padding the storage has.
-bool sameValueBits(long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 TEST(ExactText, SinglesAreShortestAndReadBack) {
     struct Case {
@@ -60,10 +57,12 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         const float a = singleFromBits(static_cast<std::uint32_t>(random()));
         const float b = singleFromBits(static_cast<std::uint32_t>(random()));
         if (!std::isfinite(a) || !std::isfinite(b)) continue;
-        const long double difference = static_cast<long double>(a) - static_cast<long double>(b);
+        const Extended difference = Extended(a) - Extended(b);
         const Text text = extendedText(difference);
-        ASSERT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), difference)) << text;
+        ASSERT_TRUE(sameExtendedBits(readExtended(text), difference)) << text;
     }
+#if KW_HAVE_X87_EXTENDED
+    // The ends of the range, where long double is the extended format itself.
     const long double spread[] = {LDBL_MAX,
                                   -LDBL_MAX,
                                   LDBL_MIN,
@@ -72,9 +71,10 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
                                   -999899.0L,
                                   static_cast<long double>(103.829056f) - 111.111115f};
     for (long double value : spread) {
-        const Text text = extendedText(value);
-        EXPECT_TRUE(sameValueBits(std::strtold(text.c_str(), nullptr), value)) << text;
+        const Text text = extendedText(Extended(value));
+        EXPECT_TRUE(sameExtendedBits(readExtended(text), Extended(value))) << text;
     }
+#endif
     struct Case {
         long double value;
         const char* text;
@@ -93,7 +93,7 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         {0x1p90L, "1.2379400392853802749e+27"},
         {0.00001L, "0.00000999999999999999999995"},
     };
-    for (const Case& c : cases) EXPECT_EQ(extendedText(c.value), c.text) << static_cast<double>(c.value);
+    for (const Case& c : cases) EXPECT_EQ(extendedText(Extended(c.value)), c.text) << static_cast<double>(c.value);
 }
 
 }  // namespace
