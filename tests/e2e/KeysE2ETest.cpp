@@ -167,6 +167,9 @@ TEST(TerminalDescriptions, Vt100PaddingIsNeverWrittenAsText) {
 // Run with too few file descriptors to read the terminal description: the
 // message says so, in the system's words.
 TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
+#ifdef KW_UNDER_EMULATOR
+    GTEST_SKIP() << "the emulator and its wrapper need more than five descriptors themselves";
+#endif
     // The program starts with standard input, output and error alone, as
     // from a shell; descriptors the test runner left open would count too.
     for (int fd = 3; fd < 1024; ++fd)

@@ -253,6 +253,11 @@ class EndingSignals : public testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
     const EndingSignal& ending = GetParam();
+#ifdef KW_UNDER_EMULATOR
+    // Sent to qemu-user, the host's last realtime signal does not reach the
+    // program as it does natively (the run goes on).
+    if (ending.signal == SIGRTMAX) GTEST_SKIP() << "the emulator does not pass this signal on";
+#endif
     PtyHarness pty;
     startAtMenu(pty);
     pty.type("12");  // in the middle of a reply
