@@ -95,7 +95,7 @@ inline std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int
     integer.erase(0, integer.find_first_not_of('0'));
     const int places = integerPlaces - (negative ? 1 : 0);
     const int excess = static_cast<int>(integer.size()) - places;
-    if (integer.empty() && places >= 1) integer = "0";
+    if (integer.empty() && places >= 1) integer.assign(1, '0');
     std::string body = (negative ? "-" : "") + integer + (point ? "." : "") + fraction;
     const int width = integerPlaces + fractionPlaces + (point ? 1 : 0) + (excess > 0 ? excess : 0);
     if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
@@ -107,7 +107,7 @@ inline std::string freeFrom(const Exact& eighteenDigits, bool negative, int n) {
     std::string kept = eighteenDigits.digits.substr(0, static_cast<std::size_t>(n));
     int point = eighteenDigits.point;
     if (eighteenDigits.digits[static_cast<std::size_t>(n)] >= '5' && increment(kept)) {
-        kept = "1" + std::string(static_cast<std::size_t>(n - 1), '0');
+        kept.assign(1, '1').append(static_cast<std::size_t>(n - 1), '0');
         ++point;
     }
     while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
@@ -115,12 +115,20 @@ inline std::string freeFrom(const Exact& eighteenDigits, bool negative, int n) {
     std::string text = negative ? "-" : " ";
     if (point >= count && point <= n)
         text += kept + std::string(static_cast<std::size_t>(point - count), '0');
+    // Appended piece by piece: "." plus a temporary trips a false
+    // -Wrestrict in GCC 12 at -O3.
+    else if (point < count && count - point <= n && point > 0)
+        text.append(kept, 0, static_cast<std::size_t>(point))
+            .append(1, '.')
+            .append(kept, static_cast<std::size_t>(point));
     else if (point < count && count - point <= n)
-        text += point > 0 ? kept.substr(0, static_cast<std::size_t>(point)) + "." + kept.substr(static_cast<std::size_t>(point))
-                          : "." + std::string(static_cast<std::size_t>(-point), '0') + kept;
-    else
-        text += kept.substr(0, 1) + (count > 1 ? "." + kept.substr(1) : "") + (point - 1 >= 0 ? "E+" : "E-") +
-                std::to_string(std::abs(point - 1));
+        text.append(1, '.').append(static_cast<std::size_t>(-point), '0').append(kept);
+    else {
+        text += kept[0];
+        if (count > 1) text.append(1, '.').append(kept, 1);
+        text += point - 1 >= 0 ? "E+" : "E-";
+        text += std::to_string(std::abs(point - 1));
+    }
     return text + " ";
 }
 

@@ -601,7 +601,7 @@ std::string previousFieldText(int integerPlaces, int fractionPlaces, long double
     const std::string fractionDigits = kept.substr(fractionStart);
     const int digitPlaces = integerPlaces - (negative ? 1 : 0);
     const int excess = static_cast<int>(integerDigits.size()) - digitPlaces;
-    if (integerDigits.empty() && digitPlaces >= 1) integerDigits = "0";
+    if (integerDigits.empty() && digitPlaces >= 1) integerDigits.assign(1, '0');
     std::string body = negative ? "-" : "";
     body += integerDigits + "." + fractionDigits;
     const int width = integerPlaces + fractionPlaces + 1 + (excess > 0 ? excess : 0);

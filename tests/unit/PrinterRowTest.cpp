@@ -113,7 +113,7 @@ const RowCase rowCases[] = {
      0,
      {"%1234567.000  ", "    105.2632   ", "    105.2632  ", "      0.0000    ", "   5.2632   ", "  0.042100"}},
     {"a row that fills the line: automatic line end, then an empty line", 0, {repeat(40, 'a'), repeat(40, 'b')}},
-    {"a row after a partly printed line", 50, {repeat(20, 'a'), repeat(20, 'b'), "\x1b" + repeat(5, 'c')}},
+    {"a row after a partly printed line", 50, {repeat(20, 'a'), repeat(20, 'b'), std::string("\x1b").append(5, 'c')}},
     {"a text over 80 wraps in place", 30, {repeat(170, 'w'), "x"}},
 };
 
