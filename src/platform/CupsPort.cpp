@@ -204,8 +204,7 @@ class CupsPort final : public PrinterPort {
         if (ipp_attribute_t* reasons =
                 ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
             for (int i = 0; i < ippGetCount(reasons); ++i) {
-                const char* reason = ippGetString(reasons, i, nullptr);
-                if (stateReasonIs(reason, "media-empty") || stateReasonIs(reason, "media-needed"))
+                if (reasonIsOutOfPaper(ippGetString(reasons, i, nullptr)))
                     return outOfPaperStatus();
             }
         }
@@ -239,6 +238,10 @@ bool stateReasonIs(const char* reason, std::string_view keyword) {
     if (text.size() < keyword.size() || text.substr(0, keyword.size()) != keyword) return false;
     const std::string_view suffix = text.substr(keyword.size());
     return suffix.empty() || suffix == "-error" || suffix == "-warning";
+}
+
+bool reasonIsOutOfPaper(const char* reason) {
+    return stateReasonIs(reason, "media-empty") || stateReasonIs(reason, "media-needed");
 }
 
 std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds) {

@@ -54,4 +54,8 @@ std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSecon
 // information.
 bool stateReasonIs(const char* reason, std::string_view keyword);
 
+// Whether a printer-state-reasons value means the printer is out of paper:
+// media-empty or media-needed, with a severity that counts.
+bool reasonIsOutOfPaper(const char* reason);
+
 }  // namespace kw

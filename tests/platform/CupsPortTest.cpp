@@ -475,15 +475,17 @@ TEST(CupsPrinterTimeout, ZeroTimeOutAgainstASchedulerThatNeverAnswersIsErrorTwen
 TEST(CupsPrinterReasons, SeverityErrorAndWarningCountReportDoesNot) {
     struct ReasonCase {
         const char* reason;
-        bool mediaEmpty;
+        bool outOfPaper;
     };
     constexpr ReasonCase cases[] = {
         {"media-empty", true},          {"media-empty-error", true},   {"media-empty-warning", true},
-        {"media-empty-report", false},  {"media-empty-other", false},  {"media-emptyish", false},
-        {"media", false},               {"none", false},               {nullptr, false},
+        {"media-needed", true},         {"media-needed-error", true},  {"media-needed-warning", true},
+        {"media-empty-report", false},  {"media-needed-report", false}, {"media-empty-other", false},
+        {"media-emptyish", false},      {"media-jam-error", false},    {"media", false},
+        {"none", false},                {nullptr, false},
     };
     for (const ReasonCase& c : cases)
-        EXPECT_EQ(stateReasonIs(c.reason, "media-empty"), c.mediaEmpty) << (c.reason ? c.reason : "(null)");
+        EXPECT_EQ(reasonIsOutOfPaper(c.reason), c.outOfPaper) << (c.reason ? c.reason : "(null)");
 }
 
 TEST(CupsPrinterTimeout, NoSchedulerAtAllTimesOut) {

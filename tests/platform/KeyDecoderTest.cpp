@@ -88,6 +88,11 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
          "c\xf4\x90\x80\x80"
          "d",
          {'b', 'c', 'd'}},
+        {"overlong three- and four-byte forms",
+         "\xe0\x80\xaf"
+         "e\xf0\x8f\xbf\xbf"
+         "f",
+         {'e', 'f'}},
         {"cut short by the pause", "7\xe2\x82", {'7'}},
         {"Esc alone", esc, {27}},
         {"Esc after text", "12" + esc, {'1', '2', 27}},

@@ -92,6 +92,7 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         {0x1p80L, "1.20892581961462917471e+24"},  // 25 digits: rounded, in exponent form
         {0x1p90L, "1.2379400392853802749e+27"},
         {0.00001L, "0.00000999999999999999999995"},
+        {131072.0L - 0x1p-16L, "131071.999984741210938"},  // 22 digits, an exact tie: to even
     };
     for (const Case& c : cases) EXPECT_EQ(extendedText(Extended(c.value)), c.text) << static_cast<double>(c.value);
 }
