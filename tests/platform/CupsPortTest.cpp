@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ErrorOf.h"
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
 #include "Headless.h"
@@ -42,16 +43,7 @@ using Seconds = std::chrono::duration<double>;
 
 std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
-// The error number a failure carries, 0 for none; compared with the numbers
-// the error screen shows (27 out of paper, 57 I/O error, 24 time-out).
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

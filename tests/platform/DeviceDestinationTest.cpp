@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "ErrorOf.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -25,14 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScopedEnvironment;
 
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 // The error the first character sent to `path` gives, 0 for none.
 int firstCharacterError(const std::string& path) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ErrorOf.h"
 #include "MemoryPrinter.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -33,14 +34,7 @@ using test::MemoryPrinter;
 using test::ScopedEnvironment;
 using SteadyClock = std::chrono::steady_clock;
 
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 std::unique_ptr<PrinterPort> portFor(const std::string& path, const char* timeout) {
     ScopedEnvironment printer(printerVariable, path);

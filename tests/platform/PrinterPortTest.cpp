@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "ErrorOf.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -30,16 +31,7 @@ namespace fs = std::filesystem;
 
 std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
-// The error number a failure carries, 0 for none; compared with the numbers
-// the error screen shows (27 out of paper, 57 I/O error, 24 time-out).
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

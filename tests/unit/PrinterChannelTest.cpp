@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ErrorOf.h"
 #include "Headless.h"
 #include "MemoryPrinter.h"
 #include "console/Failure.h"
@@ -22,15 +23,7 @@ const std::string crlf = "\r\n";
 // Error numbers are compared as the error screen shows them: 27 out of
 // paper, 57 I/O error, 24 time-out, 6 overflow.
 
-// Runs an action and gives the error number it raised, 0 for none.
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 // A channel whose printer line already holds `column` characters; the
 // capture starts empty after that.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ErrorOf.h"
 #include "MemoryPrinter.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -58,14 +59,7 @@ struct Outcome {
     int column = 0;
 };
 
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 // The reference: printerText of each text, then printerNewLine, on a
 // printer that takes `budget` more characters.

@@ -2,20 +2,14 @@
 
 #include <limits>
 
+#include "ErrorOf.h"
 #include "console/Failure.h"
 #include "console/Screen.h"
 
 namespace kw {
 namespace {
 
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.errorNumber();
-    }
-    return 0;
-}
+using test::errorOf;
 
 struct CursorCase {
     const char* name;
