@@ -48,12 +48,7 @@ TEST(DeviceDestinationE2E, MissingDeviceUnderDevIsErrorTwentyFourAndStaysMissing
 
     ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
     pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
-    pty.type("4\r");
-    ExitStatus status;
-    ASSERT_TRUE(pty.waitForExit(status));
-    EXPECT_TRUE(status.exited);
-    EXPECT_EQ(status.code, 0);
+    endFromMenu(pty);
 }
 
 }  // namespace

@@ -353,12 +353,7 @@ TEST(Readme, RunScriptBuildsAndStartsTheProgram) {
     pty.pressEnter();
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
     pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
-    pty.type("4\r");
-    ExitStatus status;
-    ASSERT_TRUE(pty.waitForExit(status));
-    EXPECT_TRUE(status.exited);
-    EXPECT_EQ(status.code, 0);
+    endFromMenu(pty);
 }
 
 // --- the manual page -----------------------------------------------------

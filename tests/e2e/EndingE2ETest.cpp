@@ -37,16 +37,6 @@ constexpr const char* closingPrompt = "Press <ENTER> to return to main menu ? ";
 constexpr const char* millionRowTable = "2\r.0006328\r100\r.5\r1\r1000000\r1\ry\r";
 constexpr std::size_t headerLines = 8;  // title, empty, three parameters, empty, two headings
 
-void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {},
-                 const std::vector<std::string>& command = {}) {
-    pty.start(environment, command);
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 10, menuPrompt));
-}
-
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

@@ -23,15 +23,6 @@ const std::string ss3 = "\x1bO";
 constexpr int menuRow = 23;
 constexpr int menuReplyColumn = 10 + 37;  // after "Enter Number of Option you Require ? "
 
-void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {}) {
-    pty.start(environment);
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(menuRow, 10, "Enter Number of Option you Require ? "));
-}
-
 bool cursorAt(const PtyHarness& pty, int row, int column) {
     const CursorState cursor = pty.cursor();
     return cursor.row == row && cursor.column == column && cursor.visible;

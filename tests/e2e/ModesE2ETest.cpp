@@ -15,15 +15,6 @@ namespace {
 
 using namespace kw::e2e;
 
-void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {}) {
-    pty.start(environment);
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
-}
-
 // One prompt of a mode's entry screen (all stand at column 10) and the reply
 // to type there.
 struct Reply {
@@ -159,12 +150,7 @@ TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
     for (int row : {21, 22, 24}) EXPECT_EQ(pty.textAt(row, 1, 80), std::string(80, ' ')) << row;
 
     pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
-    pty.type("4\r");
-    ExitStatus status;
-    ASSERT_TRUE(pty.waitForExit(status));
-    EXPECT_TRUE(status.exited);
-    EXPECT_EQ(status.code, 0);
+    endFromMenu(pty);
 
     const std::string printed = readFile(path);
     unlink(path);

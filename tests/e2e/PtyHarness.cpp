@@ -423,4 +423,23 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment,
+                 const std::vector<std::string>& command) {
+    pty.start(environment, command);
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+}
+
+void endFromMenu(PtyHarness& pty) {
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+}
+
 }  // namespace kw::e2e

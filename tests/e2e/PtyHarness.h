@@ -129,6 +129,14 @@ class PtyHarness {
 };
 
 // Field-by-field comparison of terminal modes, with a readable difference.
+// Starts the program (or another command) and presses Enter through the two
+// opening pages to the main menu.
+void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {},
+                 const std::vector<std::string>& command = {});
+
+// At the main menu, option 4: the program ends, with status 0.
+void endFromMenu(PtyHarness& pty);
+
 testing::AssertionResult sameModes(const termios& expected, const termios& actual);
 
 // The median of a set of durations.

@@ -101,7 +101,7 @@ testing::AssertionResult waitForMenu(PtyHarness& pty) {
 }
 
 // Starts the program and goes through the two opening pages to the menu.
-void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {}) {
+void startAtMenuCheckingPages(PtyHarness& pty, const std::vector<std::string>& environment = {}) {
     pty.start(environment);
     ASSERT_TRUE(waitForTitlePage(pty));
     pty.pressEnter();
@@ -194,7 +194,7 @@ class MenuColours : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(MenuColours, EveryCellIsBrightWhiteOnBlue) {
     PtyHarness pty;
-    startAtMenu(pty, {std::string("TERM=") + GetParam().term});
+    startAtMenuCheckingPages(pty, {std::string("TERM=") + GetParam().term});
     EXPECT_TRUE(everyCellLooks(pty, GetParam().foreground, 4, GetParam().bold));
 }
 
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, MenuColours,
 
 TEST(ErrorScreen, OverflowingMenuReplyShowsErrorSixAtLocation185ThenTheMenu) {
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     pty.type("1e39");
     pty.pressEnter();
     const auto errorRows = expectedScreen({
@@ -223,7 +223,7 @@ TEST(ErrorScreen, OverflowingMenuReplyShowsErrorSixAtLocation185ThenTheMenu) {
 
 TEST(Ending, OptionFourLeavesTheMenuInViewAndTheTerminalAsItWas) {
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     pty.type("4");
     pty.pressEnter();
     ExitStatus status;
@@ -259,7 +259,7 @@ TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
     if (ending.signal == SIGRTMAX) GTEST_SKIP() << "the emulator does not pass this signal on";
 #endif
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     pty.type("12");  // in the middle of a reply
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "12"));
     if (ending.typed != nullptr)
@@ -296,7 +296,7 @@ class CrashSignals : public testing::TestWithParam<int> {};
 
 TEST_P(CrashSignals, RestoreTheTerminalAndStillDieOfTheSignal) {
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     pty.sendSignal(GetParam());
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignals,
 
 TEST(Keys, CharactersAreEchoedAsCodePage437Glyphs) {
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     // Ctrl-A is code 1, shown as its glyph; UTF-8 input maps to the code page
     // (e-acute, a shade block); a character the code page lacks gives code 0,
     // shown blank.
@@ -333,7 +333,7 @@ TEST(Keys, CharactersAreEchoedAsCodePage437Glyphs) {
 
 TEST(Keys, EscErasesTheWholeEchoAtOnce) {
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     pty.type("123");
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "123"));
     const auto pressed = std::chrono::steady_clock::now();
@@ -359,7 +359,7 @@ TEST(Keys, BackspaceDeleteAndLeftEachRemoveTheLastCharacter) {
     };
     const EraseKey keys[] = {{"Backspace (BS)", "\x08"}, {"Delete (DEL)", "\x7f"}, {"Left", "\x1bOD"}};
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     for (const EraseKey& key : keys) {
         SCOPED_TRACE(key.name);
         pty.type("78");
@@ -377,7 +377,7 @@ TEST(Keys, BackspaceAcrossTheRowBoundaryRedrawsBothRows) {
     // The reply wraps from column 80 of row 23 to row 24; Backspace takes it
     // back across the boundary, and the terminal must show both rows anew.
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     const int onFirstRow = screenColumns - replyColumn + 1;  // 34
     const std::string reply = std::string(onFirstRow - 1, 'r') + "s" + "uv";
     pty.type(reply);
@@ -431,7 +431,7 @@ testing::AssertionResult waitForSmallWindowMessage(PtyHarness& pty, const Window
 
 TEST_P(SmallWindow, ShowsAMessageUntilEnlarged) {
     PtyHarness pty;
-    startAtMenu(pty);
+    startAtMenuCheckingPages(pty);
     pty.type("3");  // part of a reply, to see it come back
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "3"));
     pty.resize(GetParam().rows, GetParam().columns);
