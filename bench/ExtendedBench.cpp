@@ -20,6 +20,7 @@
 #define KW_BENCH_MPFR 1
 #endif
 
+#include "PreviousField.h"
 #include "console/FreeFormat.h"
 #include "console/Mask.h"
 #include "model/Beam.h"
@@ -125,66 +126,6 @@ void computeFocusMpfr(benchmark::State& state) {
 BENCHMARK(computeFocusMpfr);
 #endif
 
-// ---- the previous formatter, for comparison: glibc's digits, then strings
-#if KW_NATIVE_EXTENDED
-
-struct PreviousDigits {
-    char digits[18];
-    int exponent;
-};
-
-PreviousDigits previousDigits(long double value) {
-    PreviousDigits result{};
-    if (value == 0) {
-        std::memset(result.digits, '0', sizeof result.digits);
-        result.exponent = 1;
-        return result;
-    }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
-    result.digits[0] = buffer[0];
-    std::memcpy(result.digits + 1, buffer + 2, 17);
-    result.exponent = std::atoi(buffer + 20) + 1;
-    return result;
-}
-
-std::string previousField(int integerPlaces, int fractionPlaces, long double value) {
-    const bool negative = value < 0;
-    const PreviousDigits decimal = previousDigits(value);
-    auto digitAt = [&](int place) {
-        const int index = decimal.exponent - 1 - place;
-        return index >= 0 && index < 18 ? decimal.digits[index] : '0';
-    };
-    const int topPlace = (decimal.exponent > 1 ? decimal.exponent : 1) - 1;
-    std::string kept;
-    for (int place = topPlace; place >= -fractionPlaces; --place) kept += digitAt(place);
-    if (digitAt(-fractionPlaces - 1) >= '5') {
-        auto index = kept.size();
-        while (index > 0 && kept[index - 1] == '9') kept[--index] = '0';
-        if (index > 0)
-            ++kept[index - 1];
-        else
-            kept.insert(kept.begin(), '1');
-    }
-    const auto fractionStart = kept.size() - static_cast<std::size_t>(fractionPlaces);
-    std::string integerDigits = kept.substr(0, fractionStart);
-    integerDigits.erase(0, integerDigits.find_first_not_of('0'));
-    const std::string fractionDigits = kept.substr(fractionStart);
-    const int digitPlaces = integerPlaces - (negative ? 1 : 0);
-    const int excess = static_cast<int>(integerDigits.size()) - digitPlaces;
-    if (integerDigits.empty() && digitPlaces >= 1) integerDigits.assign(1, '0');
-    std::string body = negative ? "-" : "";
-    body += integerDigits;
-    body += '.';
-    body += fractionDigits;
-    const int width = integerPlaces + fractionPlaces + 1 + (excess > 0 ? excess : 0);
-    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
-    if (excess > 0) body.insert(0, 1, '%');
-    return body;
-}
-
-#endif
-
 const char* const distanceMask = "######.###  #######.####   #######.####  #######.####    ####.####   ###.######";
 
 // Rows of the distance table from 1 to 1000 in steps of 1.
@@ -242,7 +183,7 @@ void maskedRowPreviousPrintf(benchmark::State& state) {
         std::array<std::string, 6> pieces;
         const auto& values = rows[i++ % rows.size()];
         for (std::size_t k = 0; k < 6; ++k) {
-            pieces[k] = previousField(integerPlaces[k], fractionPlaces[k], values[k]);
+            pieces[k] = kwref::previousFieldText(integerPlaces[k], fractionPlaces[k], values[k]);
             pieces[k] += literals[k];
         }
         benchmark::DoNotOptimize(pieces);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "PreviousField.h"
 #include "console/Extended.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
@@ -565,50 +566,6 @@ void checkFocus(const kw::BeamParameters& beam, Tally& tally) {
 }
 
 #if KW_HAVE_X87_EXTENDED
-// The field text of the previous formatter: glibc's %.17Le digits of the
-// x87 value, then the same rounding and layout rules on characters.
-std::string previousFieldText(int integerPlaces, int fractionPlaces, long double value) {
-    const bool negative = value < 0;
-    char digits[18];
-    int point = 1;
-    if (value == 0) {
-        std::memset(digits, '0', 18);
-    } else {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.17Le", std::fabs(value));
-        digits[0] = buffer[0];
-        std::memcpy(digits + 1, buffer + 2, 17);
-        point = std::atoi(buffer + 20) + 1;
-    }
-    auto digitAt = [&](int place) {
-        const int index = point - 1 - place;
-        return index >= 0 && index < 18 ? digits[index] : '0';
-    };
-    const int topPlace = (point > 1 ? point : 1) - 1;
-    std::string kept;
-    for (int place = topPlace; place >= -fractionPlaces; --place) kept += digitAt(place);
-    if (digitAt(-fractionPlaces - 1) >= '5') {
-        auto index = kept.size();
-        while (index > 0 && kept[index - 1] == '9') kept[--index] = '0';
-        if (index > 0)
-            ++kept[index - 1];
-        else
-            kept.insert(kept.begin(), '1');
-    }
-    const auto fractionStart = kept.size() - static_cast<std::size_t>(fractionPlaces);
-    std::string integerDigits = kept.substr(0, fractionStart);
-    integerDigits.erase(0, integerDigits.find_first_not_of('0'));
-    const std::string fractionDigits = kept.substr(fractionStart);
-    const int digitPlaces = integerPlaces - (negative ? 1 : 0);
-    const int excess = static_cast<int>(integerDigits.size()) - digitPlaces;
-    if (integerDigits.empty() && digitPlaces >= 1) integerDigits.assign(1, '0');
-    std::string body = negative ? "-" : "";
-    body += integerDigits + "." + fractionDigits;
-    const int width = integerPlaces + fractionPlaces + 1 + (excess > 0 ? excess : 0);
-    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
-    return excess > 0 ? "%" + body : body;
-}
-
 // The rows of one random sweep, in one arithmetic: the six values of each
 // row, or the fault that ended it. The steps are those of the sweep modes.
 template <class X>
@@ -677,7 +634,7 @@ std::uint64_t checkSweep(Random& r, std::uint64_t rowsWanted, Tally& tally) {
         std::string text, previous;
         for (int k = 0; k < 6; ++k) {
             text += mask.formatField(kw::Extended(kw::nativeFromBits(portable.rows[i][k].bits())));
-            previous += previousFieldText(integerPlaces[distance ? 0 : 1][k], fractionPlaces[k], native.rows[i][k]) +
+            previous += kwref::previousFieldText(integerPlaces[distance ? 0 : 1][k], fractionPlaces[k], native.rows[i][k]) +
                         literals[distance ? 0 : 1][k];
         }
         ++tally.done[rowTextCheck];
