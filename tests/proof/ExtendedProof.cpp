@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "PreviousField.h"
+#include "Processes.h"
 #include "console/Extended.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
@@ -718,38 +719,10 @@ int main(int argc, char** argv) {
     }
 
     const auto started = std::chrono::steady_clock::now();
-    std::vector<std::pair<pid_t, int>> children;
-    for (unsigned p = 0; p < options.processes; ++p) {
-        int fds[2];
-        if (pipe(fds) != 0) return 3;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            Tally tally;
-            runShare(options, p, tally);
-            const ssize_t written = write(fds[1], &tally, sizeof tally);
-            _exit(written == static_cast<ssize_t>(sizeof tally) ? 0 : 1);
-        }
-        close(fds[1]);
-        children.emplace_back(pid, fds[0]);
-    }
+    const auto [parts, complete] = kwref::tallyInProcesses<Tally>(
+        options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
     Tally total;
-    bool complete = true;
-    for (auto [pid, fd] : children) {
-        Tally part;
-        std::size_t got = 0;
-        while (got < sizeof part) {
-            const ssize_t n = read(fd, reinterpret_cast<char*>(&part) + got, sizeof part - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        close(fd);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (got != sizeof part || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            complete = false;
-            continue;
-        }
+    for (const Tally& part : parts) {
         for (int c = 0; c < checkCount; ++c) {
             total.done[c] += part.done[c];
             total.againstNative[c] += part.againstNative[c];

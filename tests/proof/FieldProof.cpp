@@ -26,6 +26,7 @@
 #include "console/FreeFormat.h"
 #include "console/Mask.h"
 #include "DecimalReference.h"
+#include "Processes.h"
 
 namespace {
 
@@ -227,37 +228,10 @@ int main(int argc, char** argv) {
         if (name == "--seed") options.seed = value;
     }
     const auto started = std::chrono::steady_clock::now();
-    std::vector<std::pair<pid_t, int>> children;
-    for (unsigned p = 0; p < options.processes; ++p) {
-        int fds[2];
-        if (pipe(fds) != 0) return 3;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            Tally tally;
-            runShare(options, p, tally);
-            _exit(write(fds[1], &tally, sizeof tally) == static_cast<ssize_t>(sizeof tally) ? 0 : 1);
-        }
-        close(fds[1]);
-        children.emplace_back(pid, fds[0]);
-    }
+    const auto [parts, complete] = kwref::tallyInProcesses<Tally>(
+        options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
     Tally total;
-    bool complete = true;
-    for (auto [pid, fd] : children) {
-        Tally part;
-        std::size_t got = 0;
-        while (got < sizeof part) {
-            const ssize_t n = read(fd, reinterpret_cast<char*>(&part) + got, sizeof part - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        close(fd);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (got != sizeof part || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            complete = false;
-            continue;
-        }
+    for (const Tally& part : parts) {
         total.fields += part.fields;
         total.freeTexts += part.freeTexts;
         total.tieCases += part.tieCases;
