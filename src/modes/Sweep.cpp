@@ -84,7 +84,7 @@ public:
         session_.lineCounter = 2;
         computeSweepRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus, [&] {
             at(740);
-            const RowPieces& pieces = formatRow();
+            const RowPieces pieces = formatRow();
             if (!hardcopy) {
                 ++session_.lineCounter;
             } else {
@@ -141,32 +141,17 @@ private:
         printer_.printerNewLine();
     }
 
-    // A row is formatted once, into one buffer, and then written piece by
-    // piece, to the printer and to the screen.
-    struct RowPieces {
-        std::array<char, 6 * FieldMask::rowPieceCapacity> characters;
-        std::array<std::string_view, 6> texts;
-    };
+    // A row is formatted once and then written piece by piece, to the
+    // printer and to the screen.
+    using RowPieces = std::span<const std::string_view, 6>;
 
-    const RowPieces& formatRow() {
-        mask_.useMask(rowMask_);
-        const auto values = sweepRowValues(variable_, session_.focus, session_.beam.efl);
-        char* out = row_.characters.data();
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
-            // Six values of the sweeps always fit; anything else is a fault.
-            if (length > FieldMask::rowPieceCapacity) raiseError(error::textTooLong);
-            row_.texts[i] = std::string_view(out, length);
-            out += length;
-        }
-        return row_;
-    }
+    RowPieces formatRow() { return rows_.format(sweepRowValues(variable_, session_.focus, session_.beam.efl)); }
 
     // The row and its line end reach the printer together.
-    void printRow(const RowPieces& pieces) { printer_.printerRow(pieces.texts); }
+    void printRow(RowPieces pieces) { printer_.printerRow(pieces); }
 
-    void showRow(const RowPieces& pieces) {
-        for (const std::string_view piece : pieces.texts) screen_.printText(piece);
+    void showRow(RowPieces pieces) {
+        for (const std::string_view piece : pieces) screen_.printText(piece);
         screen_.newLine();
     }
 
@@ -188,9 +173,7 @@ private:
     Screen& screen_;
     PrinterChannel& printer_;
     float& variable_;
-    FieldMask mask_;
-    const Text rowMask_{mode_.rowMask};  // set as the mask of every row, without a new copy each time
-    RowPieces row_;
+    SweepRowFormatter rows_{mode_};
 };
 
 } // namespace
@@ -231,12 +214,17 @@ std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focu
             focus.newWaistRadius};
 }
 
-SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<Extended, 6>& values) {
-    FieldMask mask;
-    mask.useMask(mode.rowMask);
-    SweepRowPieces pieces;
-    for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = mask.formatField(values[i]);
-    return pieces;
+std::span<const std::string_view, 6> SweepRowFormatter::format(const std::array<Extended, 6>& values) {
+    mask_.useMask(rowMask_);
+    char* out = characters_.data();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
+        // Six values of the sweeps always fit; anything else is a fault.
+        if (length > FieldMask::rowPieceCapacity) raiseError(error::textTooLong);
+        texts_[i] = std::string_view(out, length);
+        out += length;
+    }
+    return texts_;
 }
 
 } // namespace kw

@@ -1,6 +1,10 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <span>
+#include <string_view>
+
+#include "console/Mask.h"
 
 #include "modes/ParameterEntry.h"
 #include "modes/Session.h"
@@ -47,10 +51,20 @@ void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRa
 // results and the two derived values.
 std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
 
-// A row formatted with the mode's row mask, one piece per field, each with
-// the blanks that follow its field.
-using SweepRowPieces = std::array<Text, 6>;
-SweepRowPieces formatSweepRow(const SweepMode& mode, const std::array<Extended, 6>& values);
+// A row formatted with the mode's row mask into one buffer, kept from row to
+// row: six pieces, each a field with the blanks that follow it, valid until
+// the next row.
+class SweepRowFormatter {
+public:
+    explicit SweepRowFormatter(const SweepMode& mode) : rowMask_(mode.rowMask) {}
+    std::span<const std::string_view, 6> format(const std::array<Extended, 6>& values);
+
+private:
+    FieldMask mask_;
+    const Text rowMask_;  // set as the mask of every row, without a new copy each time
+    std::array<char, 6 * FieldMask::rowPieceCapacity> characters_;
+    std::array<std::string_view, 6> texts_;
+};
 
 // Option 2 and option 3.
 inline void runDistanceSweep(Session& session) { runSweep(session, distanceSweep); }

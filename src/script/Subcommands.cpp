@@ -237,12 +237,12 @@ void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, 
         out.write(csvHeader(firstColumn));
     }
     FocusResult focus;
+    SweepRowFormatter rows(mode);
     const float& variable = beam.*mode.sweepVariable;
     computeSweepRows(mode, beam, range, programPi, focus, [&] {
         const auto values = sweepRowValues(variable, focus, beam.efl);
         if (command.format == Format::text) {
-            for (const Text& piece : formatSweepRow(mode, values)) printer.printerText(piece);
-            printer.printerNewLine();
+            printer.printerRow(rows.format(values));
         } else {
             out.write(csvRow({{true, values[0]},
                               {true, values[1]},
