@@ -63,6 +63,12 @@ GatheredResult PrinterPort::sendPieces(const PortPiece* pieces, std::size_t coun
     return result;
 }
 
+int PrinterChannel::beginPlan() {
+    pieces_.clear();
+    effects_.clear();
+    return column_;
+}
+
 void PrinterChannel::planLineEnd(int& column) {
     pieces_.push_back({lineEnd, sizeof lineEnd});
     effects_.push_back({0, true});
@@ -134,17 +140,13 @@ void PrinterChannel::sendPlan() {
 }
 
 void PrinterChannel::printerText(const Text& text) {
-    pieces_.clear();
-    effects_.clear();
-    int column = column_;
+    int column = beginPlan();
     planText(text, column);
     sendPlan();
 }
 
 void PrinterChannel::printerRow(std::span<const std::string_view> texts) {
-    pieces_.clear();
-    effects_.clear();
-    int column = column_;
+    int column = beginPlan();
     for (const std::string_view text : texts) planText(text, column);
     planLineEnd(column);
     sendPlan();
@@ -156,18 +158,14 @@ void PrinterChannel::printerNumber(Extended value) {
 }
 
 void PrinterChannel::printerNewLine() {
-    pieces_.clear();
-    effects_.clear();
-    int column = column_;
+    int column = beginPlan();
     planLineEnd(column);
     sendPlan();
 }
 
 void PrinterChannel::printerTab(int n) {
     const int target = (n >= 1 && n <= 256) ? ((n - 1) % lineWidth) + 1 : 1;
-    pieces_.clear();
-    effects_.clear();
-    int column = column_;
+    int column = beginPlan();
     if (column > target - 1) planLineEnd(column);
     if (column < target - 1) planCharacters(blankLine, static_cast<std::size_t>(target - 1 - column), column);
     sendPlan();

@@ -84,6 +84,8 @@ private:
 
     // Every operation plans the runs and line ends it would send one by
     // one, then hands them over at once.
+    // Starts an empty plan; gives the column it starts from.
+    int beginPlan();
     void planText(std::string_view text, int& column);
     void planCharacters(const char* data, std::size_t length, int& column);
     void planLineEnd(int& column);
