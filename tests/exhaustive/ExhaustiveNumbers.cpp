@@ -50,19 +50,6 @@ struct PowersOfFive {
 };
 const PowersOfFive fives;
 
-// Adds one to the last digit of a digit string; returns true on a carry out
-// of the first digit (the string is then all zeros).
-bool incrementDigits(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
-    }
-    return true;
-}
-
 class Reference {
    public:
     Reference() { mpz_init(number_); }
@@ -115,7 +102,7 @@ class Reference {
                 up = true;
             else
                 up = (digits[17] - '0') % 2 == 1;
-            if (up && incrementDigits(digits)) {
+            if (up && kwref::increment(digits)) {
                 digits = "1" + std::string(17, '0');
                 ++point;
             }
@@ -123,7 +110,7 @@ class Reference {
 
         // 7 digits, half up on the eighth alone.
         std::string kept = digits.substr(0, 7);
-        if (digits[7] >= '5' && incrementDigits(kept)) {
+        if (digits[7] >= '5' && kwref::increment(kept)) {
             kept = "1000000";
             ++point;
         }
