@@ -3,12 +3,13 @@
 namespace kw {
 
 namespace {
-int lastStartedLocation = 0;
+// One run per thread: each thread's run has its own current step.
+thread_local int thisThreadsRunLocation = 0;
 }
 
-int currentLocation() noexcept { return lastStartedLocation; }
-void setCurrentLocation(int location) noexcept { lastStartedLocation = location; }
+int currentLocation() noexcept { return thisThreadsRunLocation; }
+void setCurrentLocation(int location) noexcept { thisThreadsRunLocation = location; }
 
-void raiseError(int errorNumber) { throw Failure(errorNumber, lastStartedLocation); }
+void raiseError(int errorNumber) { throw Failure(errorNumber, thisThreadsRunLocation); }
 
 } // namespace kw

@@ -27,9 +27,10 @@ private:
     int location_;
 };
 
-// The location number of the step that started last. Every numbered step
-// records itself here as it begins (see shell/Locations.h); a failure takes
-// the number from here.
+// The location number of the step that started last in the run of the
+// calling thread: a run is one thread, and runs in other threads keep their
+// own. Every numbered step records itself here as it begins (see
+// console/Steps.h); a failure takes the number from here.
 int currentLocation() noexcept;
 void setCurrentLocation(int location) noexcept;
 

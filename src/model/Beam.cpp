@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "console/Failure.h"
+#include "model/BeamSteps.h"
 #include "model/SingleStore.h"
-#include "shell/Locations.h"
 
 // The stored bits depend on every operation being one IEEE operation in the
 // order written; value-changing optimisations would change the results.
@@ -14,6 +14,8 @@
 #endif
 
 namespace kw {
+
+using beamSteps::step;
 
 namespace {
 

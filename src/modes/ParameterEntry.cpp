@@ -1,9 +1,11 @@
 #include "modes/ParameterEntry.h"
 
 #include "console/NumberParse.h"
-#include "shell/Locations.h"
+#include "modes/ModeSteps.h"
 
 namespace kw {
+
+using modeSteps::step;
 
 void enterParameter(Session& session, const PromptSpec& prompt, float& field) {
     Screen& screen = session.screen;

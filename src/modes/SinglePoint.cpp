@@ -1,9 +1,11 @@
 #include "modes/SinglePoint.h"
 
 #include "modes/PromptTable.h"
-#include "shell/Locations.h"
+#include "modes/ModeSteps.h"
 
 namespace kw {
+
+using modeSteps::step;
 
 namespace {
 

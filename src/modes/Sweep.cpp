@@ -5,13 +5,13 @@
 #include "console/Failure.h"
 #include "console/Mask.h"
 #include "model/SingleStore.h"
+#include "modes/ModeSteps.h"
 #include "modes/PromptTable.h"
-#include "shell/Locations.h"
 
 namespace kw {
 
 const SweepMode distanceSweep{
-    0,
+    modeSteps::distanceSweepOffset,
     {prompts::distanceWavelength, prompts::distanceEfl, prompts::distanceRadius},
     {&BeamParameters::wavelength, &BeamParameters::efl, &BeamParameters::waistRadius},
     {prompts::distanceInitial, prompts::distanceFinal, prompts::distanceInterval},
@@ -28,7 +28,7 @@ const SweepMode distanceSweep{
 };
 
 const SweepMode eflSweep{
-    1000,
+    modeSteps::eflSweepOffset,
     {prompts::eflWavelength, prompts::eflDistance, prompts::eflRadius},
     {&BeamParameters::wavelength, &BeamParameters::waistDistance, &BeamParameters::waistRadius},
     {prompts::eflInitial, prompts::eflFinal, prompts::eflInterval},
@@ -57,7 +57,7 @@ public:
           variable_(session.beam.*mode.sweepVariable) {}
 
     void run() {
-        at(500);
+        at<500>();
         showModeTitle(session_);
         for (std::size_t i = 0; i < mode_.fixedPrompts.size(); ++i)
             enterParameter(session_, mode_.fixedPrompts[i], session_.beam.*mode_.fixedFields[i]);
@@ -67,36 +67,36 @@ public:
         enterParameter(session_, mode_.rangePrompts[2], range.interval);
         askHardcopy(session_, mode_.locationOffset + 630, mode_.locationOffset + 640);
 
-        at(650);
+        at<650>();
         screen_.clearScreen();
-        at(660);
+        at<660>();
         showLine(mode_.firstPageHeadings[0]);
-        at(670);
+        at<670>();
         showLine(mode_.firstPageHeadings[1]);
-        at(680);
+        at<680>();
         const bool hardcopy = hardcopyWanted(session_);
         if (hardcopy) printHeader();
 
-        at(710);
+        at<710>();
         // The row mask is set again at the start of every row. The line
         // counter belongs to step 720, whose other work is in the shared
         // calculation.
         session_.lineCounter = 2;
         computeSweepRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus, [&] {
-            at(740);
+            at<740>();
             const RowPieces pieces = formatRow();
             if (!hardcopy) {
                 ++session_.lineCounter;
             } else {
-                at(750);
+                at<750>();
                 printRow(pieces);
             }
-            at(760);
+            at<760>();
             showRow(pieces);
-            at(770);
+            at<770>();
             if (session_.lineCounter == pageLastLine) pageBreak();
         });
-        at(780);
+        at<780>();
         // The hardcopy is complete: the job ends now, not at the closing
         // prompt, so nothing waits on the user to reach the paper.
         if (hardcopy) {
@@ -104,14 +104,17 @@ public:
             for (int i = 0; i < 3; ++i) screen_.newLine();
         }
 
-        at(790);
+        at<790>();
         screen_.locate(23, 20);
         session_.replyText = session_.reader.promptedInput("Press <ENTER> to return to main menu ");
-        at(795);
+        at<795>();
     }
 
 private:
-    void at(int distanceSweepLocation) const { stepAt(mode_.locationOffset + distanceSweepLocation); }
+    template <int DistanceSweepNumber>
+    void at() const {
+        modeSteps::sweepStep<DistanceSweepNumber>(mode_.locationOffset);
+    }
 
     void showLine(const char* text) {
         screen_.printText(text);
@@ -119,25 +122,31 @@ private:
     }
 
     void printHeader() {
-        at(682);
+        at<682>();
         printer_.printerTab(25);
         printer_.printerText("Kestrelwave Optics   ");
         printer_.printerText(dateText(session_.clock));
         printer_.printerNewLine();
         printer_.printerNewLine();
-        for (int i = 0; i < 3; ++i) {
-            at(684 + 2 * i);
-            printer_.printerTab(20);
-            printer_.printerText(mode_.printerLabels[static_cast<std::size_t>(i)]);
-            printer_.printerNumber(session_.beam.*mode_.fixedFields[static_cast<std::size_t>(i)]);
-            printer_.printerNewLine();
-        }
+        at<684>();
+        printFixedValue(0);
+        at<686>();
+        printFixedValue(1);
+        at<688>();
+        printFixedValue(2);
         printer_.printerNewLine();
-        at(690);
+        at<690>();
         printer_.printerText(mode_.printerHeadings[0]);
         printer_.printerNewLine();
-        at(700);
+        at<700>();
         printer_.printerText(mode_.printerHeadings[1]);
+        printer_.printerNewLine();
+    }
+
+    void printFixedValue(std::size_t i) {
+        printer_.printerTab(20);
+        printer_.printerText(mode_.printerLabels[i]);
+        printer_.printerNumber(session_.beam.*mode_.fixedFields[i]);
         printer_.printerNewLine();
     }
 
@@ -156,15 +165,15 @@ private:
     }
 
     void pageBreak() {
-        at(800);
+        at<800>();
         screen_.locate(23, 20);
         session_.replyText = session_.reader.promptedInput("Press <ENTER> to continue ");
-        at(810);
+        at<810>();
         screen_.clearScreen();
         showLine(mode_.laterPageHeadings[0]);
-        at(820);
+        at<820>();
         showLine(mode_.laterPageHeadings[1]);
-        at(830);
+        at<830>();
         session_.lineCounter = 2;
     }
 
@@ -182,21 +191,20 @@ void runSweep(Session& session, const SweepMode& mode) { SweepRun(session, mode)
 
 void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRange& range, float pi,
                       FocusResult& focus, const std::function<void()>& eachRow) {
-    const auto at = [&](int distanceSweepLocation) { stepAt(mode.locationOffset + distanceSweepLocation); };
     float& variable = beam.*mode.sweepVariable;
-    at(720);
+    modeSteps::sweepStep<720>(mode.locationOffset);
     const float limit = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
     const float increment = range.interval;
     variable = range.initial;
     const auto withinRange = [&] { return increment > 0 ? variable <= limit : variable >= limit; };
 
     while (withinRange()) {
-        at(725);
+        modeSteps::sweepStep<725>(mode.locationOffset);
         if (variable == 0) variable = zeroReplacement;
-        at(730);
+        modeSteps::sweepStep<730>(mode.locationOffset);
         focus = computeFocus(beam, pi);
         eachRow();
-        at(780);
+        modeSteps::sweepStep<780>(mode.locationOffset);
         const float next = storeSingle(Extended(variable) + Extended(increment));
         // Once the step no longer changes the single value, every further
         // row would repeat this one: the table ends here.

@@ -30,12 +30,6 @@ struct SweepMode {
 extern const SweepMode distanceSweep;
 extern const SweepMode eflSweep;
 
-// The distance-sweep numbers of the steps the sweep machinery records; each
-// mode adds its offset.
-inline constexpr std::array<int, 28> sweepStepNumbers{500, 630, 640, 650, 660, 670, 680, 682, 684,
-                                                      686, 688, 690, 700, 710, 720, 725, 730, 740,
-                                                      750, 760, 770, 780, 790, 795, 800, 810, 820, 830};
-
 void runSweep(Session& session, const SweepMode& mode);
 
 // The calculation of a table, shared by the screens and the subcommands:

@@ -13,13 +13,15 @@
 #include "console/NumberParse.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
+#include "modes/ModeSteps.h"
 #include "modes/PromptTable.h"
 #include "modes/SinglePoint.h"
 #include "modes/Sweep.h"
 #include "shell/CommandLine.h"
-#include "shell/Locations.h"
 
 namespace kw {
+
+using modeSteps::step;
 
 namespace {
 

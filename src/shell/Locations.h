@@ -1,7 +1,10 @@
 #pragma once
 #include <array>
+#include <cstddef>
 
-#include "console/Failure.h"
+#include "console/Steps.h"
+#include "model/BeamSteps.h"
+#include "modes/ModeSteps.h"
 
 namespace kw {
 
@@ -191,22 +194,56 @@ inline constexpr std::array<LocationEntry, 168> locationTable{{
     {1830, "page break: reset the line counter"},
 }};
 
+// The steps the shell records itself: start-up, main menu, title and
+// description pages, error trap.
+namespace shellSteps {
+
+inline constexpr std::array<int, 53> numbers{
+    10,   12,   20,   30,   100,  110,  120,  130,  170,  180,  185,  195,  999,  2500, 2510, 2520, 2530,
+    2540, 2550, 2560, 2570, 2580, 2590, 2600, 2610, 2620, 2630, 2640, 2650, 2660, 2670, 2680, 2690, 2700,
+    2710, 2720, 2730, 2740, 2750, 2760, 2770, 2780, 2790, 2800, 2810, 2820, 2830, 2950, 2960, 3000, 3005,
+    3010, 3020};
+
+template <int Number>
+inline void step() noexcept {
+    recordStep<numbers, Number>();
+}
+
+} // namespace shellSteps
+
+// The steps every layer declares, each layer's list in turn.
+inline constexpr auto declaredSteps = joinSteps(shellSteps::numbers, modeSteps::numbers, beamSteps::numbers);
+
 consteval bool isLocation(int number) {
     for (const auto& entry : locationTable)
         if (entry.number == number) return true;
     return false;
 }
 
-// Records the start of a numbered step. The number is checked against the
-// table at compile time, so no step can report a number the table lacks.
-template <int Number>
-inline void step() noexcept {
-    static_assert(isLocation(Number), "not a location number of the program");
-    setCurrentLocation(Number);
+consteval bool everyDeclaredStepIsALocation() {
+    for (const int number : declaredSteps)
+        if (!isLocation(number)) return false;
+    return true;
 }
 
-// The same for a number chosen at run time (data-driven steps such as the
-// prompt table); the caller takes its numbers from checked tables.
-inline void stepAt(int number) noexcept { setCurrentLocation(number); }
+template <std::size_t N>
+consteval bool noNumberTwice(const std::array<int, N>& numbers) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (numbers[i] == numbers[j]) return false;
+    return true;
+}
+
+consteval std::array<int, locationTable.size()> locationNumbers() {
+    std::array<int, locationTable.size()> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = locationTable[i].number;
+    return numbers;
+}
+
+static_assert(noNumberTwice(locationNumbers()), "two entries of the location table share a number");
+static_assert(everyDeclaredStepIsALocation(), "a layer declares a step the location table lacks");
+static_assert(noNumberTwice(declaredSteps), "two steps share a location number");
+// With the two above, the declared steps are exactly the table's.
+static_assert(declaredSteps.size() == locationTable.size(), "a location no layer declares");
 
 } // namespace kw

@@ -9,6 +9,8 @@
 
 namespace kw {
 
+using shellSteps::step;
+
 namespace {
 
 void writeAt(Screen& screen, int row, int column, const char* text) {

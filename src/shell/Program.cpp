@@ -5,6 +5,8 @@
 
 namespace kw {
 
+using shellSteps::step;
+
 namespace {
 
 void startUp(Session& session) {

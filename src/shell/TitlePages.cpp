@@ -6,6 +6,8 @@
 
 namespace kw {
 
+using shellSteps::step;
+
 namespace {
 
 // Centred on the title page: the first character stands at column 41 minus
