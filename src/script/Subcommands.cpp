@@ -11,13 +11,13 @@
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 #include "console/NumberParse.h"
+#include "console/ProgramText.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
 #include "modes/ModeSteps.h"
 #include "modes/PromptTable.h"
 #include "modes/SinglePoint.h"
 #include "modes/Sweep.h"
-#include "shell/CommandLine.h"
 
 namespace kw {
 
@@ -25,7 +25,6 @@ using modeSteps::step;
 
 namespace {
 
-constexpr const char* programName = "kestrelwave";
 // The status of a program ended by a closed pipe, as the shell reports it.
 constexpr int closedPipeStatus = 128 + SIGPIPE;
 

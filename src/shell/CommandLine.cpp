@@ -9,28 +9,8 @@ namespace kw {
 
 namespace {
 
-constexpr const char* programName = "kestrelwave";
 constexpr const char* timeoutVariable = "KESTRELWAVE_PRINTER_TIMEOUT";
 constexpr double defaultTimeout = 5.0;
-
-}  // namespace
-
-std::string shownArgument(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0x0f];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-namespace {
 
 bool isSubcommand(const std::string& word) {
     return word == "point" || word == "distance-table" || word == "efl-table";

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "console/ProgramText.h"
+
 namespace kw {
 
 // What the command line asks for. Without arguments the program is the
@@ -16,18 +18,6 @@ struct CommandLine {
 };
 
 CommandLine readCommandLine(int argc, const char* const* argv);
-
-// An argument or setting as a message shows it: on one line, control
-// characters written as \xNN.
-std::string shownArgument(const std::string& text);
-
-// Exit statuses of the whole program.
-namespace exitStatus {
-inline constexpr int success = 0;
-inline constexpr int failure = 1;      // a failure on the error screen; output not writable
-inline constexpr int usage = 2;        // bad argument or setting; no usable terminal
-inline constexpr int calculation = 3;  // a subcommand's calculation failed
-}  // namespace exitStatus
 
 // Texts for --help and --version, each ending in a line end.
 std::string helpText();
