@@ -1,19 +1,8 @@
 #pragma once
+#include "modes/PromptTable.h"
 #include "modes/Session.h"
 
 namespace kw {
-
-// One row of the prompt table: where it is asked, its text, and the location
-// numbers of its prompt, store and (for guarded fields) zero-guard steps.
-struct PromptSpec {
-    int promptLocation;
-    int storeLocation;
-    int guardLocation; // 0: the field may be 0
-    int row;
-    const char* text;
-};
-
-inline constexpr int promptColumn = 10;
 
 // Asks for one field with its kept value in brackets; an empty reply keeps
 // the value. A guarded field is asked again until it is not 0.

@@ -1,5 +1,19 @@
 #pragma once
-#include "modes/ParameterEntry.h"
+namespace kw {
+
+// One row of the prompt table: where it is asked, its text, and the location
+// numbers of its prompt, store and (for guarded fields) zero-guard steps.
+struct PromptSpec {
+    int promptLocation;
+    int storeLocation;
+    int guardLocation; // 0: the field may be 0
+    int row;
+    const char* text;
+};
+
+inline constexpr int promptColumn = 10;
+
+} // namespace kw
 
 namespace kw::prompts {
 

@@ -3,14 +3,9 @@
 #include "console/Printer.h"
 #include "console/Screen.h"
 #include "model/Beam.h"
+#include "model/Table.h"
 
 namespace kw {
-
-struct SweepRange {
-    float initial = 0;
-    float final = 0;
-    float interval = 0;
-};
 
 // The program-wide values, alive for the whole run, and the devices the
 // steps write to. Nothing here is reset after start-up: these are the kept

@@ -1,7 +1,8 @@
 #include "modes/SinglePoint.h"
 
-#include "modes/PromptTable.h"
 #include "modes/ModeSteps.h"
+#include "modes/ParameterEntry.h"
+#include "modes/PromptTable.h"
 
 namespace kw {
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
 
-#include "modes/Session.h"
+#include "model/Beam.h"
 
 namespace kw {
+
+struct Session;
 
 // Option 1: one calculation, five labelled results.
 void runSinglePoint(Session& session);

@@ -6,6 +6,7 @@
 #include "console/Mask.h"
 #include "model/SingleStore.h"
 #include "modes/ModeSteps.h"
+#include "modes/ParameterEntry.h"
 #include "modes/PromptTable.h"
 
 namespace kw {
@@ -46,8 +47,6 @@ const SweepMode eflSweep{
 
 namespace {
 
-// A zero sweep value is replaced by the single nearest 0.000001.
-constexpr float zeroReplacement = 0.000001f;
 constexpr int pageLastLine = 20; // two heading lines and 18 rows
 
 class SweepRun {
@@ -82,7 +81,8 @@ public:
         // counter belongs to step 720, whose other work is in the shared
         // calculation.
         session_.lineCounter = 2;
-        computeSweepRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus, [&] {
+        TableRows rows = tableRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus);
+        while (rows.next()) {
             at<740>();
             const RowPieces pieces = formatRow();
             if (!hardcopy) {
@@ -95,7 +95,7 @@ public:
             showRow(pieces);
             at<770>();
             if (session_.lineCounter == pageLastLine) pageBreak();
-        });
+        }
         at<780>();
         // The hardcopy is complete: the job ends now, not at the closing
         // prompt, so nothing waits on the user to reach the paper.
@@ -182,57 +182,11 @@ private:
     Screen& screen_;
     PrinterChannel& printer_;
     float& variable_;
-    SweepRowFormatter rows_{mode_};
+    SweepRowFormatter rows_{mode_.rowMask};
 };
 
 } // namespace
 
 void runSweep(Session& session, const SweepMode& mode) { SweepRun(session, mode).run(); }
-
-void computeSweepRows(const SweepMode& mode, BeamParameters& beam, const SweepRange& range, float pi,
-                      FocusResult& focus, const std::function<void()>& eachRow) {
-    float& variable = beam.*mode.sweepVariable;
-    modeSteps::sweepStep<720>(mode.locationOffset);
-    const float limit = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
-    const float increment = range.interval;
-    variable = range.initial;
-    const auto withinRange = [&] { return increment > 0 ? variable <= limit : variable >= limit; };
-
-    while (withinRange()) {
-        modeSteps::sweepStep<725>(mode.locationOffset);
-        if (variable == 0) variable = zeroReplacement;
-        modeSteps::sweepStep<730>(mode.locationOffset);
-        focus = computeFocus(beam, pi);
-        eachRow();
-        modeSteps::sweepStep<780>(mode.locationOffset);
-        const float next = storeSingle(Extended(variable) + Extended(increment));
-        // Once the step no longer changes the single value, every further
-        // row would repeat this one: the table ends here.
-        if (next == variable) break;
-        variable = next;
-    }
-}
-
-std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
-    return {sweepValue,
-            focus.newWaistDistance,
-            focus.geometricFocus,
-            focalShift(focus),
-            distanceFromEfl(focus, efl),
-            focus.newWaistRadius};
-}
-
-std::span<const std::string_view, 6> SweepRowFormatter::format(const std::array<Extended, 6>& values) {
-    mask_.useMask(rowMask_);
-    char* out = characters_.data();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
-        // Six values of the sweeps always fit; anything else is a fault.
-        if (length > FieldMask::rowPieceCapacity) raiseError(error::textTooLong);
-        texts_[i] = std::string_view(out, length);
-        out += length;
-    }
-    return texts_;
-}
 
 } // namespace kw

@@ -11,13 +11,15 @@
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 #include "console/NumberParse.h"
+#include "console/Printer.h"
 #include "console/ProgramText.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
+#include "model/Table.h"
 #include "modes/ModeSteps.h"
 #include "modes/PromptTable.h"
 #include "modes/SinglePoint.h"
-#include "modes/Sweep.h"
+#include "modes/SweepMode.h"
 
 namespace kw {
 
@@ -238,12 +240,13 @@ void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, 
         out.write(csvHeader(firstColumn));
     }
     FocusResult focus;
-    SweepRowFormatter rows(mode);
+    SweepRowFormatter formatter(mode.rowMask);
     const float& variable = beam.*mode.sweepVariable;
-    computeSweepRows(mode, beam, range, programPi, focus, [&] {
+    TableRows rows = tableRows(mode, beam, range, programPi, focus);
+    while (rows.next()) {
         const auto values = sweepRowValues(variable, focus, beam.efl);
         if (command.format == Format::text) {
-            printer.printerRow(rows.format(values));
+            printer.printerRow(formatter.format(values));
         } else {
             out.write(csvRow({{true, values[0]},
                               {true, values[1]},
@@ -252,7 +255,7 @@ void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, 
                               {false, values[4]},
                               {true, values[5]}}));
         }
-    });
+    }
 }
 
 }  // namespace

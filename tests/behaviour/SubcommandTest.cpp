@@ -15,7 +15,7 @@
 #include "console/NumberParse.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
-#include "modes/Sweep.h"
+#include "modes/SweepMode.h"
 #include "script/Subcommands.h"
 
 namespace kw::test {
@@ -401,8 +401,8 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
                                parseSingle(c.replies[5])};
         FocusResult focus;
         std::vector<std::array<Extended, 6>> rows;
-        computeSweepRows(mode, beam, range, programPi, focus,
-                         [&] { rows.push_back(sweepRowValues(beam.*mode.sweepVariable, focus, beam.efl)); });
+        TableRows tableRun = tableRows(mode, beam, range, programPi, focus);
+        while (tableRun.next()) rows.push_back(sweepRowValues(beam.*mode.sweepVariable, focus, beam.efl));
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));

@@ -1,0 +1,74 @@
+#include "model/Table.h"
+
+#include "console/Failure.h"
+#include "console/Steps.h"
+#include "model/SingleStore.h"
+
+namespace kw {
+
+namespace {
+
+// A zero sweep value is replaced by the single nearest 0.000001.
+constexpr float zeroReplacement = 0.000001f;
+
+} // namespace
+
+TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range,
+                     float pi, FocusResult& focus, const TableSteps& steps)
+    : beam_(beam), variable_(beam.*sweepVariable), pi_(pi), focus_(focus), steps_(steps) {
+    stepAt(steps_.start);
+    limit_ = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
+    increment_ = range.interval;
+    variable_ = range.initial;
+}
+
+bool TableRows::withinRange() const { return increment_ > 0 ? variable_ <= limit_ : variable_ >= limit_; }
+
+bool TableRows::next() {
+    if (done_) return false;
+    if (started_) {
+        stepAt(steps_.next);
+        const float next = storeSingle(Extended(variable_) + Extended(increment_));
+        // Once the step no longer changes the single value, every further
+        // row would repeat this one: the table ends here.
+        if (next == variable_) {
+            done_ = true;
+            return false;
+        }
+        variable_ = next;
+    }
+    started_ = true;
+    if (!withinRange()) {
+        done_ = true;
+        return false;
+    }
+    stepAt(steps_.zeroReplacement);
+    if (variable_ == 0) variable_ = zeroReplacement;
+    stepAt(steps_.compute);
+    focus_ = computeFocus(beam_, pi_);
+    return true;
+}
+
+std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
+    return {sweepValue,
+            focus.newWaistDistance,
+            focus.geometricFocus,
+            focalShift(focus),
+            distanceFromEfl(focus, efl),
+            focus.newWaistRadius};
+}
+
+std::span<const std::string_view, 6> SweepRowFormatter::format(const std::array<Extended, 6>& values) {
+    mask_.useMask(rowMask_);
+    char* out = characters_.data();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t length = mask_.formatField(values[i], out, FieldMask::rowPieceCapacity);
+        // Six values of the sweeps always fit; anything else is a fault.
+        if (length > FieldMask::rowPieceCapacity) raiseError(error::textTooLong);
+        texts_[i] = std::string_view(out, length);
+        out += length;
+    }
+    return texts_;
+}
+
+} // namespace kw

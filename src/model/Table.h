@@ -1,0 +1,79 @@
+#pragma once
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "console/Extended.h"
+#include "console/Mask.h"
+#include "model/Beam.h"
+
+namespace kw {
+
+struct SweepRange {
+    float initial = 0;
+    float final = 0;
+    float interval = 0;
+};
+
+// The location numbers a table records, as its caller numbers them: the
+// sweep limit and step fixed before the first row, the zero replacement,
+// the row's computation, the next sweep value.
+struct TableSteps {
+    int start;
+    int zeroReplacement;
+    int compute;
+    int next;
+};
+
+// The calculation of a table, shared by the screens and the subcommands.
+// The caller drives the rows:
+//
+//     TableRows rows(beam, &BeamParameters::efl, range, pi, focus, steps);
+//     while (rows.next()) use(focus);
+//
+// The constructor fixes the sweep limit and step; each next() moves the
+// sweep variable in `beam` to the row's value (a zero replaced by the
+// single nearest 0.000001), computes the row into `focus`, and gives false
+// once the range is done or the step no longer moves the value.
+class TableRows {
+public:
+    TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range, float pi,
+              FocusResult& focus, const TableSteps& steps);
+    bool next();
+
+private:
+    bool withinRange() const;
+
+    BeamParameters& beam_;
+    float& variable_;
+    float pi_;
+    FocusResult& focus_;
+    TableSteps steps_;
+    float limit_ = 0;
+    float increment_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+};
+
+// The six values of a row, in field order: the sweep value, the three
+// results and the two derived values.
+std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
+
+// A row formatted with a table's row mask into one buffer, kept from row to
+// row: six pieces, each a field with the blanks that follow it, valid until
+// the next row.
+class SweepRowFormatter {
+public:
+    explicit SweepRowFormatter(const char* rowMask) : rowMask_(rowMask) {}
+    std::span<const std::string_view, 6> format(const std::array<Extended, 6>& values);
+
+private:
+    FieldMask mask_;
+    // Set again as the mask of every row; the copy reuses the storage the
+    // mask already has, so no row allocates.
+    const Text rowMask_;
+    std::array<char, 6 * FieldMask::rowPieceCapacity> characters_;
+    std::array<std::string_view, 6> texts_;
+};
+
+} // namespace kw
