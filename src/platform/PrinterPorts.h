@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/Printer.h"
+#include "console/PrinterSetting.h"
 
 namespace kw {
 
@@ -14,12 +15,9 @@ namespace kw {
 //                                spooler queue
 //   KESTRELWAVE_PRINTER_TIMEOUT  seconds the printer may take to accept more
 //                                output before it counts as not answering
-//                                (default 5, decimals allowed)
+//                                (console/PrinterSetting.h)
 // The value is only ever used as a name or a path: it never goes through a
 // shell and never starts a command.
-inline constexpr const char* printerVariable = "KESTRELWAVE_PRINTER";
-inline constexpr const char* printerTimeoutVariable = "KESTRELWAVE_PRINTER_TIMEOUT";
-inline constexpr double defaultPrinterTimeout = 5.0;
 
 struct PrinterSettings {
     enum class Kind { spoolerDefault, spoolerQueue, device };
@@ -28,8 +26,9 @@ struct PrinterSettings {
     double timeoutSeconds = defaultPrinterTimeout;
 };
 
-// Both arguments may be null (unset). A time-out that is not a number of
-// seconds >= 0 falls back to the default.
+// Both arguments may be null (unset). The time-out is read by the one rule
+// of console/PrinterSetting.h; a value that rule refuses (the program
+// refuses it at start) gives the default.
 PrinterSettings printerSettingsFrom(const char* printer, const char* timeout);
 PrinterSettings printerSettingsFromEnvironment();
 

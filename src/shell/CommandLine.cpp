@@ -1,6 +1,5 @@
 #include "shell/CommandLine.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "shell/Version.h"
@@ -8,9 +7,6 @@
 namespace kw {
 
 namespace {
-
-constexpr const char* timeoutVariable = "KESTRELWAVE_PRINTER_TIMEOUT";
-constexpr double defaultTimeout = 5.0;
 
 bool isSubcommand(const std::string& word) {
     return word == "point" || word == "distance-table" || word == "efl-table";
@@ -23,20 +19,6 @@ CommandLine refusal(const std::string& argument) {
     line.problem = std::string(programName) + ": " + (option ? "unknown option '" : "unexpected argument '") +
                    shownArgument(argument) + "'; try '" + programName + " --help'";
     return line;
-}
-
-bool plainDecimal(const std::string& text) {
-    std::size_t digits = 0;
-    std::size_t points = 0;
-    for (char c : text) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.')
-            ++points;
-        else
-            return false;
-    }
-    return digits > 0 && points <= 1;
 }
 
 }  // namespace
@@ -114,21 +96,9 @@ Full documentation: man kestrelwave
 )";
 }
 
-std::optional<double> printerTimeoutFrom(const char* value) {
-    if (value == nullptr || *value == '\0') return defaultTimeout;
-    const std::string text = value;
-    if (!plainDecimal(text)) return std::nullopt;
-    // from_chars, not strtod: no locale may turn the point into a comma.
-    double seconds = 0;
-    const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (problem != std::errc{} || stop != text.data() + text.size()) return std::nullopt;
-    if (seconds > maxPrinterTimeout) return std::nullopt;
-    return seconds;
-}
-
 std::optional<std::string> settingsProblem(const char* printerTimeout) {
     if (printerTimeoutFrom(printerTimeout)) return std::nullopt;
-    return std::string(programName) + ": " + timeoutVariable + "='" + shownArgument(printerTimeout) +
+    return std::string(programName) + ": " + printerTimeoutVariable + "='" + shownArgument(printerTimeout) +
            "' is not usable: give a plain decimal number of seconds from 0 to 3600, such as 5 or 1.5";
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/PrinterSetting.h"
 #include "console/ProgramText.h"
 
 namespace kw {
@@ -22,12 +23,6 @@ CommandLine readCommandLine(int argc, const char* const* argv);
 // Texts for --help and --version, each ending in a line end.
 std::string helpText();
 std::string versionText();
-
-// The printer time-out setting: a plain decimal number of seconds, from 0 to
-// maxPrinterTimeout. Unset or empty gives the default; nothing for a value
-// of any other form.
-inline constexpr double maxPrinterTimeout = 3600;
-std::optional<double> printerTimeoutFrom(const char* value);
 
 // Checks the settings the full-screen program reads; the line for standard
 // error when one cannot be used.

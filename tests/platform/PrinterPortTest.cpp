@@ -97,9 +97,11 @@ TEST(PrinterSettingsTest, ChoosesDestinationAndTimeoutFromTheTwoVariables) {
         {"/dev/usb/lp0", "2.5", Kind::device, "/dev/usb/lp0", 2.5},
         {"out/hardcopy.txt", "10", Kind::device, "out/hardcopy.txt", 10.0},
         {"lp; rm -rf ~", nullptr, Kind::spoolerQueue, "lp; rm -rf ~", 5.0},  // a name, nothing more
-        {"q", " 7 ", Kind::spoolerQueue, "q", 7.0},
+        {"q", " 7 ", Kind::spoolerQueue, "q", 5.0},  // refused at start: only plain decimals
         {"q", "0", Kind::spoolerQueue, "q", 0.0},
-        {"q", "1e1", Kind::spoolerQueue, "q", 10.0},
+        {"q", "1e1", Kind::spoolerQueue, "q", 5.0},
+        {"q", "3600", Kind::spoolerQueue, "q", 3600.0},
+        {"q", "3600.5", Kind::spoolerQueue, "q", 5.0},
         {"q", "abc", Kind::spoolerQueue, "q", 5.0},
         {"q", "-1", Kind::spoolerQueue, "q", 5.0},
         {"q", "inf", Kind::spoolerQueue, "q", 5.0},
