@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <exception>
 
 namespace kw {
@@ -12,7 +13,25 @@ inline constexpr int textTooLong = 15;
 inline constexpr int printerTimeout = 24;
 inline constexpr int outOfPaper = 27;
 inline constexpr int printerIoError = 57;
+
+// Each number with the words that name it in a message.
+struct Name {
+    int number;
+    const char* words;
+};
+inline constexpr std::array<Name, 7> names{{
+    {illegalFunctionCall, "illegal function call"},
+    {overflow, "overflow"},
+    {divisionByZero, "division by zero"},
+    {textTooLong, "text too long"},
+    {printerTimeout, "printer time-out"},
+    {outOfPaper, "printer out of paper"},
+    {printerIoError, "printer input/output error"},
+}};
 } // namespace error
+
+// The words for an error number; "unknown error" for a number not above.
+const char* errorName(int errorNumber);
 
 // The one failure type: it unwinds from the failing step to the error trap.
 class Failure : public std::exception {

@@ -19,6 +19,25 @@ struct PrinterStatus {
     bool ok() const { return !outOfPaper && !ioError && !timeout; }
 };
 
+// The status of each single fault, for the ports.
+inline PrinterStatus outOfPaperStatus() {
+    PrinterStatus status;
+    status.outOfPaper = true;
+    return status;
+}
+
+inline PrinterStatus ioErrorStatus() {
+    PrinterStatus status;
+    status.ioError = true;
+    return status;
+}
+
+inline PrinterStatus timeoutStatus() {
+    PrinterStatus status;
+    status.timeout = true;
+    return status;
+}
+
 struct PortResult {
     std::size_t accepted = 0; // characters taken before any fault
     PrinterStatus status;

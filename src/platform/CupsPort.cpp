@@ -22,24 +22,6 @@ constexpr const char* documentName = "hardcopy";
 // fail them all, so the spooler always gets at least this long.
 constexpr double shortestTimeout = 0.1;
 
-PrinterStatus outOfPaperStatus() {
-    PrinterStatus status;
-    status.outOfPaper = true;
-    return status;
-}
-
-PrinterStatus ioErrorStatus() {
-    PrinterStatus status;
-    status.ioError = true;
-    return status;
-}
-
-PrinterStatus timeoutStatus() {
-    PrinterStatus status;
-    status.timeout = true;
-    return status;
-}
-
 // How the text is laid out by the spooler's text filter. The printer line
 // is 80 characters: at 12 characters per inch that is 6.67 inches, which
 // fits between half-inch margins on A4 (8.27 in) and on US Letter (8.5 in),

@@ -28,22 +28,11 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 PrinterStatus statusForError(int errorCode) {
-    PrinterStatus status;
-    if (errorCode == ENOSPC || errorCode == EFBIG) {
-        // A full disk, or the file-size limit: no more paper either way.
-        status.outOfPaper = true;
-    } else {
-        // EIO from a device or a terminal whose other side has gone, EPIPE
-        // from a FIFO nobody reads any more, and everything unforeseen.
-        status.ioError = true;
-    }
-    return status;
-}
-
-PrinterStatus timeoutStatus() {
-    PrinterStatus status;
-    status.timeout = true;
-    return status;
+    // A full disk, or the file-size limit: no more paper either way.
+    if (errorCode == ENOSPC || errorCode == EFBIG) return outOfPaperStatus();
+    // EIO from a device or a terminal whose other side has gone, EPIPE
+    // from a FIFO nobody reads any more, and everything unforeseen.
+    return ioErrorStatus();
 }
 
 // Opening tells "no printer there" apart from a destination that is wrong:

@@ -260,27 +260,6 @@ void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, 
 
 }  // namespace
 
-const char* errorName(int errorNumber) {
-    switch (errorNumber) {
-        case error::illegalFunctionCall:
-            return "illegal function call";
-        case error::overflow:
-            return "overflow";
-        case error::divisionByZero:
-            return "division by zero";
-        case error::textTooLong:
-            return "text too long";
-        case error::printerTimeout:
-            return "printer time-out";
-        case error::outOfPaper:
-            return "printer out of paper";
-        case error::printerIoError:
-            return "printer input/output error";
-        default:
-            return "unknown error";
-    }
-}
-
 ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOutput& out) {
     ScriptOutcome outcome;
     try {

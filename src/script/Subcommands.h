@@ -23,7 +23,4 @@ struct ScriptOutcome {
 // flushed to `out` when this returns.
 ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOutput& out);
 
-// The error numbers in words, as the fault line names them.
-const char* errorName(int errorNumber);
-
 }  // namespace kw

@@ -12,6 +12,7 @@
 
 #include "ExtendedText.h"
 #include "Headless.h"
+#include "console/Failure.h"
 #include "console/NumberParse.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
