@@ -70,6 +70,5 @@ int findText(int start, const Text& haystack, const Text& needle) {
     return found == Text::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-bool textEquals(const Text& a, const Text& b) { return a == b; }
 
 } // namespace kw

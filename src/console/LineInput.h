@@ -33,6 +33,5 @@ Text firstItem(const Text& reply);
 
 Text leftText(const Text& text, int count);
 int findText(int start, const Text& haystack, const Text& needle);
-bool textEquals(const Text& a, const Text& b);
 
 } // namespace kw

@@ -21,8 +21,8 @@ namespace {
 
 // Every divisor is tested before use, so a fault is raised without ever
 // leaving a division-by-zero flag in the floating-point unit.
-template <class Extended>
-Extended divide(Extended numerator, Extended divisor) {
+template <class Arithmetic>
+Arithmetic divide(Arithmetic numerator, Arithmetic divisor) {
     if (divisor == 0) raiseError(error::divisionByZero);
     return numerator / divisor;
 }
@@ -36,27 +36,27 @@ float limitResult(float value) {
 
 // The steps in a given extended arithmetic: Extended.h's choice for the
 // program, either one for the proof.
-template <class Extended>
+template <class Arithmetic>
 FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) {
     using std::sqrt;
-    const Extended lambda = beam.wavelength;
-    const Extended f = beam.efl;
-    const Extended d = beam.waistDistance;
-    const Extended w0 = beam.waistRadius;
-    const Extended p = pi;
+    const Arithmetic lambda = beam.wavelength;
+    const Arithmetic f = beam.efl;
+    const Arithmetic d = beam.waistDistance;
+    const Arithmetic w0 = beam.waistRadius;
+    const Arithmetic p = pi;
     FocusResult result;
 
     step<1000>();
     {
-        const Extended offset = d - f;
-        const Extended offsetSquared = offset * offset;
-        Extended rayleigh = w0 * w0;
+        const Arithmetic offset = d - f;
+        const Arithmetic offsetSquared = offset * offset;
+        Arithmetic rayleigh = w0 * w0;
         rayleigh = rayleigh * p;
         rayleigh = divide(rayleigh, lambda);
-        if constexpr (std::is_same_v<Extended, kw::Extended>)
+        if constexpr (std::is_same_v<Arithmetic, Extended>)
             if (trace) trace->rayleighRange = rayleigh;
-        const Extended denominator = offsetSquared + rayleigh * rayleigh;
-        const Extended numerator = (f * f) * (d - f);
+        const Arithmetic denominator = offsetSquared + rayleigh * rayleigh;
+        const Arithmetic numerator = (f * f) * (d - f);
         result.newWaistDistance = storeSingle(f + divide(numerator, denominator));
         if (trace) trace->unlimitedWaistDistance = result.newWaistDistance;
     }
@@ -66,8 +66,8 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
 
     step<1010>();
     {
-        const Extended inverseF = divide<Extended>(1, f);
-        const Extended inverseD = divide<Extended>(1, d);
+        const Arithmetic inverseF = divide<Arithmetic>(1, f);
+        const Arithmetic inverseD = divide<Arithmetic>(1, d);
         const float inverseImageDistance = storeSingle(inverseF - inverseD);
         if (trace) trace->inverseImageDistance = inverseImageDistance;
         // A zero t (also -0, also a t that underflowed to zero) means the
@@ -76,7 +76,7 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
             result.geometricFocus = resultLimit;
             if (trace) trace->unlimitedGeometricFocus = resultLimit;
         } else {
-            result.geometricFocus = storeSingle(divide<Extended>(1, inverseImageDistance));
+            result.geometricFocus = storeSingle(divide<Arithmetic>(1, inverseImageDistance));
             if (trace) trace->unlimitedGeometricFocus = result.geometricFocus;
             step<1015>();
             result.geometricFocus = limitResult(result.geometricFocus);
@@ -85,19 +85,19 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
 
     step<1020>();
     {
-        const Extended fSquared = f * f;
-        Extended beamTerm = w0 * p;
+        const Arithmetic fSquared = f * f;
+        Arithmetic beamTerm = w0 * p;
         beamTerm = divide(beamTerm, lambda);
         beamTerm = beamTerm * beamTerm;
         beamTerm = divide(beamTerm, fSquared);
-        const Extended w0Squared = w0 * w0;
-        Extended waistTerm = divide(d, f);
+        const Arithmetic w0Squared = w0 * w0;
+        Arithmetic waistTerm = divide(d, f);
         waistTerm = 1 - waistTerm;
         waistTerm = waistTerm * waistTerm;
         waistTerm = divide(waistTerm, w0Squared);
         const float inverseRadiusSquared = storeSingle(waistTerm + beamTerm);
         if (trace) trace->inverseRadiusSquared = inverseRadiusSquared;
-        result.newWaistRadius = storeSingle(sqrt(divide<Extended>(1, inverseRadiusSquared)));
+        result.newWaistRadius = storeSingle(sqrt(divide<Arithmetic>(1, inverseRadiusSquared)));
         if (trace) trace->unlimitedWaistRadius = result.newWaistRadius;
     }
 

@@ -18,7 +18,7 @@ void enterParameter(Session& session, const PromptSpec& prompt, float& field) {
         session.replyText = session.reader.lineInput();
 
         stepAt(prompt.storeLocation);
-        if (!textEquals(session.replyText, Text())) field = parseSingle(session.replyText);
+        if (!session.replyText.empty()) field = parseSingle(session.replyText);
 
         if (prompt.guardLocation == 0) return;
         stepAt(prompt.guardLocation);

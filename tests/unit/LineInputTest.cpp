@@ -215,8 +215,6 @@ TEST(TextOperations, LeftFindEquals) {
     EXPECT_EQ(findText(4, "NnYy", "Y"), 0);
     EXPECT_EQ(findText(5, "NnYy", ""), 0);
     EXPECT_EQ(findText(1, "", ""), 0);
-    EXPECT_TRUE(textEquals("", ""));
-    EXPECT_FALSE(textEquals("a", "A"));
     EXPECT_THROW(leftText("a", -1), Failure);
     EXPECT_THROW(findText(0, "a", "a"), Failure);
 }
