@@ -1,15 +1,12 @@
 #pragma once
 // Giving the terminal back, however the run ends. Each change made to the
-// terminal leaves an entry on an undo list; the list runs on a normal end,
-// at exit, on a crash and on stop. The signals that end the process by
-// default are caught: the handlers only do what is async-signal-safe, and an
-// ending signal is handed to the main flow through a self-pipe, which then
-// unwinds (finishing an open print job on the way) and exits 128 + signal.
+// terminal leaves an entry on the undo list (platform/TerminalUndo.h); the
+// list runs on a normal end, at exit, on a crash and on stop. The signals
+// that end the process by default are caught: the handlers only do what is
+// async-signal-safe, and an ending signal is handed to the main flow through
+// a self-pipe, which then unwinds (finishing an open print job on the way)
+// and exits 128 + signal.
 #include <signal.h>
-#include <termios.h>
-
-#include <cstddef>
-#include <string>
 
 namespace kw {
 
@@ -24,26 +21,6 @@ class RunEnded {
    private:
     int signal_;
 };
-
-// How to undo one change: terminal modes to set again, or bytes to write.
-struct UndoEntry {
-    bool restoresModes = false;
-    int fd = -1;
-    termios modes{};
-    char bytes[512]{};
-    std::size_t length = 0;
-};
-
-UndoEntry modesEntry(int fd, const termios& modes);
-UndoEntry bytesEntry(int fd, const std::string& bytes);
-void pushUndo(const UndoEntry& entry);
-void popUndo();
-// Runs the whole list, last entry first, and empties it.
-void undoEverything();
-
-// Writes everything, retrying after signals; a terminal that is gone takes
-// nothing more, and that is not an error here.
-void writeAll(int fd, const char* data, std::size_t length) noexcept;
 
 // Holds back the asynchronous signals whose handlers touch the terminal
 // while the main flow writes to it or edits the undo list, so a handler never

@@ -23,6 +23,7 @@
 
 #include "platform/Cp437.h"
 #include "platform/TerminalDescription.h"
+#include "platform/TerminalUndo.h"
 
 namespace kw {
 
