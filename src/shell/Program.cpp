@@ -1,7 +1,9 @@
 #include "shell/Program.h"
 
+#include "shell/ErrorTrap.h"
 #include "shell/Locations.h"
 #include "shell/Menu.h"
+#include "shell/TitlePages.h"
 
 namespace kw {
 

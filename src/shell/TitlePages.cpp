@@ -1,7 +1,8 @@
+#include "shell/TitlePages.h"
+
 #include <array>
 
 #include "shell/Locations.h"
-#include "shell/Menu.h"
 #include "shell/Version.h"
 
 namespace kw {

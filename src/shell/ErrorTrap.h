@@ -1,0 +1,10 @@
+#pragma once
+#include "console/Failure.h"
+#include "modes/Session.h"
+
+namespace kw {
+
+// Reports a failure on the error screen and waits for Enter.
+void errorTrap(Session& session, const Failure& failure);
+
+} // namespace kw
