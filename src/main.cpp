@@ -12,7 +12,7 @@
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
-#include "platform/TerminalType.h"
+#include "platform/TerminalDescription.h"
 #include "script/Subcommands.h"
 #include "shell/CommandLine.h"
 #include "shell/Program.h"

@@ -59,7 +59,7 @@ std::string userCodeset() {
 std::string startFailure(const std::string& type, int cause) {
     if (cause != 0)
         return "cannot read the description of terminal type '" + type + "': " + std::strerror(cause);
-    return "cannot drive a terminal of type '" + type + "'";
+    return cannotDriveType(type);
 }
 
 constexpr std::array<int, 8> ansiColour{0, 4, 2, 6, 1, 5, 3, 7};  // PC order -> ANSI order

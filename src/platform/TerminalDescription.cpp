@@ -1,6 +1,7 @@
 #include "platform/TerminalDescription.h"
 
 #include <curses.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -35,6 +36,29 @@ std::string padded(const char* value) {
     tputs(value, 1, collect);
     collected = nullptr;
     return out;
+}
+
+std::string cannotDriveType(const std::string& type) { return "cannot drive a terminal of type '" + type + "'"; }
+
+std::optional<std::string> unusableTerminalType() {
+    const char* variable = std::getenv("TERM");
+    const std::string type = variable != nullptr ? variable : "";
+    int status = 0;
+    // Only reads the description: no output, no change of terminal modes.
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return cannotDriveType(type);
+    const auto has = [](const char* name) {
+        const char* value = capability(name);
+        return value != nullptr && *value != '\0';
+    };
+    const bool usable = has("cup") && has("clear");
+    TERMINAL* description = cur_term;
+    set_curterm(nullptr);
+    del_curterm(description);
+    if (!usable)
+        return "the terminal type '" + type +
+               "' cannot place the cursor or clear the screen; set TERM to the type of "
+               "a full-screen terminal";
+    return std::nullopt;
 }
 
 void appendCapability(std::string& out, const char* name) {

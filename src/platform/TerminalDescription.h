@@ -1,12 +1,25 @@
 #pragma once
-// What the terminal description says, in the forms the terminal front end
-// uses. Needs the terminal library set up for the terminal (after newterm).
+// What the terminal description says: whether the screens can be shown on
+// the terminal type at all, and, once the terminal library is set up for
+// the terminal (after newterm), the capabilities in the forms the terminal
+// front end uses.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/KeyDecoder.h"
 
 namespace kw {
+
+// Looks up the terminal type of standard output (TERM) before anything is
+// drawn. The screens need cursor addressing and a screen clear; a type that
+// lacks either (dumb, a line printer) or is unknown cannot show them.
+// Returns the reason, for one line on standard error, or nothing when the
+// type will do.
+std::optional<std::string> unusableTerminalType();
+
+// The reason given when the library cannot set up a terminal of the type.
+std::string cannotDriveType(const std::string& type);
 
 // A string capability's value, or nullptr when the terminal has none.
 const char* capability(const char* name);
