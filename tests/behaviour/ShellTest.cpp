@@ -166,11 +166,21 @@ TEST(ErrorTrap, OverflowingMenuReplyThenMenuAgain) {
 }
 
 TEST(ErrorTrap, AnyNumberOfFailuresInARun) {
+    // Each failure reaches the trap with its own location, and each Enter
+    // there gives the whole menu back.
     HeadlessProgram program;
     program.keys.type(skipTitlePages);
-    for (int i = 0; i < 5; ++i) {
-        program.keys.typeLine("-1e40");
+    const char* replies[] = {"-1e40", "1e39", "-1e40", "1e39", "-1e40"};
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        program.keys.typeLine(reply);
+        EXPECT_FALSE(program.run());
+        EXPECT_EQ(program.snapshot(),
+                  "10|              Error No. 6  has occurred at location 185\n"
+                  "20|         Press <ENTER> to start over?\n");
         program.keys.typeLine("");
+        EXPECT_FALSE(program.run());
+        EXPECT_EQ(program.snapshot(), menuSnapshot);
     }
     program.keys.typeLine("4");
     EXPECT_EQ(program.run(), 0);

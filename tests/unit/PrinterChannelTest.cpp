@@ -179,28 +179,20 @@ TEST(DateText, MonthDayYearWithLeadingZeros) {
 }
 
 TEST(PrinterChannel, HardcopyHeaderOfTheWorkedExample) {
-    MemoryPrinter port;
-    PrinterChannel channel(port);
-    test::FixedClock clock(1987, 12, 21);
-
-    channel.printerTab(25);
-    channel.printerText("Kestrelwave Optics   ");
-    channel.printerText(dateText(clock));
-    channel.printerNewLine();
-    channel.printerNewLine();
-    channel.printerTab(20);
-    channel.printerText("Wavelength:        ");
-    channel.printerNumber(0.000633f);
-    channel.printerNewLine();
-    channel.printerTab(20);
-    channel.printerText("Beam Waist Radius: ");
-    channel.printerNumber(0.5f);
-    channel.printerNewLine();
+    // The distance table of the worked example with hardcopy, run by the
+    // program: the header its printer gets, dated by the program's clock.
+    test::HeadlessProgram program;
+    program.keys.type(test::skipTitlePages);
+    for (const char* reply : {"2", ".000633", "100", ".5", "1000", "1000", "1", "Y"}) program.keys.typeLine(reply);
+    EXPECT_FALSE(program.run());
+    ASSERT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?");
 
     const std::string title = repeat(24, ' ') + "Kestrelwave Optics   " + "12-21-1987" + crlf + crlf;
     const std::string wavelength = repeat(19, ' ') + "Wavelength:        " + " .000633 " + crlf;
+    const std::string efl = repeat(19, ' ') + "EFL of lens:       " + " 100 " + crlf;
     const std::string radius = repeat(19, ' ') + "Beam Waist Radius: " + " .5 " + crlf;
-    EXPECT_EQ(port.bytes, title + wavelength + radius);
+    const std::string header = title + wavelength + efl + radius + crlf;
+    EXPECT_EQ(program.printer.bytes.substr(0, header.size()), header);
 }
 
 TEST(PrinterFaults, CheckedInTheOrderOutOfPaperIoErrorTimeout) {
