@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PtyHarness.h"
+#include "ReadFile.h"
 
 extern char** environ;
 
@@ -34,12 +35,7 @@ const fs::path sourceDir =
     std::getenv("KW_DOCS_SOURCE_DIR") ? std::getenv("KW_DOCS_SOURCE_DIR") : KW_SOURCE_DIR;
 const fs::path binaryDir = fs::path(KW_BINARY).parent_path();
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kw::test::readFile;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -23,6 +23,7 @@
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
 #include "PtyHarness.h"
+#include "ReadFile.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ constexpr const char* closingPrompt = "Press <ENTER> to return to main menu ? ";
 constexpr const char* millionRowTable = "2\r.0006328\r100\r.5\r1\r1000000\r1\ry\r";
 constexpr std::size_t headerLines = 8;  // title, empty, three parameters, empty, two headings
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kw::test::readFile;
 
 fs::path scratchFile() {
     char path[] = "/tmp/kestrelwave-ending-XXXXXX";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PtyHarness.h"
+#include "ReadFile.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ testing::AssertionResult answer(PtyHarness& pty, std::initializer_list<Reply> re
     return testing::AssertionSuccess();
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kw::test::readFile;
 
 // The date a hardcopy header should carry, month-day-year, for a zone that
 // is offsetHours from UTC, worked out here from the system clock.

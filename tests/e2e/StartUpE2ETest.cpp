@@ -14,18 +14,14 @@
 #include <vector>
 
 #include "PtyHarness.h"
+#include "ReadFile.h"
 
 namespace {
 
 using namespace kw::e2e;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kw::test::readFile;
 
 class StartUp : public testing::Test {
    protected:

@@ -26,6 +26,7 @@
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
 #include "Headless.h"
+#include "ReadFile.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -45,12 +46,7 @@ std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
 using test::errorOf;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test::readFile;
 
 class CupsPrinter : public ::testing::Test {
    protected:

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ErrorOf.h"
+#include "ReadFile.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -39,12 +40,7 @@ int firstCharacterError(const std::string& path) {
     return error;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test::readFile;
 
 class DeviceDestination : public ::testing::Test {
    protected:

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ErrorOf.h"
+#include "ReadFile.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
 #include "console/Printer.h"
@@ -33,12 +34,7 @@ std::string repeat(std::size_t count, char c) { return std::string(count, c); }
 
 using test::errorOf;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test::readFile;
 
 // Everything a descriptor has to give right now.
 std::string drain(int fd) {

@@ -9,17 +9,12 @@
 
 #include "HardcopySamples.h"
 #include "Headless.h"
+#include "ReadFile.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(SweepHardcopy, EachModeAppendsItsExactBytesToAFile) {
     char path[] = "/tmp/kestrelwave-hardcopy-XXXXXX";
