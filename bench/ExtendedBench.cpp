@@ -15,8 +15,7 @@
 #include <string>
 
 #if __has_include(<mpfr.h>) && !defined(KW_BENCH_WITHOUT_MPFR)
-#include <cstdint>
-#include <mpfr.h>
+#include "MpfrBeam.h"
 #define KW_BENCH_MPFR 1
 #endif
 
@@ -57,69 +56,13 @@ BENCHMARK(focusIn<kw::computeFocusNative>)->Name("computeFocusNativeX87");
 BENCHMARK(focusIn<kw::computeFocusPortable>)->Name("computeFocusPortable");
 
 #ifdef KW_BENCH_MPFR
-// The same steps with MPFR values of 64 bits (no fault checks: the inputs
-// here never fault), stores through mpfr_get_flt.
-struct MpfrFocus {
-    mpfr_t lambda, f, d, w0, p, a, b, c, num, den;
-    MpfrFocus() {
-        for (mpfr_t* x : {&lambda, &f, &d, &w0, &p, &a, &b, &c, &num, &den}) mpfr_init2(*x, 64);
-    }
-    ~MpfrFocus() {
-        for (mpfr_t* x : {&lambda, &f, &d, &w0, &p, &a, &b, &c, &num, &den}) mpfr_clear(*x);
-    }
-    FocusResult run(const BeamParameters& beam, float pi) {
-        const mpfr_rnd_t n = MPFR_RNDN;
-        mpfr_set_flt(lambda, beam.wavelength, n);
-        mpfr_set_flt(f, beam.efl, n);
-        mpfr_set_flt(d, beam.waistDistance, n);
-        mpfr_set_flt(w0, beam.waistRadius, n);
-        mpfr_set_flt(p, pi, n);
-        FocusResult r;
-        mpfr_sub(a, d, f, n);
-        mpfr_mul(den, a, a, n);
-        mpfr_mul(b, w0, w0, n);
-        mpfr_mul(b, b, p, n);
-        mpfr_div(b, b, lambda, n);
-        mpfr_mul(b, b, b, n);
-        mpfr_add(den, den, b, n);
-        mpfr_mul(num, f, f, n);
-        mpfr_mul(num, num, a, n);
-        mpfr_div(num, num, den, n);
-        mpfr_add(num, f, num, n);
-        r.newWaistDistance = mpfr_get_flt(num, n);
-        mpfr_ui_div(a, 1, f, n);
-        mpfr_ui_div(b, 1, d, n);
-        mpfr_sub(a, a, b, n);
-        const float t = mpfr_get_flt(a, n);
-        mpfr_set_flt(a, t, n);
-        mpfr_ui_div(a, 1, a, n);
-        r.geometricFocus = t == 0 ? 999999.0f : mpfr_get_flt(a, n);
-        mpfr_mul(c, f, f, n);
-        mpfr_mul(b, w0, p, n);
-        mpfr_div(b, b, lambda, n);
-        mpfr_mul(b, b, b, n);
-        mpfr_div(b, b, c, n);
-        mpfr_mul(c, w0, w0, n);
-        mpfr_div(a, d, f, n);
-        mpfr_ui_sub(a, 1, a, n);
-        mpfr_mul(a, a, a, n);
-        mpfr_div(a, a, c, n);
-        mpfr_add(a, a, b, n);
-        mpfr_set_flt(a, mpfr_get_flt(a, n), n);
-        mpfr_ui_div(a, 1, a, n);
-        mpfr_sqrt(a, a, n);
-        r.newWaistRadius = mpfr_get_flt(a, n);
-        return r;
-    }
-};
-
+// The same steps in the shared MPFR reference, at 64 bits.
 void computeFocusMpfr(benchmark::State& state) {
-    MpfrFocus focus;
     std::size_t i = 0;
     for (auto _ : state) {
         BeamParameters beam = inputs[i++ % inputs.size()];
         benchmark::DoNotOptimize(beam);
-        FocusResult result = focus.run(beam, kw::programPi);
+        const kw::test::MpfrFocus result = kw::test::mpfrFocus(beam, kw::programPi);
         benchmark::DoNotOptimize(result);
     }
 }

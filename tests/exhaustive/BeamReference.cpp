@@ -8,8 +8,6 @@
 // A fault must come with the error and location numbers the reference finds.
 //
 // Usage: kw_beam_reference [--cases N] [--seed S]
-#include <mpfr.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,120 +17,14 @@
 #include <random>
 #include <string>
 
+#include "MpfrBeam.h"
 #include "console/Failure.h"
 #include "model/Beam.h"
 
 namespace {
 
-// ---- the reference
-
-constexpr mpfr_prec_t extendedBits = 64;
-constexpr float limit = 999999.0f;
-
-struct Extended {
-    mpfr_t v;
-    Extended() { mpfr_init2(v, extendedBits); }
-    explicit Extended(float x) : Extended() { mpfr_set_flt(v, x, MPFR_RNDN); }
-    ~Extended() { mpfr_clear(v); }
-    Extended(const Extended&) = delete;
-    Extended& operator=(const Extended&) = delete;
-};
-
-struct Outcome {
-    int error = 0;  // 0: no fault
-    int location = 0;
-    float s2 = 0, t = 0, g = 0, q = 0, w2 = 0;
-};
-
-// Rounds to single; false when the magnitude is beyond the single range.
-bool toSingle(const Extended& x, float& stored) {
-    stored = mpfr_get_flt(x.v, MPFR_RNDN);
-    return std::isfinite(stored);
-}
-
-float limited(float value) {
-    if (value > limit) return limit;
-    if (value < -limit) return -limit;
-    return value;
-}
-
-Outcome reference(float lambdaIn, float fIn, float dIn, float w0In, float piIn) {
-    Outcome out;
-    const Extended lambda(lambdaIn), f(fIn), d(dIn), w0(w0In), pi(piIn);
-    auto fault = [&](int error, int location) {
-        out.error = error;
-        out.location = location;
-        return out;
-    };
-
-    // 1000: s2 = f + f^2 (d - f) / ((d - f)^2 + zR^2), zR = pi w0^2 / lambda
-    {
-        Extended offset, offsetSquared, zR, zRSquared, denominator, fSquared, numerator, s2;
-        mpfr_sub(offset.v, d.v, f.v, MPFR_RNDN);
-        mpfr_mul(offsetSquared.v, offset.v, offset.v, MPFR_RNDN);
-        mpfr_mul(zR.v, w0.v, w0.v, MPFR_RNDN);
-        mpfr_mul(zR.v, zR.v, pi.v, MPFR_RNDN);
-        if (mpfr_zero_p(lambda.v)) return fault(11, 1000);
-        mpfr_div(zR.v, zR.v, lambda.v, MPFR_RNDN);
-        mpfr_mul(zRSquared.v, zR.v, zR.v, MPFR_RNDN);
-        mpfr_add(denominator.v, offsetSquared.v, zRSquared.v, MPFR_RNDN);
-        mpfr_mul(fSquared.v, f.v, f.v, MPFR_RNDN);
-        mpfr_sub(offset.v, d.v, f.v, MPFR_RNDN);
-        mpfr_mul(numerator.v, fSquared.v, offset.v, MPFR_RNDN);
-        if (mpfr_zero_p(denominator.v)) return fault(11, 1000);
-        mpfr_div(s2.v, numerator.v, denominator.v, MPFR_RNDN);
-        mpfr_add(s2.v, f.v, s2.v, MPFR_RNDN);
-        if (!toSingle(s2, out.s2)) return fault(6, 1000);
-        out.s2 = limited(out.s2);
-    }
-
-    // 1010: t = 1/f - 1/d, g = 1/t (the limit when t is stored as zero)
-    {
-        Extended inverseF, inverseD, t;
-        if (mpfr_zero_p(f.v)) return fault(11, 1010);
-        mpfr_ui_div(inverseF.v, 1, f.v, MPFR_RNDN);
-        if (mpfr_zero_p(d.v)) return fault(11, 1010);
-        mpfr_ui_div(inverseD.v, 1, d.v, MPFR_RNDN);
-        mpfr_sub(t.v, inverseF.v, inverseD.v, MPFR_RNDN);
-        if (!toSingle(t, out.t)) return fault(6, 1010);
-        if (out.t == 0) {
-            out.g = limit;
-        } else {
-            const Extended storedT(out.t);
-            Extended g;
-            mpfr_ui_div(g.v, 1, storedT.v, MPFR_RNDN);
-            if (!toSingle(g, out.g)) return fault(6, 1010);
-            out.g = limited(out.g);
-        }
-    }
-
-    // 1020: q = (1 - d/f)^2 / w0^2 + (pi w0 / lambda)^2 / f^2, w2 = sqrt(1/q)
-    {
-        Extended fSquared, beamTerm, w0Squared, waistTerm, q;
-        mpfr_mul(fSquared.v, f.v, f.v, MPFR_RNDN);
-        mpfr_mul(beamTerm.v, w0.v, pi.v, MPFR_RNDN);
-        mpfr_div(beamTerm.v, beamTerm.v, lambda.v, MPFR_RNDN);
-        mpfr_mul(beamTerm.v, beamTerm.v, beamTerm.v, MPFR_RNDN);
-        if (mpfr_zero_p(fSquared.v)) return fault(11, 1020);
-        mpfr_div(beamTerm.v, beamTerm.v, fSquared.v, MPFR_RNDN);
-        mpfr_mul(w0Squared.v, w0.v, w0.v, MPFR_RNDN);
-        mpfr_div(waistTerm.v, d.v, f.v, MPFR_RNDN);
-        mpfr_ui_sub(waistTerm.v, 1, waistTerm.v, MPFR_RNDN);
-        mpfr_mul(waistTerm.v, waistTerm.v, waistTerm.v, MPFR_RNDN);
-        if (mpfr_zero_p(w0Squared.v)) return fault(11, 1020);
-        mpfr_div(waistTerm.v, waistTerm.v, w0Squared.v, MPFR_RNDN);
-        mpfr_add(q.v, waistTerm.v, beamTerm.v, MPFR_RNDN);
-        if (!toSingle(q, out.q)) return fault(6, 1020);
-        const Extended storedQ(out.q);
-        if (mpfr_zero_p(storedQ.v)) return fault(11, 1020);
-        Extended w2;
-        mpfr_ui_div(w2.v, 1, storedQ.v, MPFR_RNDN);
-        mpfr_sqrt(w2.v, w2.v, MPFR_RNDN);
-        if (!toSingle(w2, out.w2)) return fault(6, 1020);
-        out.w2 = limited(out.w2);
-    }
-    return out;
-}
+using kw::test::MpfrFocus;
+using kw::test::mpfrFocus;
 
 // ---- the inputs
 
@@ -217,9 +109,8 @@ int main(int argc, char** argv) {
     std::uint64_t faults = 0, differences = 0;
     for (std::uint64_t index = 0; index < cases; ++index) {
         const kw::BeamParameters beam = inputs.next(index);
-        const Outcome want =
-            reference(beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, kw::programPi);
-        Outcome got;
+        const MpfrFocus want = mpfrFocus(beam, kw::programPi);
+        MpfrFocus got;
         kw::FocusTrace trace;
         try {
             const kw::FocusResult result = kw::computeFocus(beam, kw::programPi, trace);

@@ -32,14 +32,16 @@
 #include <string>
 #include <vector>
 
+#include "MpfrBeam.h"
 #include "PreviousField.h"
 #include "Processes.h"
+#include "ProofTools.h"
 #include "console/Extended.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
-#include "modes/Sweep.h"
+#include "modes/SweepMode.h"
 
 namespace {
 
@@ -49,18 +51,7 @@ using Kind = ExtendedBits::Kind;
 
 // ---- random numbers
 
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {  // splitmix64
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    bool coin() { return next() & 1; }
-};
+using kwref::Random;
 
 ExtendedBits finiteBits(bool negative, int exponent, std::uint64_t significand) {
     return PortableExtended::fromBits({Kind::finite, negative, exponent, significand}).bits();
@@ -473,84 +464,15 @@ std::string describe(const kw::BeamParameters& beam) {
     return text;
 }
 
-// The focusing steps once more, in MPFR at 64 bits: the same order of
-// operations, divisors tested first, stores through mpfrStore, and the
-// location of each step for a fault.
-struct MpfrFault {
-    int error, location;
-};
-
-FocusOutcome mpfrFocus(const kw::BeamParameters& beam, float pi) {
-    MpfrValue lambda, f, d, w0, p, a, b, c, numerator, denominator;
-    mpfr_set_flt(lambda.v, beam.wavelength, MPFR_RNDN);
-    mpfr_set_flt(f.v, beam.efl, MPFR_RNDN);
-    mpfr_set_flt(d.v, beam.waistDistance, MPFR_RNDN);
-    mpfr_set_flt(w0.v, beam.waistRadius, MPFR_RNDN);
-    mpfr_set_flt(p.v, pi, MPFR_RNDN);
-    const mpfr_rnd_t n = MPFR_RNDN;
-    int location = 1000;
-    auto divide = [&](MpfrValue& out, const MpfrValue& x, const MpfrValue& y) {
-        if (mpfr_zero_p(y.v)) throw MpfrFault{kw::error::divisionByZero, location};
-        mpfr_div(out.v, x.v, y.v, n);
-    };
-    auto store = [&](const MpfrValue& x) {
-        const std::int64_t stored = mpfrStore(x);
-        if (stored < 0) throw MpfrFault{static_cast<int>(-stored), location};
-        return std::bit_cast<float>(static_cast<std::uint32_t>(stored));
-    };
-    auto limit = [](float v) { return v > 999999.0f ? 999999.0f : (v < -999999.0f ? -999999.0f : v); };
-    MpfrValue one;
-    mpfr_set_ui(one.v, 1, n);
+// The focusing steps in the shared MPFR reference.
+FocusOutcome referenceFocus(const kw::BeamParameters& beam, float pi) {
+    const kw::test::MpfrFocus reference = kw::test::mpfrFocus(beam, pi);
     FocusOutcome outcome;
-    try {
-        mpfr_sub(a.v, d.v, f.v, n);
-        mpfr_mul(denominator.v, a.v, a.v, n);
-        mpfr_mul(b.v, w0.v, w0.v, n);
-        mpfr_mul(b.v, b.v, p.v, n);
-        divide(b, b, lambda);
-        mpfr_mul(b.v, b.v, b.v, n);
-        mpfr_add(denominator.v, denominator.v, b.v, n);
-        mpfr_mul(numerator.v, f.v, f.v, n);
-        mpfr_sub(a.v, d.v, f.v, n);
-        mpfr_mul(numerator.v, numerator.v, a.v, n);
-        divide(numerator, numerator, denominator);
-        mpfr_add(numerator.v, f.v, numerator.v, n);
-        outcome.result.newWaistDistance = limit(store(numerator));
-
-        location = 1010;
-        divide(a, one, f);
-        divide(b, one, d);
-        mpfr_sub(a.v, a.v, b.v, n);
-        const float t = store(a);
-        if (t == 0) {
-            outcome.result.geometricFocus = 999999.0f;
-        } else {
-            mpfr_set_flt(a.v, t, n);
-            divide(a, one, a);
-            outcome.result.geometricFocus = limit(store(a));
-        }
-
-        location = 1020;
-        mpfr_mul(c.v, f.v, f.v, n);
-        mpfr_mul(b.v, w0.v, p.v, n);
-        divide(b, b, lambda);
-        mpfr_mul(b.v, b.v, b.v, n);
-        divide(b, b, c);
-        mpfr_mul(c.v, w0.v, w0.v, n);
-        divide(a, d, f);
-        mpfr_sub(a.v, one.v, a.v, n);
-        mpfr_mul(a.v, a.v, a.v, n);
-        divide(a, a, c);
-        mpfr_add(a.v, a.v, b.v, n);
-        const float q = store(a);
-        mpfr_set_flt(a.v, q, n);
-        divide(a, one, a);
-        mpfr_sqrt(a.v, a.v, n);
-        outcome.result.newWaistRadius = limit(store(a));
-    } catch (const MpfrFault& fault) {
-        outcome.error = fault.error;
-        outcome.location = fault.location;
-    }
+    outcome.error = reference.error;
+    outcome.location = reference.location;
+    outcome.result.newWaistDistance = reference.s2;
+    outcome.result.geometricFocus = reference.g;
+    outcome.result.newWaistRadius = reference.w2;
     return outcome;
 }
 
@@ -558,7 +480,7 @@ void checkFocus(const kw::BeamParameters& beam, Tally& tally) {
     const FocusOutcome portable = outcomeOf([&] { return kw::computeFocusPortable(beam, kw::programPi); });
     ++tally.done[focusCheck];
     if (portable.error) ++tally.faults;
-    if (!(mpfrFocus(beam, kw::programPi) == portable)) mismatch(tally, focusCheck, "mpfr " + describe(beam));
+    if (!(referenceFocus(beam, kw::programPi) == portable)) mismatch(tally, focusCheck, "mpfr " + describe(beam));
 #if KW_HAVE_X87_EXTENDED
     const FocusOutcome native = outcomeOf([&] { return kw::computeFocusNative(beam, kw::programPi); });
     ++tally.againstNative[focusCheck];
@@ -688,13 +610,7 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
 #endif
 }
 
-bool parseOption(const char* text, std::uint64_t& out) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);  // 1e8 reads as well as 100000000
-    if (end == text || *end != '\0' || value < 0) return false;
-    out = static_cast<std::uint64_t>(value);
-    return true;
-}
+using kwref::parseOption;
 
 }  // namespace
 
