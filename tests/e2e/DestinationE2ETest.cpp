@@ -16,12 +16,8 @@ TEST(DeviceDestinationE2E, MissingDeviceUnderDevIsErrorTwentyFourAndStaysMissing
     namespace fs = std::filesystem;
     const fs::path device = "/dev/kestrelwave-e2e-lp-" + std::to_string(::getpid());
     PtyHarness pty;
-    pty.start({"KESTRELWAVE_PRINTER=" + device.string(), "KESTRELWAVE_PRINTER_TIMEOUT=0.2"});
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-    pty.pressEnter();
-    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    ASSERT_NO_FATAL_FAILURE(
+        startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + device.string(), "KESTRELWAVE_PRINTER_TIMEOUT=0.2"}));
     pty.type("2\r");
     const std::pair<int, const char*> prompts[] = {
         {5, "Enter Wavelength [ 0 ] "},

@@ -3,7 +3,6 @@
 // command the README shows must be one that a test or CI script runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +20,7 @@
 
 #include "PtyHarness.h"
 #include "ReadFile.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -85,31 +83,13 @@ struct Result {
 Result runShell(const std::string& command, const fs::path& directory) {
     int pipeEnds[2];
     EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     const std::string script = "cd '" + directory.string() + "' && PATH='" + binaryDir.string() +
                                "':\"$PATH\" && " + "export PATH && " + command;
-    std::vector<std::string> argv{"/bin/sh", "-c", script};
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = kw::test::spawnWith({"/bin/sh", "-c", script}, pipeEnds[1], pipeEnds[1]);
+    EXPECT_NE(pid, -1);
     ::close(pipeEnds[1]);
-    ::close(devNull);
     Result result;
-    char buffer[65536];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            result.output.append(buffer, static_cast<std::size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
+    result.output = kw::test::readAll(pipeEnds[0]);
     ::close(pipeEnds[0]);
     int raw = 0;
     ::waitpid(pid, &raw, 0);
@@ -390,12 +370,7 @@ std::vector<Example> manPageExamples() {
 // The single point that the page's error screen example names.
 std::string errorScreenLine() {
     PtyHarness pty;
-    pty.start();
-    EXPECT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    pty.pressEnter();
-    EXPECT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-    pty.pressEnter();
-    EXPECT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    startAtMenu(pty);
     pty.type("1\r");
     for (const char* reply : {"0.0006328\r", "0\r", "1000\r", "0.5\r"}) {
         EXPECT_TRUE(pty.waitUntil([&] { return pty.cursor().column > 10; }, "a prompt"));
@@ -414,13 +389,8 @@ std::string errorScreenLine() {
 std::string hardcopyThroughExample(const std::string& command) {
     ScratchDirectory scratch;
     PtyHarness pty;
-    pty.start({}, {"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1\":\"$PATH\" && export PATH && " + command,
-                   scratch.path().string(), binaryDir.string()});
-    EXPECT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    pty.pressEnter();
-    EXPECT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-    pty.pressEnter();
-    EXPECT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    startAtMenu(pty, {}, {"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1\":\"$PATH\" && export PATH && " + command,
+                          scratch.path().string(), binaryDir.string()});
     pty.type("2\r0.0006328\r100\r0.5\r100\r200\r50\r");
     EXPECT_TRUE(pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? "));
     pty.type("Y\r");

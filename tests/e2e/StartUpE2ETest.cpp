@@ -171,12 +171,7 @@ TEST_F(StartUp, UsableTimeOutsAndAnEmptyOneStartTheScreens) {
     for (const char* value : {"", "0", "5", "1.5", ".25", "3600"}) {
         SCOPED_TRACE(std::string("KESTRELWAVE_PRINTER_TIMEOUT='") + value + "'");
         PtyHarness pty;
-        pty.start({std::string("KESTRELWAVE_PRINTER_TIMEOUT=") + value});
-        ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-        pty.pressEnter();
-        ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
-        pty.pressEnter();
-        ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+        ASSERT_NO_FATAL_FAILURE(startAtMenu(pty, {std::string("KESTRELWAVE_PRINTER_TIMEOUT=") + value}));
         pty.type("4\r");
         ExitStatus status;
         ASSERT_TRUE(pty.waitForExit(status));

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -24,18 +23,8 @@ struct Outcome {
     std::string err;
 };
 
-std::string readAll(int fd, std::size_t limit = std::string::npos) {
-    std::string text;
-    char buffer[65536];
-    while (text.size() < limit) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        else if (got == 0 || errno != EINTR)
-            break;
-    }
-    return text;
-}
+using kw::test::readAll;
+using kw::test::spawnWith;
 
 // Runs the program with standard input from /dev/null. Standard output goes
 // to `outputPath` when given, else to a pipe read until it ends, or, with
@@ -47,24 +36,13 @@ Outcome run(const std::vector<std::string>& arguments, const char* outputPath = 
     int errPipe[2];
     EXPECT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int outputFile = outputPath ? ::open(outputPath, O_WRONLY | O_CLOEXEC) : -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputPath ? outputFile : outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     std::vector<std::string> argv{KW_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnWith(argv, outputPath ? outputFile : outPipe[1], errPipe[1]);
+    EXPECT_NE(pid, -1);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    ::close(devNull);
     if (outputFile >= 0) ::close(outputFile);
     Outcome outcome;
     outcome.out = readAll(outPipe[0], readLimit);
@@ -106,17 +84,9 @@ TEST(CommandLine, Help2manMakesAPageOfIt) {
     if (::access("/usr/bin/help2man", X_OK) != 0) GTEST_SKIP() << "help2man not installed";
     int pipeEnds[2];
     ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    char tool[] = "/usr/bin/help2man";
-    char noInfo[] = "--no-info";
-    char binary[] = KW_BINARY;
-    char* argv[] = {tool, noInfo, binary, nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, tool, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnWith({"/usr/bin/help2man", "--no-info", KW_BINARY}, pipeEnds[1]);
     ::close(pipeEnds[1]);
+    ASSERT_NE(pid, -1);
     const std::string page = readAll(pipeEnds[0]);
     ::close(pipeEnds[0]);
     int status = 0;
@@ -200,17 +170,9 @@ Cost tableToDevNull(const std::string& rows, const char* format) {
     arguments.insert(arguments.end(), {"--format", format});
     std::vector<std::string> argv{KW_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = spawnWith(argv, devNull);
+    EXPECT_NE(pid, -1);
     ::close(devNull);
     int status = 0;
     rusage usage{};
