@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ErrorOf.h"
+#include "Fifo.h"
 #include "ReadFile.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -37,21 +38,8 @@ using test::errorOf;
 using test::readFile;
 
 // Everything a descriptor has to give right now.
-std::string drain(int fd) {
-    std::string got;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got.append(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    return got;
-}
+using test::drain;
+using test::fifoWithReader;
 
 using test::ScopedEnvironment;
 
@@ -184,12 +172,10 @@ TEST_F(DevicePrinter, MissingDirectoryIsAnIoErrorUntilItExists) {
 
 TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
     const fs::path fifo = dir_ / "printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // A reader that never reads: the FIFO can be opened for writing, and
     // fills up. One page keeps the test quick.
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = fifoWithReader(fifo);
     ASSERT_GE(reader, 0);
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
 
     auto port = configuredPort(fifo.string(), "0.2");
     PrinterChannel channel(*port);
@@ -216,10 +202,8 @@ TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
 // wait is a time-out at once.
 TEST_F(DevicePrinter, ZeroTimeoutTakesWhatFitsAndGivesUpAtTheFirstWait) {
     const fs::path fifo = dir_ / "printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = fifoWithReader(fifo);
     ASSERT_GE(reader, 0);
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
 
     auto port = configuredPort(fifo.string(), "0");
     PrinterChannel channel(*port);
@@ -254,10 +238,8 @@ TEST_F(DevicePrinter, ZeroTimeoutToAFileLosesNothing) {
 // reader rather than overflowing into a time-out at once.
 TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
     const fs::path fifo = dir_ / "printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = fifoWithReader(fifo);
     ASSERT_GE(reader, 0);
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
 
     const std::string text = repeat(3 * 4096, '\x02');
     std::string got;
@@ -286,10 +268,8 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
 // the 1 s time-out.
 TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
     const fs::path fifo = dir_ / "printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = fifoWithReader(fifo);
     ASSERT_GE(reader, 0);
-    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
 
     const std::string text = repeat(15 * 4096, '\x03');
     std::string got;
@@ -315,8 +295,7 @@ TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
 
 TEST_F(DevicePrinter, FifoWhoseReaderLeftIsAnIoErrorNotADeadProgram) {
     const fs::path fifo = dir_ / "printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = fifoWithReader(fifo, 0);
     ASSERT_GE(reader, 0);
     // SIGPIPE as a program starts with it: the default action ends the run.
     struct sigaction defaultAction {
