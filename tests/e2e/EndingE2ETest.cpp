@@ -123,9 +123,13 @@ TEST(ResourceLimits, FileSizeLimitIsOutOfPaperAndKeepsWhatWasWritten) {
 }
 
 TEST(ResourceLimits, CpuTimeLimitGivesTheTerminalBackAndDiesOfTheSignal) {
+    // The longest table there is: a step of 1 moves the single sweep value
+    // up to 2^24, so about 16.8 million rows, far more than a second of
+    // processor time can compute and send (a million rows can be less).
+    constexpr const char* longestTable = "2\r.0006328\r100\r.5\r1\r16777216\r1\ry\r";
     PtyHarness pty;
     startAtMenu(pty, {}, throughShell("ulimit -St 1"));
-    pty.type(millionRowTable);
+    pty.type(longestTable);
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status, std::chrono::milliseconds(60000)));
     EXPECT_FALSE(status.exited);
