@@ -7,20 +7,6 @@
 
 namespace kw {
 
-DecimalDigits decimalDigits18(Extended value) {
-    DecimalDigits result{};
-    const ExtendedBits bits = binaryForm(value);
-    if (bits.kind != ExtendedBits::Kind::finite) {
-        std::memset(result.digits, '0', sizeof result.digits);
-        result.exponent = 1;
-        return result;
-    }
-    const Decimal18 decimal = roundedDecimal18(bits);
-    writeDigits(decimal.significand, 18, result.digits);
-    result.exponent = decimal.pointPosition;
-    return result;
-}
-
 std::size_t freeFormat(Extended value, int digits, char* out) {
     const ExtendedBits bits = binaryForm(value);
     if (bits.kind == ExtendedBits::Kind::infinite || bits.kind == ExtendedBits::Kind::notANumber)

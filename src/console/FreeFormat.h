@@ -18,13 +18,4 @@ Text freeFormat(Extended value, int digits);
 inline constexpr std::size_t freeFormatCapacity = 32;
 std::size_t freeFormat(Extended value, int digits, char* out);
 
-// The exact decimal expansion of |value|, rounded to 18 significant digits
-// with ties to even: |value| = 0.d1 d2 ... d18 x 10^exponent. For zero,
-// all digits are '0' and exponent is 1. `value` must be finite.
-struct DecimalDigits {
-    char digits[18];
-    int exponent;
-};
-DecimalDigits decimalDigits18(Extended value);
-
 } // namespace kw

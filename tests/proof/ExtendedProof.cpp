@@ -11,8 +11,7 @@
 //    formatter.
 //
 // Usage: kw_extended_proof [--ops N] [--focus N] [--rows N] [--processes P] [--seed S]
-// The work is shared by P forked processes (the program's location register
-// is one per process).
+// The work is shared by P forked processes.
 // mpfr.h declares its intmax_t functions only after <cstdint>.
 #include <cstdint>
 #include <gmp.h>

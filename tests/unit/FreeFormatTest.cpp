@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "console/ExactDecimal.h"
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 
@@ -119,6 +121,28 @@ TEST(FreeFormat, NotFiniteIsOverflow) {
             }
         }
     }
+}
+
+// The exact decimal expansion of |value| that the free format rounds from,
+// at 18 significant digits with ties to even: |value| = 0.d1 d2 ... d18 x
+// 10^exponent. For zero, all digits are '0' and exponent is 1.
+struct DecimalDigits {
+    char digits[18];
+    int exponent;
+};
+
+DecimalDigits decimalDigits18(Extended value) {
+    DecimalDigits result{};
+    const ExtendedBits bits = binaryForm(value);
+    if (bits.kind != ExtendedBits::Kind::finite) {
+        std::memset(result.digits, '0', sizeof result.digits);
+        result.exponent = 1;
+        return result;
+    }
+    const Decimal18 decimal = roundedDecimal18(bits);
+    writeDigits(decimal.significand, 18, result.digits);
+    result.exponent = decimal.pointPosition;
+    return result;
 }
 
 TEST(DecimalDigits18, ExactExpansionTiesToEven) {
