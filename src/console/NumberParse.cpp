@@ -164,12 +164,6 @@ ParsedNumber parseNumber(const Text& text) {
     return number;
 }
 
-long double ParsedNumber::value() const {
-    if (saturated) return negative ? -0x1p127L : 0x1p127L;
-    if (significand == 0) return negative ? -0.0L : 0.0L;
-    return std::strtold(decimalText(*this).c_str(), nullptr);
-}
-
 float storeSingle(const ParsedNumber& number) {
     if (number.saturated) return number.negative ? -0x1p127f : 0x1p127f;
     if (number.significand == 0) return number.negative ? -0.0f : 0.0f;

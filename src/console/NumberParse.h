@@ -18,8 +18,6 @@ struct ParsedNumber {
     bool hasDigits = false;
     // Where reading stopped (index into the text).
     std::size_t stop = 0;
-
-    long double value() const; // the value in extended precision
 };
 
 ParsedNumber parseNumber(const Text& text);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../support/ParsedValue.h"
 #include "FuzzSupport.h"
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const kw::ParsedNumber parsed = kw::parseNumber(text);
     if (parsed.stop != text.size() - 1) kwfuzz::fail("reparse stops at the trailing blank", context.c_str());
-    const long double read = parsed.value();
+    const long double read = kw::test::parsedValue(parsed);
     // Half a unit of the 7th digit of the larger of the two, with a little
     // room for the 18-digit step and for reading back in extended precision.
     const long double larger = std::fmax(std::fabs(read), std::fabs(value));

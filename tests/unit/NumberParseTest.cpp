@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ParsedValue.h"
 #include "console/Failure.h"
 #include "console/NumberParse.h"
 
@@ -164,11 +165,11 @@ TEST(ParseNumber, HugeDecimalExponents) {
     EXPECT_EQ(parseSingle(capped), 0x1.e17b84p+122f);
 
     // Just inside the limits the value is computed in extended precision.
-    EXPECT_GT(parseNumber("1E-4933").value(), 0.0L);   // P = -4932
-    EXPECT_GT(parseNumber("10E-4934").value(), 0.0L);  // P = -4932
-    EXPECT_EQ(parseNumber("1E-4934").value(), 0.0L);   // P = -4933
-    EXPECT_EQ(parseNumber("1E4932").value(), 0x1p127L);
-    EXPECT_EQ(parseNumber("1E4931").value(), 1e4931L);
+    EXPECT_GT(test::parsedValue(parseNumber("1E-4933")), 0.0L);   // P = -4932
+    EXPECT_GT(test::parsedValue(parseNumber("10E-4934")), 0.0L);  // P = -4932
+    EXPECT_EQ(test::parsedValue(parseNumber("1E-4934")), 0.0L);   // P = -4933
+    EXPECT_EQ(test::parsedValue(parseNumber("1E4932")), 0x1p127L);
+    EXPECT_EQ(test::parsedValue(parseNumber("1E4931")), 1e4931L);
 }
 
 TEST(ParseNumber, ExtendedValue) {
@@ -184,7 +185,7 @@ TEST(ParseNumber, ExtendedValue) {
         {"3.141592654", 3.141592654L},
         {"1E39", 1e39L},  // read fine; only the store to single overflows
     };
-    for (const auto& c : cases) EXPECT_EQ(parseNumber(c.text).value(), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(test::parsedValue(parseNumber(c.text)), c.value) << c.text;
 }
 
 }  // namespace
