@@ -82,6 +82,27 @@ inline Exact rounded(Exact exact, std::size_t count) {
 // start from.
 inline Exact eighteen(Exact exact) { return rounded(std::move(exact), 18); }
 
+// The digits a decimal number text shows ("-0.0123", "1.5e+27", " 1E-7 "),
+// in the form above without trailing zeros.
+inline Exact digitsOfText(const std::string& text) {
+    std::string mantissa = text.substr(text.find_first_of(".0123456789"));
+    mantissa.erase(mantissa.find_last_not_of(' ') + 1);
+    int exponent = 0;
+    if (const auto e = mantissa.find_first_of("eE"); e != std::string::npos) {
+        exponent = std::atoi(mantissa.c_str() + e + 1);
+        mantissa.resize(e);
+    }
+    const auto dot = mantissa.find('.');
+    int point = static_cast<int>(dot == std::string::npos ? mantissa.size() : dot) + exponent;
+    if (dot != std::string::npos) mantissa.erase(dot, 1);
+    const auto first = mantissa.find_first_not_of('0');
+    if (first == std::string::npos) return {"", 1};
+    point -= static_cast<int>(first);
+    mantissa.erase(0, first);
+    mantissa.erase(mantissa.find_last_not_of('0') + 1);
+    return {mantissa, point};
+}
+
 // The field text from the digits of |value| (all of them, or the 18), half
 // up at F places, laid out as the masks want.
 inline std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int integerPlaces, int fractionPlaces,

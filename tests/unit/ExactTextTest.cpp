@@ -98,25 +98,6 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
     for (const Case& c : cases) EXPECT_EQ(extendedText(Extended(c.value)), c.text) << static_cast<double>(c.value);
 }
 
-// The digits of a number text ("-0.0123", "1.5e+27") in the reference's
-// form: |value| = 0.digits x 10^point, without trailing zeros.
-kwref::Exact digitsOf(const Text& text) {
-    std::string mantissa = text.substr(text[0] == '-' ? 1 : 0);
-    int exponent = 0;
-    if (const auto e = mantissa.find('e'); e != std::string::npos) {
-        exponent = std::stoi(mantissa.substr(e + 1));
-        mantissa.resize(e);
-    }
-    const auto dot = mantissa.find('.');
-    int point = static_cast<int>(dot == std::string::npos ? mantissa.size() : dot) + exponent;
-    if (dot != std::string::npos) mantissa.erase(dot, 1);
-    const auto first = mantissa.find_first_not_of('0');
-    point -= static_cast<int>(first);
-    mantissa.erase(0, first);
-    mantissa.erase(mantissa.find_last_not_of('0') + 1);
-    return {mantissa, point};
-}
-
 // The extended values next to 1, 10, 1000 and 10^6 keep their 21 digits;
 // one whose 21 digits round up to a power of ten (the nearest extended
 // value to 10^123 lies just below it) gets a new leading digit, and the
@@ -150,7 +131,7 @@ TEST(ExactText, JustBelowAPowerOfTenTheExponentMovesWithTheCarry) {
         EXPECT_TRUE(sameExtendedBits(readExtended(text), c.value)) << text;
         kwref::Exact reference = kwref::rounded(test::exactOf(c.value), 21);
         reference.digits.erase(reference.digits.find_last_not_of('0') + 1);
-        const kwref::Exact shown = digitsOf(text);
+        const kwref::Exact shown = kwref::digitsOfText(text);
         EXPECT_EQ(shown.digits, reference.digits) << text;
         EXPECT_EQ(shown.point, reference.point) << text;
     }
