@@ -165,6 +165,28 @@ TEST_F(CupsPrinter, HardcopyCarriesItsLayoutWhateverTheQueueDefaults) {
         {"cpi", "12"},       {"lpi", "6"},           {"page-left", "36"},      {"page-right", "36"},
         {"page-top", "36"},  {"page-bottom", "36"},  {"prettyprint", "false"}, {"number-up", "1"},
     };
+    // What the opposite queue gives a job that sets nothing: its defaults
+    // take effect, so the comparison below can tell. (With banner pages the
+    // scheduler hands the backend no number-up, hence a job without them.)
+    const fs::path document = fs::path(server_->settings["KW_CUPS_DIR"]) / "plain.txt";
+    std::ofstream(document) << "plain\n";
+    const auto plainJob = [&](int optionCount, cups_option_t* options) {
+        fs::remove(server_->deviceFile("opposite"));
+        EXPECT_NE(cupsPrintFile("opposite", document.c_str(), "plain", optionCount, options), 0)
+            << cupsLastErrorString();
+        return waitForCapture(server_->deviceFile("opposite"));
+    };
+    EXPECT_NE(plainJob(0, nullptr).find("#PDF-BANNER"), std::string::npos) << "the queue's banner pages";
+    EXPECT_EQ(test::newestJobAttribute("opposite", "job-sheets"), "standard,standard");
+    cups_option_t noBanners{const_cast<char*>("job-sheets"), const_cast<char*>("none,none")};
+    EXPECT_EQ(plainJob(1, &noBanners), "plain\n");
+    const std::map<std::string, std::string> opposite = {
+        {"cpi", "10"},      {"lpi", "8"},          {"page-left", "72"},     {"page-right", "72"},
+        {"page-top", "72"}, {"page-bottom", "72"}, {"prettyprint", "true"}, {"number-up", "2"},
+    };
+    auto defaults = test::backendOptions(server_->optionsFile("opposite"));
+    for (const auto& [name, value] : opposite) EXPECT_EQ(defaults[name], value) << name;
+
     const test::HardcopySample sample = test::distanceHardcopySample();
     std::map<std::string, std::map<std::string, std::string>> received;
     for (const char* queue : {"capture", "opposite"}) {
