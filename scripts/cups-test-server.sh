@@ -7,6 +7,10 @@
 #       (a system scheduler, if any, is left alone). Installs the tests'
 #       capture backend and adds the queues
 #           capture      raw queue, each job's bytes end up in KW_CUPS_CAPTURE
+#                        and its options (the backend's argument) beside
+#                        them, in KW_CUPS_CAPTURE.options
+#           opposite     raw queue like capture, whose defaults are the
+#                        opposite of every layout option a hardcopy sets
 #           stopped      raw queue, disabled (printer-state 5)
 #           rejecting    raw queue, not accepting jobs
 #           media-empty  raw queue whose device has reported media-empty
@@ -182,6 +186,10 @@ EOF
 
     out="$dir/out"
     client lpadmin -p capture -E -v "kwcapture:$out/capture" >/dev/null 2>&1 &&
+        client lpadmin -p opposite -E -v "kwcapture:$out/opposite" -o cpi-default=10 -o lpi-default=8 \
+            -o page-left-default=72 -o page-right-default=72 -o page-top-default=72 \
+            -o page-bottom-default=72 -o prettyprint-default=true -o number-up-default=2 \
+            -o job-sheets-default=standard,standard >/dev/null 2>&1 &&
         client lpadmin -p stopped -E -v "kwcapture:$out/stopped" >/dev/null 2>&1 &&
         client cupsdisable stopped &&
         client lpadmin -p rejecting -E -v "kwcapture:$out/rejecting" >/dev/null 2>&1 &&

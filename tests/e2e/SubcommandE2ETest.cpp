@@ -110,6 +110,36 @@ TEST(Subcommands, ResultsOnStandardOutputWithoutATerminal) {
     EXPECT_EQ(point.err, "");
 }
 
+// A point 1e-19 before a lens of EFL 1: the focal shift is the extended
+// value 0.999999999999999999892..., whose 18 digits round up to a new
+// leading digit. It shows as 1 (not .1), in a table field as 1.0000, and in
+// the CSV with its 21 digits.
+TEST(Subcommands, FocalShiftJustBelowOneShowsAsOne) {
+    const std::vector<std::string> point{"point",      "--wavelength", "1e-6",     "--efl", "1",
+                                         "--distance", "-1e-19",       "--radius", "1"};
+    const Outcome text = run(point);
+    EXPECT_TRUE(exitedWith(text, 0));
+    EXPECT_EQ(text.out,
+              "Distance to New Beam Waist:    1\n"
+              "Geometrical Focus:             1E-19\n"
+              "Focal Shift:                   1\n"
+              "Distance from EFL:             0\n"
+              "New Beam Waist Radius:         3.183099E-7\n");
+    std::vector<std::string> csvPoint = point;
+    csvPoint.insert(csvPoint.end(), {"--format", "csv"});
+    const Outcome csv = run(csvPoint);
+    EXPECT_TRUE(exitedWith(csv, 0));
+    EXPECT_EQ(csv.out.substr(csv.out.find("\r\n") + 2),
+              "1,1.00000003e-19,0.999999999999999999892,0,3.1830987e-07\r\n");
+
+    const Outcome table = run({"distance-table", "--wavelength", "1e-6", "--efl", "1", "--radius", "1",
+                               "--from", "-1e-19", "--to", "-1e-19", "--step", "1"});
+    EXPECT_TRUE(exitedWith(table, 0));
+    const auto heading = table.out.find("Radius\n") + 7;  // the second heading line ends there
+    EXPECT_EQ(table.out.substr(heading),
+              "    -0.000        1.0000         0.0000        1.0000       0.0000     0.000000\n");
+}
+
 // The rows before a fault reach the reader before the fault line; then
 // status 3.
 TEST(Subcommands, FaultAfterTheOutputSoFar) {

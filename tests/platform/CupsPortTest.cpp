@@ -152,6 +152,63 @@ TEST_F(CupsPrinter, TableHardcopyIsOneJobWithTheExactBytes) {
     }
 }
 
+// The layout a hardcopy asks of the spooler's text filter, as its backend
+// receives it, and the banner pages it refuses. A queue whose defaults are
+// the opposite of each (page headers, other pitches and margins, two pages a
+// sheet, banners) gets the same job: the same bytes, the same options.
+TEST_F(CupsPrinter, HardcopyCarriesItsLayoutWhateverTheQueueDefaults) {
+    const std::map<std::string, std::string> layout = {
+        {"cpi", "12"},       {"lpi", "6"},           {"page-left", "36"},      {"page-right", "36"},
+        {"page-top", "36"},  {"page-bottom", "36"},  {"prettyprint", "false"}, {"number-up", "1"},
+    };
+    // What the opposite queue gives a job that sets nothing: its defaults
+    // take effect, so the comparison below can tell. (With banner pages the
+    // scheduler hands the backend no number-up, hence a job without them.)
+    const fs::path document = fs::path(server_->settings["KW_CUPS_DIR"]) / "plain.txt";
+    std::ofstream(document) << "plain\n";
+    const auto plainJob = [&](int optionCount, cups_option_t* options) {
+        fs::remove(server_->deviceFile("opposite"));
+        EXPECT_NE(cupsPrintFile("opposite", document.c_str(), "plain", optionCount, options), 0)
+            << cupsLastErrorString();
+        return waitForCapture(server_->deviceFile("opposite"));
+    };
+    EXPECT_NE(plainJob(0, nullptr).find("#PDF-BANNER"), std::string::npos) << "the queue's banner pages";
+    EXPECT_EQ(test::newestJobAttribute("opposite", "job-sheets"), "standard,standard");
+    cups_option_t noBanners{const_cast<char*>("job-sheets"), const_cast<char*>("none,none")};
+    EXPECT_EQ(plainJob(1, &noBanners), "plain\n");
+    const std::map<std::string, std::string> opposite = {
+        {"cpi", "10"},      {"lpi", "8"},          {"page-left", "72"},     {"page-right", "72"},
+        {"page-top", "72"}, {"page-bottom", "72"}, {"prettyprint", "true"}, {"number-up", "2"},
+    };
+    auto defaults = test::backendOptions(server_->optionsFile("opposite"));
+    for (const auto& [name, value] : opposite) EXPECT_EQ(defaults[name], value) << name;
+
+    const test::HardcopySample sample = test::distanceHardcopySample();
+    std::map<std::string, std::map<std::string, std::string>> received;
+    for (const char* queue : {"capture", "opposite"}) {
+        SCOPED_TRACE(queue);
+        fs::remove(server_->deviceFile(queue));
+        fs::remove(server_->optionsFile(queue));
+        auto port = makeCupsPort(queue, 5);
+        test::HeadlessProgram program;
+        program.printTo(*port);
+        program.keys.type(test::skipTitlePages);
+        program.keys.type(sample.keys);
+        EXPECT_FALSE(program.run());
+        EXPECT_EQ(waitForCapture(server_->deviceFile(queue)), sample.bytes);
+        received[queue] = test::backendOptions(server_->optionsFile(queue));
+        for (const auto& [name, value] : layout) EXPECT_EQ(received[queue][name], value) << name;
+        // Banner pages are the scheduler's doing, not the backend's: the
+        // job's own attribute tells.
+        EXPECT_EQ(test::newestJobAttribute(queue, "job-sheets"), "none,none");
+    }
+    // Nothing else reaches the backend but the document's name.
+    std::map<std::string, std::string> everything = layout;
+    everything["document-name-supplied"] = "hardcopy";
+    EXPECT_EQ(received["capture"], everything);
+    EXPECT_EQ(received["opposite"], received["capture"]);
+}
+
 TEST_F(CupsPrinter, DefaultDestinationWhenNoPrinterIsNamed) {
     test::ScopedEnvironment noPrinter(printerVariable, nullptr);
     auto port = openConfiguredPrinter();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kwref {
@@ -54,27 +55,52 @@ inline Exact exactDigits(std::uint64_t significand, int exponent) {
     return exact;
 }
 
-// 18 significant digits, ties to even.
-inline Exact eighteen(Exact exact) {
+// `count` significant digits, ties to even.
+inline Exact rounded(Exact exact, std::size_t count) {
     std::string& d = exact.digits;
-    if (d.size() <= 18) {
-        d.append(18 - d.size(), '0');
+    if (d.size() <= count) {
+        d.append(count - d.size(), '0');
         return exact;
     }
-    const std::string rest = d.substr(18);
-    d.resize(18);
+    const std::string rest = d.substr(count);
+    d.resize(count);
     bool up;
     if (rest[0] != '5')
         up = rest[0] > '5';
     else if (rest.find_first_not_of('0', 1) != std::string::npos)
         up = true;
     else
-        up = (d[17] - '0') % 2 == 1;
+        up = (d[count - 1] - '0') % 2 == 1;
     if (up && increment(d)) {
-        d = "1" + std::string(17, '0');
+        d = "1" + std::string(count - 1, '0');
         ++exact.point;
     }
     return exact;
+}
+
+// 18 significant digits, ties to even: what the free format and the fields
+// start from.
+inline Exact eighteen(Exact exact) { return rounded(std::move(exact), 18); }
+
+// The digits a decimal number text shows ("-0.0123", "1.5e+27", " 1E-7 "),
+// in the form above without trailing zeros.
+inline Exact digitsOfText(const std::string& text) {
+    std::string mantissa = text.substr(text.find_first_of(".0123456789"));
+    mantissa.erase(mantissa.find_last_not_of(' ') + 1);
+    int exponent = 0;
+    if (const auto e = mantissa.find_first_of("eE"); e != std::string::npos) {
+        exponent = std::atoi(mantissa.c_str() + e + 1);
+        mantissa.resize(e);
+    }
+    const auto dot = mantissa.find('.');
+    int point = static_cast<int>(dot == std::string::npos ? mantissa.size() : dot) + exponent;
+    if (dot != std::string::npos) mantissa.erase(dot, 1);
+    const auto first = mantissa.find_first_not_of('0');
+    if (first == std::string::npos) return {"", 1};
+    point -= static_cast<int>(first);
+    mantissa.erase(0, first);
+    mantissa.erase(mantissa.find_last_not_of('0') + 1);
+    return {mantissa, point};
 }
 
 // The field text from the digits of |value| (all of them, or the 18), half

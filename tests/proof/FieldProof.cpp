@@ -5,7 +5,12 @@
 //  - differences of two singles within a few units of the last place of a
 //    rounding tie of each field, including the ones where rounding to 18
 //    digits first and then to the field gives another text than rounding
-//    the exact value once (these are counted).
+//    the exact value once (these are counted);
+//  - the two extended values beside every power of ten of the normal range,
+//    of both signs, in the free format, in the CSV's extended text (its 21
+//    digits) up to 10^+-1000, and in every table field for the powers a
+//    field shows: the ones just below round to 18 digits with a new leading
+//    digit, and the point must move with it.
 //
 // Usage: kw_field_proof [--values N] [--ties N] [--processes P] [--seed S]
 #include <gmp.h>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ExactText.h"
 #include "console/Extended.h"
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
@@ -60,7 +66,8 @@ Shape randomShape(Random& r) {
 // ---- the checks
 
 struct Tally {
-    std::uint64_t fields = 0, freeTexts = 0, tieCases = 0, doubleRoundingCases = 0, mismatches = 0, reported = 0;
+    std::uint64_t fields = 0, freeTexts = 0, tieCases = 0, doubleRoundingCases = 0, besidePowers = 0,
+                  besidePowerFields = 0, extendedTexts = 0, mismatches = 0, reported = 0;
 };
 
 std::string describe(Extended value) {
@@ -108,6 +115,20 @@ void checkFree(Extended value, Tally& tally) {
     }
 }
 
+// The CSV's text of an extended value: its exact value to 21 digits, ties to
+// even, trailing zeros dropped.
+void checkExtendedText(Extended value, Tally& tally) {
+    const ExtendedBits bits = kw::binaryForm(value);
+    Exact expected = rounded(exactDigits(bits.significand, bits.exponent), 21);
+    expected.digits.erase(expected.digits.find_last_not_of('0') + 1);
+    const kw::Text got = kw::extendedText(value);
+    const Exact shown = digitsOfText(got);
+    ++tally.extendedTexts;
+    if (shown.digits != expected.digits || shown.point != expected.point || (got[0] == '-') != bits.negative)
+        fail(tally, "extended text value " + describe(value) + " got \"" + got + "\" expected 0." +
+                        expected.digits + "e" + std::to_string(expected.point));
+}
+
 float anySingle(Random& r) {
     for (;;) {
         const auto bits = static_cast<std::uint32_t>(r.next());
@@ -123,6 +144,14 @@ float fieldSizedSingle(Random& r, const Shape& shape) {
     return r.coin() ? -value : value;
 }
 
+Extended fromBits(const ExtendedBits& bits) {
+#if KW_NATIVE_EXTENDED
+    return kw::nativeFromBits(bits);
+#else
+    return kw::PortableExtended::fromBits(bits);
+#endif
+}
+
 Extended randomValue(Random& r, const Shape& shape) {
     switch (r.below(5)) {
         case 0: return Extended(anySingle(r));
@@ -130,12 +159,7 @@ Extended randomValue(Random& r, const Shape& shape) {
         case 2: return Extended(fieldSizedSingle(r, shape)) - Extended(fieldSizedSingle(r, shape));
         case 3: return Extended(anySingle(r)) - Extended(anySingle(r));
         default: {  // a full 64-bit significand of field size
-            const ExtendedBits bits{Kind::finite, r.coin(), r.between(-40, 30) - 63, r.next() | (1ull << 63)};
-#if KW_NATIVE_EXTENDED
-            return kw::nativeFromBits(bits);
-#else
-            return kw::PortableExtended::fromBits(bits);
-#endif
+            return fromBits({Kind::finite, r.coin(), r.between(-40, 30) - 63, r.next() | (1ull << 63)});
         }
     }
 }
@@ -166,6 +190,67 @@ Extended nearTie(Random& r, const Shape& shape) {
     return Extended(a) - Extended(b);
 }
 
+// The largest extended value below 10^k and the smallest above it, worked
+// out on GMP: 10^k = (q + r) x 2^e with q of 64 bits and 0 <= r < 1.
+struct Beside {
+    ExtendedBits below, above;
+};
+
+Beside besidePowerOfTen(int k) {
+    mpz_t ten, q, r;
+    mpz_inits(ten, q, r, nullptr);
+    mpz_ui_pow_ui(ten, 10, static_cast<unsigned long>(k < 0 ? -k : k));
+    const int length = static_cast<int>(mpz_sizeinbase(ten, 2));
+    int e;
+    if (k < 0) {  // 2^(length + 63) / 10^-k lies in (2^63, 2^64)
+        e = -(length + 63);
+        mpz_set_ui(q, 1);
+        mpz_mul_2exp(q, q, static_cast<mp_bitcnt_t>(length + 63));
+        mpz_tdiv_qr(q, r, q, ten);
+    } else if (length <= 64) {
+        e = length - 64;
+        mpz_mul_2exp(q, ten, static_cast<mp_bitcnt_t>(-e));
+    } else {
+        e = length - 64;
+        mpz_fdiv_q_2exp(q, ten, static_cast<mp_bitcnt_t>(e));
+        mpz_fdiv_r_2exp(r, ten, static_cast<mp_bitcnt_t>(e));
+    }
+    std::uint64_t m = 0;
+    mpz_export(&m, nullptr, 1, sizeof m, 0, 0, q);
+    const bool exact = mpz_sgn(r) == 0;
+    mpz_clears(ten, q, r, nullptr);
+    Beside beside{{Kind::finite, false, e, exact ? m - 1 : m}, {Kind::finite, false, e, m + 1}};
+    if (beside.below.significand < (1ull << 63)) beside.below = {Kind::finite, false, e - 1, ~0ull};
+    if (beside.above.significand == 0) beside.above = {Kind::finite, false, e + 1, 1ull << 63};
+    return beside;
+}
+
+// Every power of ten whose neighbours are normal extended values. The
+// extended text's digits cost time quadratic in the exponent; up to 10^1000
+// there are 15 powers whose neighbour below has 21 digits that round up to
+// the power itself (10^123 is the first).
+constexpr int lowestPower = -4931, highestPower = 4931, widestExtendedText = 1000;
+
+void checkBesidePowers(unsigned index, unsigned processes, Tally& tally) {
+    for (int k = lowestPower + static_cast<int>(index); k <= highestPower; k += static_cast<int>(processes)) {
+        const Beside beside = besidePowerOfTen(k);
+        for (ExtendedBits bits : {beside.below, beside.above}) {
+            for (bool negative : {false, true}) {
+                bits.negative = negative;
+                const Extended value = fromBits(bits);
+                ++tally.besidePowers;
+                checkFree(value, tally);
+                if (k >= -widestExtendedText && k <= widestExtendedText) checkExtendedText(value, tally);
+                if (k < -8 || k > 8) continue;
+                for (const Shape& shape : tableShapes) {
+                    checkField(shape, value, tally);
+                    ++tally.besidePowerFields;
+                }
+            }
+        }
+    }
+}
+
 struct Options {
     std::uint64_t values = 1000000;
     std::uint64_t ties = 100000;
@@ -188,6 +273,7 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
         ++tally.tieCases;
         if (checkField(shape, value, tally)) ++tally.doubleRoundingCases;
     }
+    checkBesidePowers(index, options.processes, tally);
 }
 
 }  // namespace
@@ -216,6 +302,9 @@ int main(int argc, char** argv) {
         total.freeTexts += part.freeTexts;
         total.tieCases += part.tieCases;
         total.doubleRoundingCases += part.doubleRoundingCases;
+        total.besidePowers += part.besidePowers;
+        total.besidePowerFields += part.besidePowerFields;
+        total.extendedTexts += part.extendedTexts;
         total.mismatches += part.mismatches;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -223,9 +312,17 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(total.fields), static_cast<unsigned long long>(total.tieCases),
                 static_cast<unsigned long long>(total.doubleRoundingCases),
                 static_cast<unsigned long long>(total.freeTexts));
+    std::printf("beside powers of ten %llu values, %llu fields and %llu extended texts of them\n",
+                static_cast<unsigned long long>(total.besidePowers),
+                static_cast<unsigned long long>(total.besidePowerFields),
+                static_cast<unsigned long long>(total.extendedTexts));
     std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n", static_cast<unsigned long long>(total.mismatches),
                 options.processes, static_cast<unsigned long long>(options.seed), seconds);
-    const bool passed = complete && total.mismatches == 0 && total.fields == options.values + options.ties &&
+    const std::uint64_t besideCount = 4ull * (highestPower - lowestPower + 1);
+    const std::uint64_t extendedTextCount = 4ull * (2 * widestExtendedText + 1);
+    const bool passed = complete && total.mismatches == 0 && total.besidePowers == besideCount &&
+                        total.extendedTexts == extendedTextCount &&
+                        total.fields == options.values + options.ties + total.besidePowerFields &&
                         (options.ties < 1000 || total.doubleRoundingCases > 0);
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed ? 0 : 1;

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 namespace kw::test {
@@ -71,6 +74,11 @@ struct PrivateCups {
     std::filesystem::path deviceFile(const std::string& queue) {
         return std::filesystem::path(settings["KW_CUPS_DIR"]) / "out" / queue;
     }
+    // The options the device's backend was handed with the last job there.
+    std::filesystem::path optionsFile(const std::string& queue) {
+        std::filesystem::path file = deviceFile(queue);
+        return file += ".options";
+    }
     bool mediaEmptyReported() { return settings["KW_CUPS_MEDIA_EMPTY"] == "yes"; }
     bool pageQueues() { return settings["KW_CUPS_PAGE_QUEUES"] == "yes"; }
 };
@@ -90,5 +98,53 @@ inline int activeJobCount(const char* queue) {
     return count;
 }
 
+// A backend's options argument as name and value: "name=value" pairs, a
+// boolean as "name" (true) or "noname" (false), separated by blanks. What
+// tells one job from another (its identity, host and times) is left out.
+inline std::map<std::string, std::string> backendOptions(const std::filesystem::path& file) {
+    static const std::set<std::string> perJob = {"job-uuid",         "job-originating-host-name",
+                                                 "time-at-creation", "time-at-processing",
+                                                 "date-time-at-creation", "date-time-at-processing"};
+    std::ifstream in(file);
+    std::map<std::string, std::string> options;
+    for (std::string word; in >> word;) {
+        const auto equals = word.find('=');
+        std::string name = word.substr(0, equals);
+        std::string value = equals == std::string::npos ? "true" : word.substr(equals + 1);
+        if (equals == std::string::npos && name.rfind("no", 0) == 0) {
+            name.erase(0, 2);
+            value = "false";
+        }
+        if (perJob.count(name) == 0) options[name] = value;
+    }
+    return options;
+}
+
+// One attribute of the newest job of a queue, its values joined by ",";
+// "" when there is no such job or attribute.
+inline std::string newestJobAttribute(const char* queue, const char* name) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i) newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    if (newest == 0) return "";
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", newest);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, name);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::string values;
+    if (ipp_attribute_t* attribute = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr) {
+        for (int i = 0; i < ippGetCount(attribute); ++i) {
+            const char* value = ippGetString(attribute, i, nullptr);
+            values += (i ? "," : "") + std::string(value ? value : "");
+        }
+    }
+    ippDelete(response);
+    return values;
+}
 
 }  // namespace kw::test

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "ExactReference.h"
 #include "ExtendedText.h"
 #include "console/ExactText.h"
 
@@ -95,6 +96,45 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         {131072.0L - 0x1p-16L, "131071.999984741210938"},  // 22 digits, an exact tie: to even
     };
     for (const Case& c : cases) EXPECT_EQ(extendedText(Extended(c.value)), c.text) << static_cast<double>(c.value);
+}
+
+// The extended values next to 1, 10, 1000 and 10^6 keep their 21 digits;
+// one whose 21 digits round up to a power of ten (the nearest extended
+// value to 10^123 lies just below it) gets a new leading digit, and the
+// exponent moves with it.
+TEST(ExactText, JustBelowAPowerOfTenTheExponentMovesWithTheCarry) {
+    struct Case {
+        Extended value;
+        const char* text;
+    };
+    const Extended nearTenTo123 =
+        Extended(std::ldexp(static_cast<long double>(13952482803738708279ull), 345));
+    const Case cases[] = {
+        {Extended(1.0L - 0x1p-64L), "0.999999999999999999946"},
+        {Extended(1.0L + 0x1p-63L), "1.00000000000000000011"},
+        {Extended(10.0L - 0x1p-60L), "9.99999999999999999913"},
+        {Extended(10.0L + 0x1p-60L), "10.0000000000000000009"},
+        {Extended(1000.0L - 0x1p-54L), "999.999999999999999944"},
+        {Extended(1000.0L + 0x1p-54L), "1000.00000000000000006"},
+        {Extended(1e6L - 0x1p-44L), "999999.999999999999943"},
+        {Extended(1e6L + 0x1p-44L), "1000000.00000000000006"},
+        {-Extended(1.0L - 0x1p-64L), "-0.999999999999999999946"},
+        {-Extended(1e6L - 0x1p-44L), "-999999.999999999999943"},
+        // The focal shift of a point 1e-19 before a lens of EFL 1.
+        {Extended(1.0f) - Extended(1e-19f), "0.999999999999999999892"},
+        {nearTenTo123, "1e+123"},
+        {-nearTenTo123, "-1e+123"},
+    };
+    for (const Case& c : cases) {
+        const Text text = extendedText(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_TRUE(sameExtendedBits(readExtended(text), c.value)) << text;
+        kwref::Exact reference = kwref::rounded(test::exactOf(c.value), 21);
+        reference.digits.erase(reference.digits.find_last_not_of('0') + 1);
+        const kwref::Exact shown = kwref::digitsOfText(text);
+        EXPECT_EQ(shown.digits, reference.digits) << text;
+        EXPECT_EQ(shown.point, reference.point) << text;
+    }
 }
 
 }  // namespace

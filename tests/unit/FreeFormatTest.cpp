@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "ExactReference.h"
 #include "console/ExactDecimal.h"
+#include "console/ExactText.h"
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 
@@ -84,6 +86,41 @@ TEST(FreeFormat, RoundsToEighteenDigitsBeforeKeepingN) {
     }
 }
 
+// The extended values next to 1, 10, 1000 and 10^6: the ones below have
+// 18 nines or more, so rounding to 18 digits makes a new leading digit, and
+// the point moves one place with it (0.999... is 1, not .1).
+TEST(FreeFormat, JustBelowAPowerOfTenThePointMovesWithTheCarry) {
+    struct Case {
+        Extended value;
+        const char* seven;
+        const char* sixteen;
+    };
+    const Case cases[] = {
+        {Extended(1.0L - 0x1p-64L), " 1 ", " 1 "},
+        {Extended(1.0L + 0x1p-63L), " 1 ", " 1 "},
+        {Extended(10.0L - 0x1p-60L), " 10 ", " 10 "},
+        {Extended(10.0L + 0x1p-60L), " 10 ", " 10 "},
+        {Extended(1000.0L - 0x1p-54L), " 1000 ", " 1000 "},
+        {Extended(1000.0L + 0x1p-54L), " 1000 ", " 1000 "},
+        {Extended(1e6L - 0x1p-44L), " 1000000 ", " 1000000 "},
+        {Extended(1e6L + 0x1p-44L), " 1000000 ", " 1000000 "},
+        {-Extended(1.0L - 0x1p-64L), "-1 ", "-1 "},
+        {-Extended(1e6L - 0x1p-44L), "-1000000 ", "-1000000 "},
+        // The focal shift of a point 1e-19 before a lens of EFL 1.
+        {Extended(1.0f) - Extended(1e-19f), " 1 ", " 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(extendedText(c.value));
+        EXPECT_EQ(freeFormat(c.value, 7), c.seven);
+        EXPECT_EQ(freeFormat(c.value, 16), c.sixteen);
+        const bool negative = binaryForm(c.value).negative;
+        for (int digits : {7, 16})
+            EXPECT_EQ(freeFormat(c.value, digits),
+                      kwref::freeFrom(kwref::eighteen(test::exactOf(c.value)), negative, digits))
+                << digits << " digits";
+    }
+}
+
 TEST(FreeFormat, SixteenDigitsForLocationNumbers) {
     const FreeFormatCase cases[] = {
         {Extended(1010.0L), " 1010 "},
@@ -159,11 +196,21 @@ TEST(DecimalDigits18, ExactExpansionTiesToEven) {
         {Extended(123456749999999999.5L), "123456750000000000", 18},
         {Extended(123456749999999998.5L), "123456749999999998", 18},
         {0x1p-149f, "140129846432481707", -44},
+        // Eighteen nines and more make a new leading digit and one more place.
+        {Extended(1.0L - 0x1p-64L), "100000000000000000", 1},
+        {Extended(10.0L - 0x1p-60L), "100000000000000000", 2},
+        {Extended(1000.0L - 0x1p-54L), "100000000000000000", 4},
+        {Extended(1e6L - 0x1p-44L), "100000000000000000", 7},
+        {Extended(1e6L + 0x1p-44L), "100000000000000000", 7},
     };
     for (const auto& c : cases) {
         const DecimalDigits decimal = decimalDigits18(c.value);
         EXPECT_EQ(std::string(decimal.digits, 18), c.digits) << static_cast<double>(c.value);
         EXPECT_EQ(decimal.exponent, c.exponent) << static_cast<double>(c.value);
+        if (c.value == 0) continue;
+        const kwref::Exact reference = kwref::eighteen(test::exactOf(c.value));
+        EXPECT_EQ(std::string(decimal.digits, 18), reference.digits) << static_cast<double>(c.value);
+        EXPECT_EQ(decimal.exponent, reference.point) << static_cast<double>(c.value);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "ExactReference.h"
+#include "console/ExactText.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
 
@@ -70,6 +72,48 @@ TEST(FormatField, SingleFields) {
     for (const auto& c : cases) {
         EXPECT_EQ(formatAlone(c.field, c.value), c.text)
             << c.field << " with " << static_cast<double>(c.value);
+    }
+}
+
+// The extended values next to 1, 10, 1000 and 10^6 in each field of the
+// table masks: the ones below round to 18 digits with a new leading digit,
+// and the field shows the power of ten itself (0.999... is 1.0000, not
+// 0.1000).
+TEST(FormatField, JustBelowAPowerOfTenThePointMovesWithTheCarry) {
+    const Text fields[] = {"######.###", "#######.####", "####.####", "###.######"};
+    struct Case {
+        Extended value;
+        Text texts[4];  // in the fields above
+    };
+    const Case cases[] = {
+        {Extended(1.0L - 0x1p-64L), {"     1.000", "      1.0000", "   1.0000", "  1.000000"}},
+        {Extended(1.0L + 0x1p-63L), {"     1.000", "      1.0000", "   1.0000", "  1.000000"}},
+        {Extended(10.0L - 0x1p-60L), {"    10.000", "     10.0000", "  10.0000", " 10.000000"}},
+        {Extended(10.0L + 0x1p-60L), {"    10.000", "     10.0000", "  10.0000", " 10.000000"}},
+        {Extended(1000.0L - 0x1p-54L), {"  1000.000", "   1000.0000", "1000.0000", "%1000.000000"}},
+        {Extended(1000.0L + 0x1p-54L), {"  1000.000", "   1000.0000", "1000.0000", "%1000.000000"}},
+        {Extended(1e6L - 0x1p-44L), {"%1000000.000", "1000000.0000", "%1000000.0000", "%1000000.000000"}},
+        {Extended(1e6L + 0x1p-44L), {"%1000000.000", "1000000.0000", "%1000000.0000", "%1000000.000000"}},
+        {-Extended(1.0L - 0x1p-64L), {"    -1.000", "     -1.0000", "  -1.0000", " -1.000000"}},
+        {-Extended(10.0L - 0x1p-60L), {"   -10.000", "    -10.0000", " -10.0000", "-10.000000"}},
+        {-Extended(1000.0L - 0x1p-54L), {" -1000.000", "  -1000.0000", "%-1000.0000", "%-1000.000000"}},
+        {-Extended(1e6L - 0x1p-44L),
+         {"%-1000000.000", "%-1000000.0000", "%-1000000.0000", "%-1000000.000000"}},
+        // The focal shift of a point 1e-19 before a lens of EFL 1.
+        {Extended(1.0f) - Extended(1e-19f), {"     1.000", "      1.0000", "   1.0000", "  1.000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(extendedText(c.value));
+        const kwref::Exact digits = kwref::eighteen(test::exactOf(c.value));
+        const bool negative = binaryForm(c.value).negative;
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            const Text text = formatAlone(fields[i], c.value);
+            EXPECT_EQ(text, c.texts[i]) << fields[i];
+            const auto point = fields[i].find('.');
+            EXPECT_EQ(text, kwref::fieldFrom(digits, negative, false, static_cast<int>(point),
+                                             static_cast<int>(fields[i].size() - point - 1), true))
+                << fields[i];
+        }
     }
 }
 
