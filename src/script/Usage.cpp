@@ -48,7 +48,8 @@ waist radius.
   --radius R       radius of the beam waist (not 0))") +
                commonPart + R"(
 Example:
-  kestrelwave point --wavelength 0.0006328 --efl 100 --distance 1000 --radius 0.5
+  kestrelwave point --wavelength 0.0006328 --efl 100 --distance 1000 \
+    --radius 0.5
   printf 'id,wavelength,efl,distance,radius\na,0.0006328,100,1000,0.5\n' |
     kestrelwave point --input - --format csv
 )";

@@ -16,22 +16,11 @@
 #include "model/Beam.h"
 #include "model/SingleStore.h"
 #include "modes/Sweep.h"
+#include "ScriptRun.h"
 #include "script/Subcommands.h"
 
 namespace kw::test {
 namespace {
-
-struct ScriptRun {
-    int status;
-    std::string out;
-    std::string errorLine;
-};
-
-ScriptRun runScript(const std::vector<std::string>& arguments) {
-    StringOutput out;
-    const ScriptOutcome outcome = runSubcommand(arguments, out);
-    return {outcome.status, out.text(), outcome.errorLine};
-}
 
 std::vector<std::string> pointArguments(const std::vector<std::string>& v, const char* format = nullptr) {
     std::vector<std::string> arguments{"point",      "--wavelength", v[0],       "--efl", v[1],
