@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console/PrinterFaultLog.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {
@@ -37,7 +38,7 @@ PrinterStatus statusForError(int errorCode) {
         // from a FIFO nobody reads any more, and everything unforeseen.
         status.ioError = true;
     }
-    return status;
+    return notePrinterCause(status, std::strerror(errorCode));
 }
 
 PrinterStatus timeoutStatus() {
@@ -50,7 +51,8 @@ PrinterStatus timeoutStatus() {
 // a device without its hardware or driver (ENXIO, ENODEV; also a FIFO that
 // no program reads) does not answer, as a spooler without the queue does.
 PrinterStatus statusForOpenError(int errorCode) {
-    if (errorCode == ENXIO || errorCode == ENODEV) return timeoutStatus();
+    if (errorCode == ENXIO || errorCode == ENODEV)
+        return notePrinterCause(timeoutStatus(), std::strerror(errorCode));
     return statusForError(errorCode);
 }
 
@@ -234,7 +236,7 @@ class DevicePort final : public PrinterPort {
             if (hungUp) {
                 // The other side is gone, yet the write neither fails nor
                 // proceeds: no printer is there.
-                status.ioError = true;
+                status = notePrinterCause(PrinterStatus{false, true, false}, "the other side has gone");
                 break;
             }
             const auto now = SteadyClock::now();
@@ -244,7 +246,7 @@ class DevicePort final : public PrinterPort {
             }
             const auto remaining = deadline - now;
             if (remaining <= SteadyClock::duration::zero()) {
-                status = timeoutStatus();
+                status = notePrinterCause(timeoutStatus(), "no answer within the time-out");
                 break;
             }
             pollfd wait{fd_, POLLOUT, 0};
@@ -255,7 +257,7 @@ class DevicePort final : public PrinterPort {
                 break;
             }
             if (ready == 0) {
-                status = timeoutStatus();
+                status = notePrinterCause(timeoutStatus(), "no answer within the time-out");
                 break;
             }
             // POLLERR or POLLHUP: the next write reports what went wrong.
@@ -288,7 +290,8 @@ class DevicePort final : public PrinterPort {
             if (!deviceMissing) fd = ::open(path_.c_str(), flags | O_CREAT, 0644);
         }
         if (fd < 0) {
-            status = deviceMissing ? timeoutStatus() : statusForOpenError(errno);
+            status = deviceMissing ? notePrinterCause(timeoutStatus(), std::strerror(ENOENT))
+                                   : statusForOpenError(errno);
             return false;
         }
         fd_ = fd;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/NumberParse.h"
+#include "console/PrinterFaultLog.h"
 #include "modes/SinglePoint.h"
 #include "modes/Sweep.h"
 #include "shell/Locations.h"
@@ -75,6 +76,7 @@ void errorTrap(Session& session, const Failure& failure) {
     // An interrupted hardcopy is neither finished nor withdrawn: what was
     // sent stays printed, and nothing more is sent.
     session.printer.endJob();
+    recordPrinterFault(failure.errorNumber(), failure.location());
     Screen& screen = session.screen;
     step<3000>();
     screen.clearScreen();
