@@ -129,7 +129,9 @@ TEST(ResourceLimits, FileSizeLimitIsOutOfPaperAndKeepsWhatWasWritten) {
 TEST(ResourceLimits, CpuTimeLimitGivesTheTerminalBackAndDiesOfTheSignal) {
     PtyHarness pty;
     startAtMenu(pty, {}, throughShell("ulimit -St 1"));
-    pty.type(millionRowTable);
+    // Ten million rows: a million can take less than the second of processor
+    // time on a fast build.
+    pty.type("2\r.0006328\r100\r.5\r1\r10000000\r1\ry\r");
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status, std::chrono::milliseconds(60000)));
     EXPECT_FALSE(status.exited);
