@@ -32,7 +32,8 @@ std::string caseFile(long count) {
     std::FILE* file = ::fdopen(fd, "w");
     std::fputs("id,wavelength,efl,distance,radius\n", file);
     for (long i = 0; i < count; ++i)
-        std::fprintf(file, "%ld,0.0006328,%d,%ld,0.%ld\n", i, i % 50 == 0 ? 0 : 100, 50 + i % 2000, 1 + i % 9);
+        std::fprintf(file, "%ld,0.0006328,%d,%ld,0.%ld\n", i, i % 50 == 0 ? 0 : 100, 50 + i % 2000,
+                     1 + i % 9);
     std::fclose(file);
     return name;
 }

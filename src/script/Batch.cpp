@@ -41,7 +41,8 @@ class InputFile {
 
 }  // namespace
 
-bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame, ScriptOutput& out) {
+bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
+              ScriptOutput& out) {
     const std::vector<const char*> options = caseOptions(subcommand);
     const InputFile input(path);
     const std::string source = path == "-" ? "standard input" : "'" + shownArgument(path) + "'";
@@ -95,8 +96,9 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
     while (nextRecord()) {
         const long line = reader.line();
         if (fields.size() != header.size())
-            throw problemAt(line, std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                                      " where the header has " + std::to_string(header.size()));
+            throw problemAt(line, std::to_string(fields.size()) +
+                                      (fields.size() == 1 ? " field" : " fields") + " where the header has " +
+                                      std::to_string(header.size()));
         for (std::size_t k = 0; k < options.size(); ++k) values[options[k]] = fields[columnOf[k]];
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {

@@ -26,9 +26,9 @@ struct Refusal {
 struct RowFrame {
     Format format = Format::text;
     const char* lineEnd = "\n";
-    std::string prefix;       // the batch's pass-through columns, each with its comma
-    std::string_view suffix;  // the batch's error columns, each after a comma
-    bool header = true;       // the CSV header before the first row
+    std::string prefix;              // the batch's pass-through columns, each with its comma
+    std::string_view suffix;         // the batch's error columns, each after a comma
+    bool header = true;              // the CSV header before the first row
     bool valuesFromColumns = false;  // refusals name "distance", not "--distance"
 };
 

@@ -130,11 +130,15 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
 void storeInputs(const std::map<std::string, std::string>& values, const std::vector<Input>& inputs,
                  const RowFrame& frame, CaseInputs& state) {
     // A column is named without the dashes of its option.
-    const auto named = [&](const char* option) { return std::string(frame.valuesFromColumns ? option + 2 : option); };
+    const auto named = [&](const char* option) {
+        return std::string(frame.valuesFromColumns ? option + 2 : option);
+    };
     std::vector<ParsedNumber> numbers;
-    for (const Input& input : inputs) numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
+    for (const Input& input : inputs)
+        numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
     BeamParameters& beam = state.beam;
-    const std::array<const float*, 4> fields{&beam.wavelength, &beam.efl, &beam.waistDistance, &beam.waistRadius};
+    const std::array<const float*, 4> fields{&beam.wavelength, &beam.efl, &beam.waistDistance,
+                                             &beam.waistRadius};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input& input = inputs[i];
         stepAt(input.prompt.storeLocation);
@@ -284,8 +288,9 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
             printer.printerRow(rows.format(row));
         } else {
             // The swept value is among the inputs.
-            out.write(csvRow(frame, beam,
-                             {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}));
+            out.write(
+                csvRow(frame, beam,
+                       {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}));
         }
     });
 }
@@ -372,8 +377,8 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
             out.flush();
         } catch (const Refusal& refusal) {
             out.flush();
-            outcome = {exitStatus::usage, std::string(programName) + " " + name + ": " + refusal.what + "; try '" +
-                                              programName + " " + name + " --help'"};
+            outcome = {exitStatus::usage, std::string(programName) + " " + name + ": " + refusal.what +
+                                              "; try '" + programName + " " + name + " --help'"};
         } catch (const Failure& failure) {
             // The rows before the fault stand; the fault follows them.
             out.flush();

@@ -36,7 +36,8 @@ class CaseFile {
     std::string path_;
 };
 
-ScriptRun runBatch(const std::string& subcommand, const std::string& cases, const std::string& format = "csv") {
+ScriptRun runBatch(const std::string& subcommand, const std::string& cases,
+                   const std::string& format = "csv") {
     const CaseFile file(cases);
     return runScript({subcommand, "--input", file.path(), "--format", format});
 }
@@ -77,7 +78,7 @@ const std::vector<PointCase> pointCases{
     {{"0.0006328", "100", "100", "0.5"}, nullptr},
     {{"1e39", "100", "1000", "0.5"}, ",,,"},  // error 6 at 207, nothing stored
     {{"0.0006328", "-100", "1D3", "-.5"}, nullptr},
-    {{"1", "1", "1", "4e38"}, "1,1,1,"},  // error 6 at 260
+    {{"1", "1", "1", "4e38"}, "1,1,1,"},                                  // error 6 at 260
     {{"0.0006328", "100", "1000", "1e-30"}, "0.0006328,100,1000,1e-30"},  // error 6 at 1020
     {{"0.0106", "50", "2000", "5"}, nullptr},
 };
@@ -125,8 +126,9 @@ TEST(Batch, PointRowsAreTheSingleRunsRows) {
     // Only good cases: status 0.
     const ScriptRun good = runBatch("point", "wavelength,efl,distance,radius\n0.0006328,100,1000,0.5\n");
     EXPECT_EQ(good.status, 0);
-    EXPECT_EQ(good.out, pointColumns + framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100",
-                                                              "--distance", "1000", "--radius", "0.5"})));
+    EXPECT_EQ(good.out,
+              pointColumns + framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100",
+                                                    "--distance", "1000", "--radius", "0.5"})));
 }
 
 // One table per line: all its rows, then the next table's; a table that
@@ -145,7 +147,8 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
           {"0.0006328", "0", "0.5", "10", "20", "5"},
           {"0.0006328", "100", "0.5", "1", "3e38", "1e38"},
           {"0.0106", "50", "5", "10", "40", "10"}},
-         {"", "0.0006328,0,10,0.5,,,,,,11,1010,division by zero", "0.0006328,100,1,0.5,,,,,,6,720,overflow", ""}},
+         {"", "0.0006328,0,10,0.5,,,,,,11,1010,division by zero", "0.0006328,100,1,0.5,,,,,,6,720,overflow",
+          ""}},
         {"efl-table",
          "wavelength,distance,radius,from,to,step",
          {{"0.0006328", "1000", "0.5", "50", "150", "25"},
@@ -194,25 +197,32 @@ TEST(Batch, MalformedLinesEndTheRunNamingTheLine) {
     struct Malformed {
         const char* name;
         std::string cases;
-        const char* problem;  // after "line N of FILE: "
+        const char* problem;   // after "line N of FILE: "
         std::size_t linesOut;  // the header and the rows before, as line ends
     };
     const Malformed cases[] = {
-        {"not a number", header + good + "b,abc,100,1000,0.5\n", "line 3: wavelength 'abc' is not a number", 2},
-        {"too many fields", header + good + "b,0.0006328,1,5,1000,0.5\n", "line 3: 6 fields where the header has 5", 2},
+        {"not a number", header + good + "b,abc,100,1000,0.5\n", "line 3: wavelength 'abc' is not a number",
+         2},
+        {"too many fields", header + good + "b,0.0006328,1,5,1000,0.5\n",
+         "line 3: 6 fields where the header has 5", 2},
         {"a unit after the number", header + good + good + "b,0.0006328mm,100,1000,0.5\n",
          "line 4: wavelength '0.0006328mm' is not a number", 3},
         {"an empty value", header + "b,0.0006328,,1000,0.5\n", "line 2: efl '' is not a number", 1},
-        {"too few fields", header + good + "b,0.0006328,100,1000\n", "line 3: 4 fields where the header has 5", 2},
+        {"too few fields", header + good + "b,0.0006328,100,1000\n",
+         "line 3: 4 fields where the header has 5", 2},
         {"an empty line", header + good + "\n" + good, "line 3: 1 field where the header has 5", 2},
         {"a refused zero", header + good + "b,1,1,0,1\n", "line 3: distance cannot be 0", 2},
-        {"a zero radius after a fault", header + "f,0,1,1,1\n" + "b,1,1,1,-0\n", "line 3: radius cannot be 0", 2},
+        {"a zero radius after a fault", header + "f,0,1,1,1\n" + "b,1,1,1,-0\n", "line 3: radius cannot be 0",
+         2},
         {"a missing column", "id,wavelength,efl,distance\n" + good, "line 1: no column 'radius'", 0},
-        {"a column twice", "efl,wavelength,efl,distance,radius\n" + good, "line 1: column 'efl' is given twice", 0},
-        {"a quote left open", header + good + "\"b,1,1,1,1\n" + good, "line 3: a quoted field is not closed", 2},
-        {"a quote inside a field", header + "b\"c,1,1,1,1\n", "line 2: a quote inside a field not in quotes", 1},
-        {"text after a closing quote", header + "\"b\"c,1,1,1,1\n", "line 2: text after the closing quote of a field",
+        {"a column twice", "efl,wavelength,efl,distance,radius\n" + good,
+         "line 1: column 'efl' is given twice", 0},
+        {"a quote left open", header + good + "\"b,1,1,1,1\n" + good, "line 3: a quoted field is not closed",
+         2},
+        {"a quote inside a field", header + "b\"c,1,1,1,1\n", "line 2: a quote inside a field not in quotes",
          1},
+        {"text after a closing quote", header + "\"b\"c,1,1,1,1\n",
+         "line 2: text after the closing quote of a field", 1},
         // A quoted line end is part of its field: the lines after it count on.
         {"after a field of two lines", header + "\"two\nlines\",0.0006328,100,1000,0.5\n" + "b,x,1,1,1\n",
          "line 4: wavelength 'x' is not a number", 3},
@@ -230,7 +240,8 @@ TEST(Batch, MalformedLinesEndTheRunNamingTheLine) {
         EXPECT_EQ(lines, c.linesOut) << run.out;
     }
     EXPECT_EQ(runScript({"point", "--input", "/nonexistent/cases.csv"}).errorLine,
-              "kestrelwave point: cannot read '/nonexistent/cases.csv': No such file or directory; try 'kestrelwave "
+              "kestrelwave point: cannot read '/nonexistent/cases.csv': No such file or directory; try "
+              "'kestrelwave "
               "point --help'");
     const ScriptRun empty = runBatch("point", "");
     EXPECT_EQ(empty.status, 2);
@@ -240,9 +251,8 @@ TEST(Batch, MalformedLinesEndTheRunNamingTheLine) {
 // Pass-through fields keep their text, quoted again where CSV needs it; CR LF
 // input reads as LF input; the last line may lack its line end.
 TEST(Batch, PassThroughFieldsSurviveQuotingAndLineEnds) {
-    const std::string rows =
-        framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100", "--distance", "1000",
-                               "--radius", "0.5"}));
+    const std::string rows = framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100",
+                                                    "--distance", "1000", "--radius", "0.5"}));
     const std::string row = rows.substr(0, rows.size() - 1);
     struct Quoting {
         const char* name;
@@ -277,8 +287,8 @@ TEST(Batch, TextGivesEachCaseAsASingleRunDoes) {
                                    "a,0.0006328,100,1000,0.5\n"
                                    "b,0.0006328,0,1000,0.5\n",
                                    "text");
-    const std::string single = runScript({"point", "--wavelength", "0.0006328", "--efl", "100", "--distance", "1000",
-                                          "--radius", "0.5"})
+    const std::string single = runScript({"point", "--wavelength", "0.0006328", "--efl", "100", "--distance",
+                                          "1000", "--radius", "0.5"})
                                    .out;
     EXPECT_EQ(run.out, "id: a\n" + single + "\nid: b\nerror 11 at location 1010 (division by zero)\n");
     EXPECT_EQ(run.status, 3);

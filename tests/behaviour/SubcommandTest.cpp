@@ -12,11 +12,11 @@
 
 #include "ExtendedText.h"
 #include "Headless.h"
+#include "ScriptRun.h"
 #include "console/NumberParse.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
 #include "modes/Sweep.h"
-#include "ScriptRun.h"
 #include "script/Subcommands.h"
 
 namespace kw::test {
@@ -269,8 +269,7 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         {pointArguments({"1", "1", "0", "1"}), "--distance cannot be 0"},
         {pointArguments({"1", "1", "1", "-0"}), "--radius cannot be 0"},
         {pointArguments({"1", "1", "1", "1e-50"}), "--radius cannot be 0"},  // stored as 0
-        {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1"},
-         "--radius is missing"},
+        {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1"}, "--radius is missing"},
         {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1", "--radius"},
          "--radius is missing its value"},
         {{"point", "--wavelength", "1", "--wavelength", "2", "--efl", "1", "--distance", "1", "--radius",
@@ -295,14 +294,12 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         {{"point", "--input"}, "--input is missing its value"},
         {tableArguments(Table::distance, {"1", "1", "1", "0", "1", "1"}), "--from cannot be 0"},
         {tableArguments(Table::distance, {"1", "1", "1", "1", "0", "1"}), "--to cannot be 0"},
-        {tableArguments(Table::distance, {"1", "1", "0", "1", "1", "1"}),
-         "--radius cannot be 0"},
+        {tableArguments(Table::distance, {"1", "1", "0", "1", "1", "1"}), "--radius cannot be 0"},
         {tableArguments(Table::efl, {"1", "1", "1", "1", "2", "0"}), "--step cannot be 0"},
         {tableArguments(Table::efl, {"1", "0", "1", "1", "2", "1"}), "--distance cannot be 0"},
         {{"distance-table", "--wavelength", "1", "--efl", "1", "--radius", "1", "--from", "1", "--to", "2"},
          "--step is missing"},
-        {{"efl-table", "--wavelength", "1", "--efl", "1"},
-         "unknown option '--efl'"},
+        {{"efl-table", "--wavelength", "1", "--efl", "1"}, "unknown option '--efl'"},
     };
     for (const BadCase& c : cases) {
         std::string label;
@@ -311,7 +308,8 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         const ScriptRun run = runScript(c.arguments);
         EXPECT_EQ(run.status, 2);
         const std::string& name = c.arguments[0];
-        EXPECT_EQ(run.errorLine, "kestrelwave " + name + ": " + c.what + "; try 'kestrelwave " + name + " --help'");
+        EXPECT_EQ(run.errorLine,
+                  "kestrelwave " + name + ": " + c.what + "; try 'kestrelwave " + name + " --help'");
         EXPECT_EQ(run.out, "");
     }
     // "--name=value" is the same as "--name value".
@@ -336,7 +334,8 @@ TEST(Subcommands, EveryErrorNumberHasItsWords) {
 std::vector<std::vector<std::string>> csvRecords(const std::string& text, const std::string& lineEnd = "\n") {
     std::vector<std::vector<std::string>> records;
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find(lineEnd, start)) != std::string::npos; start = end + lineEnd.size()) {
+    for (std::size_t end; (end = text.find(lineEnd, start)) != std::string::npos;
+         start = end + lineEnd.size()) {
         std::vector<std::string> fields;
         std::stringstream line(text.substr(start, end - start));
         for (std::string field; std::getline(line, field, ',');) fields.push_back(field);
@@ -370,9 +369,9 @@ void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<E
 }
 
 // Every row begins with the inputs that made it, the same columns for all.
-const std::vector<std::string> csvHeader{"wavelength",      "efl",         "distance",
-                                         "radius",          "new_waist_distance", "geometric_focus",
-                                         "focal_shift",     "distance_from_efl",  "new_waist_radius"};
+const std::vector<std::string> csvHeader{
+    "wavelength",      "efl",         "distance",          "radius",          "new_waist_distance",
+    "geometric_focus", "focal_shift", "distance_from_efl", "new_waist_radius"};
 
 TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
     for (const auto& replies : pointCases) {
@@ -385,11 +384,11 @@ TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
         BeamParameters beam{parseSingle(replies[0]), parseSingle(replies[1]), parseSingle(replies[2]),
                             parseSingle(replies[3])};
         const FocusResult focus = computeFocus(beam, programPi);
-        expectRoundTrip(records[1],
-                        {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, focus.newWaistDistance,
-                         focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, beam.efl),
-                         focus.newWaistRadius},
-                        {true, true, true, true, true, true, false, false, true});
+        expectRoundTrip(
+            records[1],
+            {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, focus.newWaistDistance,
+             focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, beam.efl), focus.newWaistRadius},
+            {true, true, true, true, true, true, false, false, true});
     }
 }
 
@@ -418,7 +417,8 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));
-            expectRoundTrip(records[r + 1], rows[r], {true, true, true, true, true, true, false, false, true});
+            expectRoundTrip(records[r + 1], rows[r],
+                            {true, true, true, true, true, true, false, false, true});
         }
     }
 }

@@ -44,7 +44,8 @@ class BatchE2E : public ::testing::Test {
 
     Result shell(const std::string& command) {
         const std::string program = KW_BINARY;
-        const std::string line = "cd '" + dir_.string() + "' && PATH='" + fs::path(program).parent_path().string() +
+        const std::string line = "cd '" + dir_.string() + "' && PATH='" +
+                                 fs::path(program).parent_path().string() +
                                  "':\"$PATH\" && export PATH && { " + command + "; } >out 2>err";
         const int raw = std::system(line.c_str());
         Result result;
@@ -83,9 +84,10 @@ TEST_F(BatchE2E, StandardInputAndAFileGiveTheSameRows) {
     const Result bad = shell("kestrelwave point --input - --format csv < bad.csv");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, fromFile.out);
-    EXPECT_EQ(bad.err,
-              "kestrelwave point: line 5 of standard input: efl 'abc' is not a number; try 'kestrelwave point "
-              "--help'\n");
+    EXPECT_EQ(
+        bad.err,
+        "kestrelwave point: line 5 of standard input: efl 'abc' is not a number; try 'kestrelwave point "
+        "--help'\n");
 }
 
 // The shell tools take the LF output as it is; Python's csv reads either.
@@ -96,12 +98,14 @@ TEST_F(BatchE2E, ShellToolsAndPythonReadTheCsv) {
     const Result grep = shell("kestrelwave point --input cases.csv --format csv | grep -c '0.0326133,,,$'");
     EXPECT_EQ(grep.out, "1\n");
     const Result awk = shell(
-        "kestrelwave point --input cases.csv --format csv | awk -F, 'NR > 1 && $11 == \"\" { print $1 \"=\" $6 }'");
+        "kestrelwave point --input cases.csv --format csv | awk -F, 'NR > 1 && $11 == \"\" { print $1 \"=\" "
+        "$6 }'");
     EXPECT_EQ(awk.out, "hene=103.829056\nco2=50.083046\n");
     // With --crlf, awk sees the CR on the last field; the other fields are
     // clean.
     const Result crlfAwk = shell(
-        "kestrelwave point --input cases.csv --format csv --crlf | awk -F, 'NR == 2 { print $6; print length($13) }'");
+        "kestrelwave point --input cases.csv --format csv --crlf | awk -F, 'NR == 2 { print $6; print "
+        "length($13) }'");
     EXPECT_EQ(crlfAwk.out, "103.829056\n1\n");
 
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 not installed";
@@ -122,7 +126,8 @@ TEST_F(BatchE2E, ShellToolsAndPythonReadTheCsv) {
                   "co2 0.0106 0.032629747  \n");
     }
     // Quoted pass-through fields come back as they went in.
-    write("quoted.csv", "id,note,wavelength,efl,distance,radius\r\n\"a,1\",\"say \"\"hi\"\"\nagain\",1,1,2,1\r\n");
+    write("quoted.csv",
+          "id,note,wavelength,efl,distance,radius\r\n\"a,1\",\"say \"\"hi\"\"\nagain\",1,1,2,1\r\n");
     write("quoted.py",
           "import csv, sys\n"
           "for r in csv.DictReader(open(sys.argv[1], newline='')):\n"
@@ -171,7 +176,8 @@ TEST_F(BatchE2E, HelpWhereUsersLookForIt) {
     }
     const Result missing = shell("kestrelwave point --wavelength 1 --efl 1 --distance --radius 5");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "kestrelwave point: --distance is missing its value; try 'kestrelwave point --help'\n");
+    EXPECT_EQ(missing.err,
+              "kestrelwave point: --distance is missing its value; try 'kestrelwave point --help'\n");
 }
 
 }  // namespace

@@ -139,13 +139,14 @@ TEST_F(PrinterCause, DeviceFaultsGiveTheSystemsWordsOneLineEach) {
     const Run twice = runWithFaults({"KESTRELWAVE_PRINTER=" + directory.string()}, 2);
     ASSERT_EQ(twice.screenLines.size(), 2u);
     const std::string line = " (printer input/output error): '" + directory.string() + "': Is a directory\n";
-    EXPECT_EQ(twice.errors, "kestrelwave: " + numbersOf(twice.screenLines[0]) + line + "kestrelwave: " +
-                                numbersOf(twice.screenLines[1]) + line);
+    EXPECT_EQ(twice.errors, "kestrelwave: " + numbersOf(twice.screenLines[0]) + line +
+                                "kestrelwave: " + numbersOf(twice.screenLines[1]) + line);
 
     const Run missing = runWithFaults({"KESTRELWAVE_PRINTER=/dev/kw-no-such-printer"}, 1);
     ASSERT_EQ(missing.screenLines.size(), 1u);
-    EXPECT_EQ(missing.errors, "kestrelwave: " + numbersOf(missing.screenLines[0]) +
-                                  " (printer time-out): '/dev/kw-no-such-printer': No such file or directory\n");
+    EXPECT_EQ(missing.errors,
+              "kestrelwave: " + numbersOf(missing.screenLines[0]) +
+                  " (printer time-out): '/dev/kw-no-such-printer': No such file or directory\n");
 }
 
 // A run without a printer fault says nothing more.

@@ -146,16 +146,19 @@ TEST(Subcommands, FaultAfterTheOutputSoFar) {
     const Outcome fault = run({"efl-table", "--wavelength", "1", "--distance", "1", "--radius", "1", "--from",
                                "3e38", "--to", "3e38", "--step", "8e37", "--format", "csv"});
     EXPECT_TRUE(exitedWith(fault, 3));
-    EXPECT_EQ(fault.out.substr(0, fault.out.find('\n')),
-              "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
-              "new_waist_radius");
-    EXPECT_EQ(fault.out.rfind("1,3e+38,1,1,", fault.out.find('\n') + 1), fault.out.find('\n') + 1) << fault.out;
+    EXPECT_EQ(
+        fault.out.substr(0, fault.out.find('\n')),
+        "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
+        "new_waist_radius");
+    EXPECT_EQ(fault.out.rfind("1,3e+38,1,1,", fault.out.find('\n') + 1), fault.out.find('\n') + 1)
+        << fault.out;
     EXPECT_EQ(fault.err, "kestrelwave: error 6 at location 1780 (overflow)\n");
     std::vector<std::string> badArguments = workedPoint;
     badArguments[2] = "1,5";
     const Outcome bad = run(badArguments);
     EXPECT_TRUE(exitedWith(bad, 2));
-    EXPECT_EQ(bad.err, "kestrelwave point: --wavelength '1,5' is not a number; try 'kestrelwave point --help'\n");
+    EXPECT_EQ(bad.err,
+              "kestrelwave point: --wavelength '1,5' is not a number; try 'kestrelwave point --help'\n");
     EXPECT_EQ(bad.out, "");
 }
 
