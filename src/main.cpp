@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/Failure.h"
+#include "console/PrinterFaultLog.h"
 #include "console/Screen.h"
 #include "platform/PrinterPorts.h"
 #include "platform/Signals.h"
@@ -22,6 +23,21 @@ namespace {
 int refuse(const std::string& line, int status) {
     std::fprintf(stderr, "%s\n", line.c_str());
     return status;
+}
+
+// Why each printer fault of the run happened, once the terminal is back:
+// the error screen gave only the numbers.
+void reportPrinterFaults() {
+    const kw::PrinterSettings settings = kw::printerSettingsFromEnvironment();
+    std::string destination = "the default queue";
+    if (settings.kind == kw::PrinterSettings::Kind::spoolerQueue)
+        destination = "queue '" + kw::shownArgument(settings.destination) + "'";
+    else if (settings.kind == kw::PrinterSettings::Kind::device)
+        destination = "'" + kw::shownArgument(settings.destination) + "'";
+    for (const kw::PrinterFault& fault : kw::printerFaults())
+        std::fprintf(stderr, "kestrelwave: error %d at location %d (%s): %s: %s\n", fault.errorNumber,
+                     fault.location, kw::errorName(fault.errorNumber), destination.c_str(),
+                     fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause).c_str());
 }
 
 }  // namespace
@@ -65,6 +81,7 @@ int main(int argc, char** argv) {
             const int status = kw::runProgram(kw::Devices{screen, terminal, *printer, clock});
             screen.setListener(nullptr);
             terminal.finish(screen);
+            reportPrinterFaults();
             return status;
         } catch (const kw::RunEnded& ended) {
             // A signal or the terminal gone: what was sent is printed (the
@@ -73,10 +90,12 @@ int main(int argc, char** argv) {
             screen.setListener(nullptr);
             printer->endJob();
             terminal.restore();
+            reportPrinterFaults();
             return ended.exitStatus();
         } catch (const kw::Failure& failure) {
             screen.setListener(nullptr);
             terminal.restore();
+            reportPrinterFaults();
             std::fprintf(stderr, "kestrelwave: error %d at location %d while reporting an earlier error\n",
                          failure.errorNumber(), failure.location());
             return 1;

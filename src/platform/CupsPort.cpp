@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "console/PrinterFaultLog.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {
@@ -21,6 +22,7 @@ constexpr const char* documentName = "hardcopy";
 // Every exchange with the spooler is a round trip: a time-out of zero would
 // fail them all, so the spooler always gets at least this long.
 constexpr double shortestTimeout = 0.1;
+constexpr const char* noAnswer = "no answer within the time-out";
 
 // How the text is laid out by the spooler's text filter. The printer line
 // is 80 characters: at 12 characters per inch that is 6.67 inches, which
@@ -78,7 +80,7 @@ class CupsPort final : public PrinterPort {
             if (cupsWriteRequestData(http_, piece.data, piece.length) != HTTP_STATUS_CONTINUE) {
                 // How much of the piece reached the spooler is unknown:
                 // count none of it.
-                result.status = timedOut_ ? timeoutStatus() : ioErrorStatus();
+                result.status = failedRequest();
                 dropConnection();
                 break;
             }
@@ -94,6 +96,12 @@ class CupsPort final : public PrinterPort {
     }
 
    private:
+    // A request that failed: no answer in time, or what the spooler said.
+    PrinterStatus failedRequest() const {
+        return notePrinterCause(timedOut_ ? timeoutStatus() : ioErrorStatus(),
+                                timedOut_ ? noAnswer : cupsLastErrorString());
+    }
+
     static int onTimeout(http_t*, void* self) {
         static_cast<CupsPort*>(self)->timedOut_ = true;
         return 0;  // give up the request
@@ -106,7 +114,7 @@ class CupsPort final : public PrinterPort {
         http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                              connectMilliseconds, nullptr);
         // No spooler to talk to: the printer does not answer.
-        if (http_ == nullptr) return timeoutStatus();
+        if (http_ == nullptr) return notePrinterCause(timeoutStatus(), "the print service is not running");
         httpSetTimeout(http_, timeoutSeconds_, onTimeout, this);
 
         const PrinterStatus ready = checkDestination();
@@ -123,13 +131,14 @@ class CupsPort final : public PrinterPort {
         cupsFreeOptions(optionCount, options);
         if (job == 0) {
             const bool refused = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
-            const PrinterStatus status = (timedOut_ || refused) ? timeoutStatus() : ioErrorStatus();
+            const PrinterStatus status =
+                refused ? notePrinterCause(timeoutStatus(), "not accepting jobs") : failedRequest();
             dropConnection();
             return status;
         }
         if (cupsStartDocument(http_, destination_.c_str(), job, documentName, CUPS_FORMAT_TEXT, 1) !=
             HTTP_STATUS_CONTINUE) {
-            const PrinterStatus status = timedOut_ ? timeoutStatus() : ioErrorStatus();
+            const PrinterStatus status = failedRequest();
             dropConnection();
             return status;
         }
@@ -142,7 +151,7 @@ class CupsPort final : public PrinterPort {
         if (queue_.empty()) {
             // The user's or the server's default: lpoptions, LPDEST, PRINTER.
             cups_dest_t* dest = cupsGetNamedDest(http_, nullptr, nullptr);
-            if (dest == nullptr) return timeoutStatus();
+            if (dest == nullptr) return notePrinterCause(timeoutStatus(), "no default queue is set");
             destination_ = dest->name;
             cupsFreeDests(1, dest);
         } else {
@@ -166,14 +175,14 @@ class CupsPort final : public PrinterPort {
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(wanted)), nullptr, wanted);
         ipp_t* response = cupsDoRequest(http_, request, "/");  // takes the request
-        if (response == nullptr) return timedOut_ ? timeoutStatus() : ioErrorStatus();
+        if (response == nullptr) return failedRequest();
 
         PrinterStatus status;
         const ipp_status_t answer = ippGetStatusCode(response);
         if (answer == IPP_STATUS_ERROR_NOT_FOUND) {
-            status = timeoutStatus();  // no such printer: nobody answers
+            status = notePrinterCause(timeoutStatus(), "no such queue");  // no such printer: nobody answers
         } else if (answer > IPP_STATUS_OK_CONFLICTING) {
-            status = ioErrorStatus();
+            status = notePrinterCause(ioErrorStatus(), cupsLastErrorString());
         } else {
             status = printerStatus(response);
         }
@@ -187,15 +196,16 @@ class CupsPort final : public PrinterPort {
                 ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
             for (int i = 0; i < ippGetCount(reasons); ++i) {
                 if (reasonIsOutOfPaper(ippGetString(reasons, i, nullptr)))
-                    return outOfPaperStatus();
+                    return notePrinterCause(outOfPaperStatus(), ippGetString(reasons, i, nullptr));
             }
         }
         if (ipp_attribute_t* state = ippFindAttribute(attributes, "printer-state", IPP_TAG_ENUM)) {
-            if (ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) return timeoutStatus();
+            if (ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
+                return notePrinterCause(timeoutStatus(), "stopped");
         }
         if (ipp_attribute_t* accepting =
                 ippFindAttribute(attributes, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-            if (!ippGetBoolean(accepting, 0)) return timeoutStatus();
+            if (!ippGetBoolean(accepting, 0)) return notePrinterCause(timeoutStatus(), "not accepting jobs");
         }
         return PrinterStatus{};
     }

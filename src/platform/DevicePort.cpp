@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console/PrinterFaultLog.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {
@@ -29,17 +30,18 @@ using SteadyClock = std::chrono::steady_clock;
 
 PrinterStatus statusForError(int errorCode) {
     // A full disk, or the file-size limit: no more paper either way.
-    if (errorCode == ENOSPC || errorCode == EFBIG) return outOfPaperStatus();
     // EIO from a device or a terminal whose other side has gone, EPIPE
     // from a FIFO nobody reads any more, and everything unforeseen.
-    return ioErrorStatus();
+    const PrinterStatus status = errorCode == ENOSPC || errorCode == EFBIG ? outOfPaperStatus() : ioErrorStatus();
+    return notePrinterCause(status, std::strerror(errorCode));
 }
 
 // Opening tells "no printer there" apart from a destination that is wrong:
 // a device without its hardware or driver (ENXIO, ENODEV; also a FIFO that
 // no program reads) does not answer, as a spooler without the queue does.
 PrinterStatus statusForOpenError(int errorCode) {
-    if (errorCode == ENXIO || errorCode == ENODEV) return timeoutStatus();
+    if (errorCode == ENXIO || errorCode == ENODEV)
+        return notePrinterCause(timeoutStatus(), std::strerror(errorCode));
     return statusForError(errorCode);
 }
 
@@ -223,7 +225,7 @@ class DevicePort final : public PrinterPort {
             if (hungUp) {
                 // The other side is gone, yet the write neither fails nor
                 // proceeds: no printer is there.
-                status.ioError = true;
+                status = notePrinterCause(ioErrorStatus(), "the other side has gone");
                 break;
             }
             const auto now = SteadyClock::now();
@@ -233,7 +235,7 @@ class DevicePort final : public PrinterPort {
             }
             const auto remaining = deadline - now;
             if (remaining <= SteadyClock::duration::zero()) {
-                status = timeoutStatus();
+                status = notePrinterCause(timeoutStatus(), "no answer within the time-out");
                 break;
             }
             pollfd wait{fd_, POLLOUT, 0};
@@ -244,7 +246,7 @@ class DevicePort final : public PrinterPort {
                 break;
             }
             if (ready == 0) {
-                status = timeoutStatus();
+                status = notePrinterCause(timeoutStatus(), "no answer within the time-out");
                 break;
             }
             // POLLERR or POLLHUP: the next write reports what went wrong.
@@ -277,7 +279,8 @@ class DevicePort final : public PrinterPort {
             if (!deviceMissing) fd = ::open(path_.c_str(), flags | O_CREAT, 0644);
         }
         if (fd < 0) {
-            status = deviceMissing ? timeoutStatus() : statusForOpenError(errno);
+            status = deviceMissing ? notePrinterCause(timeoutStatus(), std::strerror(ENOENT))
+                                   : statusForOpenError(errno);
             return false;
         }
         fd_ = fd;

@@ -20,6 +20,9 @@
 #include "modes/PromptTable.h"
 #include "modes/SinglePoint.h"
 #include "modes/SweepMode.h"
+#include "script/Batch.h"
+#include "script/Cases.h"
+#include "script/Usage.h"
 
 namespace kw {
 
@@ -30,14 +33,7 @@ namespace {
 // The status of a program ended by a closed pipe, as the shell reports it.
 constexpr int closedPipeStatus = 128 + SIGPIPE;
 
-enum class Format { text, csv };
-
-// A refused command line: one line, exit status 2.
-struct Refusal {
-    std::string line;
-};
-
-[[noreturn]] void refuse(const std::string& what) { throw Refusal{std::string(programName) + ": " + what}; }
+[[noreturn]] void refuse(const std::string& what) { throw Refusal{what}; }
 
 // One value of a subcommand: its option and the prompt it stands for.
 struct Input {
@@ -50,6 +46,9 @@ struct Subcommand {
     std::string name;
     std::map<std::string, std::string> values;  // option -> argument, as given
     Format format = Format::text;
+    bool crlf = false;
+    bool help = false;
+    std::optional<std::string> input;  // --input: the cases' file, "-" for standard input
 };
 
 // A number that the prompts would read from the whole argument: nothing
@@ -62,17 +61,29 @@ ParsedNumber wholeNumber(const std::string& option, const std::string& argument)
     return number;
 }
 
+bool isHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
 Subcommand readOptions(const std::vector<std::string>& arguments, const std::vector<const char*>& known) {
     Subcommand command;
     command.name = arguments[0];
+    // Asked for help, the rest of the line does not matter.
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (isHelp(arguments[i])) {
+            command.help = true;
+            return command;
+        }
     const auto isKnown = [&](const std::string& option) {
-        if (option == "--format") return true;
+        if (option == "--format" || option == "--input") return true;
         for (const char* k : known)
             if (option == k) return true;
         return false;
     };
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string option = arguments[i];
+        if (option == "--crlf") {
+            command.crlf = true;
+            continue;
+        }
         std::optional<std::string> value;
         if (const std::size_t equals = option.find('=');
             option.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -81,20 +92,29 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
         }
         if (!isKnown(option)) {
             const bool looksLikeOption = !option.empty() && option[0] == '-';
-            refuse(command.name + ": " + (looksLikeOption ? "unknown option '" : "unexpected argument '") +
-                   shownArgument(option) + "'; try '" + programName + " --help'");
+            refuse(std::string(looksLikeOption ? "unknown option '" : "unexpected argument '") +
+                   shownArgument(option) + "'");
         }
         if (!value) {
-            if (i + 1 >= arguments.size())
-                refuse(option + " needs a value; try '" + std::string(programName) + " --help'");
+            // No value is an option: "--distance --radius 5" lacks the distance.
+            if (i + 1 >= arguments.size() || arguments[i + 1].rfind("--", 0) == 0)
+                refuse(option + " is missing its value");
             value = arguments[++i];
         }
         if (command.values.count(option) != 0) refuse(option + " is given twice");
         command.values[option] = *value;
     }
-    for (const char* option : known)
-        if (command.values.count(option) == 0)
-            refuse(command.name + ": " + option + " is missing; try '" + programName + " --help'");
+    if (const auto input = command.values.find("--input"); input != command.values.end()) {
+        command.input = input->second;
+        command.values.erase(input);
+        // The cases come from the file alone.
+        for (const char* option : known)
+            if (command.values.count(option) != 0)
+                refuse(std::string(option) + " cannot be given with --input");
+    } else {
+        for (const char* option : known)
+            if (command.values.count(option) == 0) refuse(std::string(option) + " is missing");
+    }
     if (const auto format = command.values.find("--format"); format != command.values.end()) {
         if (format->second == "text")
             command.format = Format::text;
@@ -103,24 +123,35 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
         else
             refuse("--format '" + shownArgument(format->second) + "' is not one of text, csv");
     }
+    if (command.crlf && command.format != Format::csv) refuse("--crlf is only for --format csv");
     return command;
 }
 
 // Stores the values in the prompts' order, as the prompts store them: the
 // overflow error at the store step's location, a zero refused where the
 // prompt refuses it.
-void storeInputs(const Subcommand& command, const std::vector<Input>& inputs) {
+void storeInputs(const std::map<std::string, std::string>& values, const std::vector<Input>& inputs,
+                 const RowFrame& frame, CaseInputs& state) {
+    // A column is named without the dashes of its option.
+    const auto named = [&](const char* option) {
+        return std::string(frame.valuesFromColumns ? option + 2 : option);
+    };
     std::vector<ParsedNumber> numbers;
     for (const Input& input : inputs)
-        numbers.push_back(wholeNumber(input.option, command.values.at(input.option)));
+        numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
+    BeamParameters& beam = state.beam;
+    const std::array<const float*, 4> fields{&beam.wavelength, &beam.efl, &beam.waistDistance,
+                                             &beam.waistRadius};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input& input = inputs[i];
         stepAt(input.prompt.storeLocation);
         *input.field = storeSingle(numbers[i]);
         if (input.prompt.guardLocation != 0) {
             stepAt(input.prompt.guardLocation);
-            if (*input.field == 0) refuse(std::string(input.option) + " cannot be 0");
+            if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
         }
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (input.field == fields[f]) state.stored[f] = true;
     }
 }
 
@@ -167,47 +198,52 @@ std::string resultLine(const char* label, const Extended& value) {
     return line + "\n";
 }
 
-constexpr const char* csvLineEnd = "\r\n";  // RFC 4180
-constexpr std::array<const char*, 5> csvResultColumns{"new_waist_distance", "geometric_focus", "focal_shift",
-                                                      "distance_from_efl", "new_waist_radius"};
+// Every row begins with the four inputs that made it: the same columns for
+// the three subcommands, so that their rows can be put together.
+constexpr std::size_t csvInputCount = 4;
+constexpr std::size_t csvResultCount = 5;
 
 // Stored values as the shortest text of their single, derived ones with
 // every digit their extended value needs.
-std::string csvRow(const std::vector<std::pair<bool, Extended>>& values) {
-    std::string row;
-    for (const auto& [stored, value] : values) {
-        if (!row.empty()) row += ',';
+std::string csvRow(const RowFrame& frame, const BeamParameters& beam,
+                   const std::vector<std::pair<bool, Extended>>& values) {
+    std::string row = frame.prefix;
+    for (const float input : {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius})
+        row += shortestSingleText(input) + ",";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) row += ',';
+        const auto& [stored, value] = values[i];
         row += stored ? shortestSingleText(storeSingle(value)) : extendedText(value);
     }
-    return row + csvLineEnd;
+    row += frame.suffix;
+    return row + frame.lineEnd;
 }
 
-std::string csvHeader(const char* first) {
-    std::string header;
-    if (first != nullptr) header = std::string(first) + ",";
-    for (std::size_t i = 0; i < csvResultColumns.size(); ++i)
-        header += std::string(i ? "," : "") + csvResultColumns[i];
-    return header + csvLineEnd;
+void writeCsvHeader(const RowFrame& frame, ScriptOutput& out) {
+    if (frame.header) out.write(std::string(csvColumns) + frame.lineEnd);
 }
 
-void runPoint(const std::vector<std::string>& arguments, ScriptOutput& out) {
-    BeamParameters beam;
-    const std::vector<Input> inputs{
-        {"--wavelength", prompts::singleWavelength, &beam.wavelength},
-        {"--efl", prompts::singleEfl, &beam.efl},
-        {"--distance", prompts::singleDistance, &beam.waistDistance},
-        {"--radius", prompts::singleRadius, &beam.waistRadius},
-    };
-    const Subcommand command = readOptions(arguments, optionsOf(inputs));
-    storeInputs(command, inputs);
+std::vector<Input> pointInputs(BeamParameters& beam) {
+    return {{"--wavelength", prompts::singleWavelength, &beam.wavelength},
+            {"--efl", prompts::singleEfl, &beam.efl},
+            {"--distance", prompts::singleDistance, &beam.waistDistance},
+            {"--radius", prompts::singleRadius, &beam.waistRadius}};
+}
+
+void runPoint(const std::map<std::string, std::string>& values, const RowFrame& frame, CaseInputs& state,
+              ScriptOutput& out) {
+    BeamParameters& beam = state.beam;
+    const std::vector<Input> inputs = pointInputs(beam);
+    storeInputs(values, inputs, frame, state);
     step<270>();
     const FocusResult focus = computeFocus(beam, programPi);
     const auto results = singlePointResults(focus, beam.efl);
-    if (command.format == Format::text) {
+    if (frame.format == Format::text) {
         for (std::size_t i = 0; i < results.size(); ++i) out.write(resultLine(resultLabels[i], results[i]));
     } else {
-        out.write(csvHeader(nullptr));
-        out.write(csvRow({{true, results[0]},
+        writeCsvHeader(frame, out);
+        out.write(csvRow(frame, beam,
+                         {{true, results[0]},
                           {true, results[1]},
                           {false, results[2]},
                           {false, results[3]},
@@ -215,10 +251,7 @@ void runPoint(const std::vector<std::string>& arguments, ScriptOutput& out) {
     }
 }
 
-void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, const char* firstColumn,
-              ScriptOutput& out) {
-    BeamParameters beam;
-    SweepRange range;
+std::vector<Input> tableInputs(const SweepMode& mode, BeamParameters& beam, SweepRange& range) {
     std::vector<Input> inputs;
     for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i)
         inputs.push_back(
@@ -226,57 +259,109 @@ void runTable(const std::vector<std::string>& arguments, const SweepMode& mode, 
     inputs.push_back({"--from", mode.rangePrompts[0], &range.initial});
     inputs.push_back({"--to", mode.rangePrompts[1], &range.final});
     inputs.push_back({"--step", mode.rangePrompts[2], &range.interval});
-    const Subcommand command = readOptions(arguments, optionsOf(inputs));
-    storeInputs(command, inputs);
+    return inputs;
+}
+
+void runTable(const std::map<std::string, std::string>& values, const SweepMode& mode, const RowFrame& frame,
+              CaseInputs& state, ScriptOutput& out) {
+    BeamParameters& beam = state.beam;
+    SweepRange range;
+    const std::vector<Input> inputs = tableInputs(mode, beam, range);
+    storeInputs(values, inputs, frame, state);
+    // The swept column shows where the sweep is, should it fault.
+    beam.*mode.sweepVariable = range.initial;
+    state.stored.fill(true);
 
     LineFeedPort port(out);
     PrinterChannel printer(port);
-    if (command.format == Format::text) {
+    if (frame.format == Format::text) {
         for (const char* heading : mode.printerHeadings) {
             printer.printerText(heading);
             printer.printerNewLine();
         }
     } else {
-        out.write(csvHeader(firstColumn));
+        writeCsvHeader(frame, out);
     }
     FocusResult focus;
     SweepRowFormatter formatter(mode.rowMask);
     const float& variable = beam.*mode.sweepVariable;
     TableRows rows = tableRows(mode, beam, range, programPi, focus);
     while (rows.next()) {
-        const auto values = sweepRowValues(variable, focus, beam.efl);
-        if (command.format == Format::text) {
-            printer.printerRow(formatter.format(values));
+        const auto row = sweepRowValues(variable, focus, beam.efl);
+        if (frame.format == Format::text) {
+            printer.printerRow(formatter.format(row));
         } else {
-            out.write(csvRow({{true, values[0]},
-                              {true, values[1]},
-                              {true, values[2]},
-                              {false, values[3]},
-                              {false, values[4]},
-                              {true, values[5]}}));
+            // The swept value is among the inputs.
+            out.write(
+                csvRow(frame, beam,
+                       {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}));
         }
     }
 }
 
 }  // namespace
 
+const char* const csvColumns =
+    "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
+    "new_waist_radius";
+
+std::string csvFaultColumns(const CaseInputs& inputs) {
+    const BeamParameters& beam = inputs.beam;
+    const std::array<float, csvInputCount> values{beam.wavelength, beam.efl, beam.waistDistance,
+                                                  beam.waistRadius};
+    std::string columns;
+    for (std::size_t i = 0; i < csvInputCount; ++i) {
+        if (i > 0) columns += ',';
+        if (inputs.stored[i]) columns += shortestSingleText(values[i]);
+    }
+    return columns + std::string(csvResultCount, ',');
+}
+
+std::vector<const char*> caseOptions(const std::string& subcommand) {
+    BeamParameters beam;
+    SweepRange range;
+    if (subcommand == "point") return optionsOf(pointInputs(beam));
+    if (subcommand == "distance-table") return optionsOf(tableInputs(distanceSweep, beam, range));
+    if (subcommand == "efl-table") return optionsOf(tableInputs(eflSweep, beam, range));
+    return {};
+}
+
+void runCase(const std::string& subcommand, const std::map<std::string, std::string>& values,
+             const RowFrame& frame, CaseInputs& inputs, ScriptOutput& out) {
+    if (subcommand == "point")
+        runPoint(values, frame, inputs, out);
+    else if (subcommand == "distance-table")
+        runTable(values, distanceSweep, frame, inputs, out);
+    else
+        runTable(values, eflSweep, frame, inputs, out);
+}
+
 ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOutput& out) {
     ScriptOutcome outcome;
+    const std::string& name = arguments.at(0);
+    const std::vector<const char*> options = caseOptions(name);
+    if (options.empty())
+        return {exitStatus::usage, std::string(programName) + ": unknown subcommand '" + shownArgument(name) +
+                                       "'; try '" + programName + " --help'"};
     try {
         try {
-            const std::string& name = arguments.at(0);
-            if (name == "point")
-                runPoint(arguments, out);
-            else if (name == "distance-table")
-                runTable(arguments, distanceSweep, "distance", out);
-            else if (name == "efl-table")
-                runTable(arguments, eflSweep, "efl", out);
-            else
-                refuse("unknown subcommand '" + shownArgument(name) + "'; try '" + programName + " --help'");
+            const Subcommand command = readOptions(arguments, options);
+            RowFrame frame;
+            frame.format = command.format;
+            frame.lineEnd = command.crlf ? "\r\n" : "\n";  // RFC 4180 asks for CR LF; the shell tools for LF
+            if (command.help)
+                out.write(subcommandUsage(name));
+            else if (command.input) {
+                if (runBatch(name, *command.input, frame, out)) outcome.status = exitStatus::calculation;
+            } else {
+                CaseInputs inputs;
+                runCase(name, command.values, frame, inputs, out);
+            }
             out.flush();
         } catch (const Refusal& refusal) {
             out.flush();
-            outcome = {exitStatus::usage, refusal.line};
+            outcome = {exitStatus::usage, std::string(programName) + " " + name + ": " + refusal.what +
+                                              "; try '" + programName + " " + name + " --help'"};
         } catch (const Failure& failure) {
             // The rows before the fault stand; the fault follows them.
             out.flush();

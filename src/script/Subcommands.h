@@ -10,7 +10,9 @@ namespace kw {
 //   point --wavelength W --efl F --distance D --radius R
 //   distance-table --wavelength W --efl F --radius R --from A --to B --step S
 //   efl-table --wavelength W --distance D --radius R --from A --to B --step S
-// each with an optional --format text|csv. The values are stored as the
+// each with an optional --format text|csv and, for CSV, --crlf; or with
+// --input FILE in place of the values, for many cases (script/Batch.h); or
+// with --help or -h for its usage. The values are stored as the
 // prompts of the three modes store them, in the prompts' order and with
 // their location numbers, and the rows come from the same calculation as
 // the screens'.

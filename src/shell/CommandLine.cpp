@@ -32,10 +32,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         for (int i = 1; i < argc; ++i) line.scriptArguments.emplace_back(argv[i]);
         return line;
     }
-    if (first != "--help" && first != "--version") return refusal(first);
+    const bool help = first == "--help" || first == "-h";
+    if (!help && first != "--version") return refusal(first);
     // --help and --version stand alone.
     if (argc > 2) return refusal(argv[2]);
-    line.action = first == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
+    line.action = help ? CommandLine::Action::help : CommandLine::Action::version;
     return line;
 }
 
@@ -44,7 +45,9 @@ std::string versionText() { return std::string(programName) + " " + KW_VERSION_F
 std::string helpText() {
     return R"(Usage: kestrelwave
   or:  kestrelwave SUBCOMMAND --OPTION VALUE...
-  or:  kestrelwave --help | --version
+  or:  kestrelwave SUBCOMMAND --input FILE [--format csv]
+  or:  kestrelwave SUBCOMMAND --help
+  or:  kestrelwave -h | --help | --version
 Calculate where a Gaussian laser beam forms its new waist after a thin lens,
 and how large that waist is.
 
@@ -71,10 +74,14 @@ value is one number, read and stored as the prompts read and store it):
   --to B           last value of the table (not 0 in distance-table)
   --step S         interval between the rows (not 0)
   --format FORMAT  text (the default: as the screen and the hardcopy show it)
-                   or csv (a header row, then numbers in full precision)
+                   or csv (a header row, then one row per result with its
+                   inputs first, numbers in full precision, LF line ends)
+  --crlf           CSV lines end in CR LF (RFC 4180)
+  --input FILE     many cases in one run from a CSV file, - for standard
+                   input (see kestrelwave SUBCOMMAND --help)
 
 Options:
-  --help           show this help and exit
+  -h, --help       show this help and exit (after a subcommand: its own)
   --version        show the version and exit
 
 Printer settings (environment variables):

@@ -1,5 +1,6 @@
 #include "shell/ErrorTrap.h"
 
+#include "console/PrinterFaultLog.h"
 #include "shell/Locations.h"
 
 namespace kw {
@@ -10,6 +11,7 @@ void errorTrap(Session& session, const Failure& failure) {
     // An interrupted hardcopy is neither finished nor withdrawn: what was
     // sent stays printed, and nothing more is sent.
     session.printer.endJob();
+    recordPrinterFault(failure.errorNumber(), failure.location());
     Screen& screen = session.screen;
     step<3000>();
     screen.clearScreen();

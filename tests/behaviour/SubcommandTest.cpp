@@ -12,6 +12,7 @@
 
 #include "ExtendedText.h"
 #include "Headless.h"
+#include "ScriptRun.h"
 #include "console/Failure.h"
 #include "console/NumberParse.h"
 #include "model/Beam.h"
@@ -21,18 +22,6 @@
 
 namespace kw::test {
 namespace {
-
-struct ScriptRun {
-    int status;
-    std::string out;
-    std::string errorLine;
-};
-
-ScriptRun runScript(const std::vector<std::string>& arguments) {
-    StringOutput out;
-    const ScriptOutcome outcome = runSubcommand(arguments, out);
-    return {outcome.status, out.text(), outcome.errorLine};
-}
 
 std::vector<std::string> pointArguments(const std::vector<std::string>& v, const char* format = nullptr) {
     std::vector<std::string> arguments{"point",      "--wavelength", v[0],       "--efl", v[1],
@@ -267,41 +256,51 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
     };
     struct BadCase {
         std::vector<std::string> arguments;
-        const char* errorLine;
+        const char* what;  // between the subcommand's name and the hint
     };
     const BadCase cases[] = {
-        {withWavelength("1,5"), "kestrelwave: --wavelength '1,5' is not a number"},
-        {withWavelength("abc"), "kestrelwave: --wavelength 'abc' is not a number"},
-        {withWavelength(""), "kestrelwave: --wavelength '' is not a number"},
-        {withWavelength(" 1"), "kestrelwave: --wavelength ' 1' is not a number"},
-        {withWavelength("1 "), "kestrelwave: --wavelength '1 ' is not a number"},
-        {withWavelength("1.2.3"), "kestrelwave: --wavelength '1.2.3' is not a number"},
-        {withWavelength("+"), "kestrelwave: --wavelength '+' is not a number"},
-        {withWavelength("0.5mm"), "kestrelwave: --wavelength '0.5mm' is not a number"},
-        {pointArguments({"1", "1", "0", "1"}), "kestrelwave: --distance cannot be 0"},
-        {pointArguments({"1", "1", "1", "-0"}), "kestrelwave: --radius cannot be 0"},
-        {pointArguments({"1", "1", "1", "1e-50"}), "kestrelwave: --radius cannot be 0"},  // stored as 0
-        {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1"},
-         "kestrelwave: point: --radius is missing; try 'kestrelwave --help'"},
+        {withWavelength("1,5"), "--wavelength '1,5' is not a number"},
+        {withWavelength("abc"), "--wavelength 'abc' is not a number"},
+        {withWavelength(""), "--wavelength '' is not a number"},
+        {withWavelength(" 1"), "--wavelength ' 1' is not a number"},
+        {withWavelength("1 "), "--wavelength '1 ' is not a number"},
+        {withWavelength("1.2.3"), "--wavelength '1.2.3' is not a number"},
+        {withWavelength("+"), "--wavelength '+' is not a number"},
+        {withWavelength("0.5mm"), "--wavelength '0.5mm' is not a number"},
+        {pointArguments({"1", "1", "0", "1"}), "--distance cannot be 0"},
+        {pointArguments({"1", "1", "1", "-0"}), "--radius cannot be 0"},
+        {pointArguments({"1", "1", "1", "1e-50"}), "--radius cannot be 0"},  // stored as 0
+        {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1"}, "--radius is missing"},
         {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1", "--radius"},
-         "kestrelwave: --radius needs a value; try 'kestrelwave --help'"},
+         "--radius is missing its value"},
         {{"point", "--wavelength", "1", "--wavelength", "2", "--efl", "1", "--distance", "1", "--radius",
           "1"},
-         "kestrelwave: --wavelength is given twice"},
+         "--wavelength is given twice"},
         {{"point", "--wavelength", "1", "--efl", "1", "--distance", "1", "--radius", "1", "--from", "1"},
-         "kestrelwave: point: unknown option '--from'; try 'kestrelwave --help'"},
-        {{"point", "extra"}, "kestrelwave: point: unexpected argument 'extra'; try 'kestrelwave --help'"},
-        {pointArguments(good, "xml"), "kestrelwave: --format 'xml' is not one of text, csv"},
-        {tableArguments(Table::distance, {"1", "1", "1", "0", "1", "1"}), "kestrelwave: --from cannot be 0"},
-        {tableArguments(Table::distance, {"1", "1", "1", "1", "0", "1"}), "kestrelwave: --to cannot be 0"},
-        {tableArguments(Table::distance, {"1", "1", "0", "1", "1", "1"}),
-         "kestrelwave: --radius cannot be 0"},
-        {tableArguments(Table::efl, {"1", "1", "1", "1", "2", "0"}), "kestrelwave: --step cannot be 0"},
-        {tableArguments(Table::efl, {"1", "0", "1", "1", "2", "1"}), "kestrelwave: --distance cannot be 0"},
+         "unknown option '--from'"},
+        {{"point", "extra"}, "unexpected argument 'extra'"},
+        {pointArguments(good, "xml"), "--format 'xml' is not one of text, csv"},
+        // An option followed by an option has no value: named, not the value after.
+        {{"point", "--wavelength", "1", "--efl", "1", "--distance", "--radius", "5"},
+         "--distance is missing its value"},
+        {{"point", "--wavelength", "--efl", "1", "--distance", "1", "--radius", "5"},
+         "--wavelength is missing its value"},
+        {[&] {
+             auto arguments = pointArguments(good);
+             arguments.push_back("--crlf");
+             return arguments;
+         }(),
+         "--crlf is only for --format csv"},
+        {{"point", "--input", "-", "--efl", "1"}, "--efl cannot be given with --input"},
+        {{"point", "--input"}, "--input is missing its value"},
+        {tableArguments(Table::distance, {"1", "1", "1", "0", "1", "1"}), "--from cannot be 0"},
+        {tableArguments(Table::distance, {"1", "1", "1", "1", "0", "1"}), "--to cannot be 0"},
+        {tableArguments(Table::distance, {"1", "1", "0", "1", "1", "1"}), "--radius cannot be 0"},
+        {tableArguments(Table::efl, {"1", "1", "1", "1", "2", "0"}), "--step cannot be 0"},
+        {tableArguments(Table::efl, {"1", "0", "1", "1", "2", "1"}), "--distance cannot be 0"},
         {{"distance-table", "--wavelength", "1", "--efl", "1", "--radius", "1", "--from", "1", "--to", "2"},
-         "kestrelwave: distance-table: --step is missing; try 'kestrelwave --help'"},
-        {{"efl-table", "--wavelength", "1", "--efl", "1"},
-         "kestrelwave: efl-table: unknown option '--efl'; try 'kestrelwave --help'"},
+         "--step is missing"},
+        {{"efl-table", "--wavelength", "1", "--efl", "1"}, "unknown option '--efl'"},
     };
     for (const BadCase& c : cases) {
         std::string label;
@@ -309,7 +308,9 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         SCOPED_TRACE(label);
         const ScriptRun run = runScript(c.arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.errorLine, c.errorLine);
+        const std::string& name = c.arguments[0];
+        EXPECT_EQ(run.errorLine,
+                  "kestrelwave " + name + ": " + c.what + "; try 'kestrelwave " + name + " --help'");
         EXPECT_EQ(run.out, "");
     }
     // "--name=value" is the same as "--name value".
@@ -330,16 +331,21 @@ TEST(Subcommands, EveryErrorNumberHasItsWords) {
 
 // --- CSV -------------------------------------------------------------------
 
-std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
+// Records without quoted fields, each ending in `lineEnd`.
+std::vector<std::vector<std::string>> csvRecords(const std::string& text, const std::string& lineEnd = "\n") {
     std::vector<std::vector<std::string>> records;
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    for (std::size_t end; (end = text.find(lineEnd, start)) != std::string::npos;
+         start = end + lineEnd.size()) {
         std::vector<std::string> fields;
         std::stringstream line(text.substr(start, end - start));
         for (std::string field; std::getline(line, field, ',');) fields.push_back(field);
         records.push_back(fields);
     }
-    EXPECT_EQ(start, text.size()) << "every record ends in CR LF";
+    EXPECT_EQ(start, text.size()) << "every record ends in the line end";
+    if (lineEnd == "\n") {
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+    }
     return records;
 }
 
@@ -363,6 +369,11 @@ void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<E
     }
 }
 
+// Every row begins with the inputs that made it, the same columns for all.
+const std::vector<std::string> csvHeader{
+    "wavelength",      "efl",         "distance",          "radius",          "new_waist_distance",
+    "geometric_focus", "focal_shift", "distance_from_efl", "new_waist_radius"};
+
 TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
     for (const auto& replies : pointCases) {
         SCOPED_TRACE(replies[0] + " " + replies[1] + " " + replies[2] + " " + replies[3]);
@@ -370,16 +381,15 @@ TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
         ASSERT_EQ(run.status, 0);
         const auto records = csvRecords(run.out);
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0],
-                  (std::vector<std::string>{"new_waist_distance", "geometric_focus", "focal_shift",
-                                            "distance_from_efl", "new_waist_radius"}));
+        EXPECT_EQ(records[0], csvHeader);
         BeamParameters beam{parseSingle(replies[0]), parseSingle(replies[1]), parseSingle(replies[2]),
                             parseSingle(replies[3])};
         const FocusResult focus = computeFocus(beam, programPi);
-        expectRoundTrip(records[1],
-                        {focus.newWaistDistance, focus.geometricFocus, focalShift(focus),
-                         distanceFromEfl(focus, beam.efl), focus.newWaistRadius},
-                        {true, true, false, false, true});
+        expectRoundTrip(
+            records[1],
+            {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, focus.newWaistDistance,
+             focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, beam.efl), focus.newWaistRadius},
+            {true, true, true, true, true, true, false, false, true});
     }
 }
 
@@ -390,10 +400,7 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         ASSERT_EQ(run.status, 0);
         const auto records = csvRecords(run.out);
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records[0],
-                  (std::vector<std::string>{c.table == Table::distance ? "distance" : "efl",
-                                            "new_waist_distance", "geometric_focus", "focal_shift",
-                                            "distance_from_efl", "new_waist_radius"}));
+        EXPECT_EQ(records[0], csvHeader);
         // The rows the calculation gives for the same stored inputs.
         const SweepMode& mode = c.table == Table::distance ? distanceSweep : eflSweep;
         BeamParameters beam;
@@ -401,14 +408,19 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         const SweepRange range{parseSingle(c.replies[3]), parseSingle(c.replies[4]),
                                parseSingle(c.replies[5])};
         FocusResult focus;
-        std::vector<std::array<Extended, 6>> rows;
+        std::vector<std::vector<Extended>> rows;
         TableRows tableRun = tableRows(mode, beam, range, programPi, focus);
-        while (tableRun.next()) rows.push_back(sweepRowValues(beam.*mode.sweepVariable, focus, beam.efl));
+        while (tableRun.next()) {
+            const auto values = sweepRowValues(beam.*mode.sweepVariable, focus, beam.efl);
+            // The inputs, the swept one among them, then the results.
+            rows.push_back({beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius});
+            rows.back().insert(rows.back().end(), values.begin() + 1, values.end());
+        }
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));
-            expectRoundTrip(records[r + 1], std::vector<Extended>(rows[r].begin(), rows[r].end()),
-                            {true, true, true, false, false, true});
+            expectRoundTrip(records[r + 1], rows[r],
+                            {true, true, true, true, true, true, false, false, true});
         }
     }
 }

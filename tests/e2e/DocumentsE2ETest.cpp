@@ -145,8 +145,17 @@ void expectSessionAsShown(const Session& session, const std::string& where) {
         EXPECT_EQ(withoutCarriageReturns(result.output), step.output);
         // What the output shows says how the command ends: a fault of the
         // calculation, a refusal, or success.
-        const bool fault = step.output.rfind("kestrelwave: error ", 0) == 0;
-        const bool refused = !fault && step.output.rfind("kestrelwave: ", 0) == 0;
+        // A batch's fault is a row with its error columns filled.
+        static const std::regex faultLine("^kestrelwave: error .*|.*,[0-9]+,[0-9]+,[a-z /-]+$");
+        static const std::regex refusalLine("^kestrelwave( [a-z-]+)?: .*");
+        bool fault = false;
+        bool refused = false;
+        std::istringstream lines(step.output);
+        for (std::string line; std::getline(lines, line);) {
+            fault = fault || std::regex_match(line, faultLine);
+            refused = refused || std::regex_match(line, refusalLine);
+        }
+        refused = refused && !fault;
         EXPECT_EQ(result.status, fault ? 3 : refused ? 2 : 0);
     }
     for (const auto& entry : fs::directory_iterator(scratch.path()))

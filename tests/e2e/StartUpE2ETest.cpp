@@ -74,7 +74,7 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
 
     // Texts built above live on while the table is used.
     const std::string lines[] = {
-        "kestrelwave: unknown option '-h'" + hint,
+        "kestrelwave: unknown option '-v'" + hint,
         "kestrelwave: unknown option '--verbose'" + hint,
         "kestrelwave: unexpected argument 'optics'" + hint,
         "kestrelwave: unexpected argument ''" + hint,
@@ -93,7 +93,7 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         "kestrelwave: the terminal type 'kw-no-cup" + cannotShow,
         "kestrelwave: the terminal type 'kw-no-clear" + cannotShow,
         "kestrelwave: cannot drive a terminal of type 'kw-no-such-type'\n",
-        "kestrelwave: --wavelength '1,5' is not a number\n",
+        "kestrelwave point: --wavelength '1,5' is not a number; try 'kestrelwave point --help'\n",
         "kestrelwave: error 11 at location 1010 (division by zero)\n",
     };
     const auto point = [](const char* wavelength, const char* efl) {
@@ -103,7 +103,8 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
     const StartCase cases[] = {
         {"--help", {"--help"}, {}, 0, "", "Usage: kestrelwave"},
         {"--version", {"--version"}, {}, 0, "", "kestrelwave 1.0.0"},
-        {"-h", {"-h"}, {}, 2, lines[0].c_str(), ""},
+        {"-h", {"-h"}, {}, 0, "", "Usage: kestrelwave"},
+        {"unknown short option", {"-v"}, {}, 2, lines[0].c_str(), ""},
         {"unknown option", {"--verbose"}, {}, 2, lines[1].c_str(), ""},
         {"stray argument", {"optics"}, {}, 2, lines[2].c_str(), ""},
         {"empty argument", {""}, {}, 2, lines[3].c_str(), ""},

@@ -129,8 +129,8 @@ TEST(Subcommands, FocalShiftJustBelowOneShowsAsOne) {
     csvPoint.insert(csvPoint.end(), {"--format", "csv"});
     const Outcome csv = run(csvPoint);
     EXPECT_TRUE(exitedWith(csv, 0));
-    EXPECT_EQ(csv.out.substr(csv.out.find("\r\n") + 2),
-              "1,1.00000003e-19,0.999999999999999999892,0,3.1830987e-07\r\n");
+    EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
+              "1e-06,1,-1e-19,1,1,1.00000003e-19,0.999999999999999999892,0,3.1830987e-07\n");
 
     const Outcome table = run({"distance-table", "--wavelength", "1e-6", "--efl", "1", "--radius", "1",
                                "--from", "-1e-19", "--to", "-1e-19", "--step", "1"});
@@ -146,15 +146,19 @@ TEST(Subcommands, FaultAfterTheOutputSoFar) {
     const Outcome fault = run({"efl-table", "--wavelength", "1", "--distance", "1", "--radius", "1", "--from",
                                "3e38", "--to", "3e38", "--step", "8e37", "--format", "csv"});
     EXPECT_TRUE(exitedWith(fault, 3));
-    EXPECT_EQ(fault.out.substr(0, fault.out.find("\r\n")),
-              "efl,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,new_waist_radius");
-    EXPECT_EQ(fault.out.rfind("3e+38,", fault.out.find("\r\n") + 2), fault.out.find("\r\n") + 2) << fault.out;
+    EXPECT_EQ(
+        fault.out.substr(0, fault.out.find('\n')),
+        "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
+        "new_waist_radius");
+    EXPECT_EQ(fault.out.rfind("1,3e+38,1,1,", fault.out.find('\n') + 1), fault.out.find('\n') + 1)
+        << fault.out;
     EXPECT_EQ(fault.err, "kestrelwave: error 6 at location 1780 (overflow)\n");
     std::vector<std::string> badArguments = workedPoint;
     badArguments[2] = "1,5";
     const Outcome bad = run(badArguments);
     EXPECT_TRUE(exitedWith(bad, 2));
-    EXPECT_EQ(bad.err, "kestrelwave: --wavelength '1,5' is not a number\n");
+    EXPECT_EQ(bad.err,
+              "kestrelwave point: --wavelength '1,5' is not a number; try 'kestrelwave point --help'\n");
     EXPECT_EQ(bad.out, "");
 }
 

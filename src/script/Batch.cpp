@@ -1,0 +1,136 @@
+#include "script/Batch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "console/Failure.h"
+#include "script/CsvInput.h"
+#include "script/Subcommands.h"
+#include "console/ProgramText.h"
+
+namespace kw {
+
+namespace {
+
+constexpr const char* errorColumns = ",error,location,error_name";
+constexpr const char* noError = ",,,";
+
+// The input's descriptor, closed at the end unless it is standard input.
+class InputFile {
+   public:
+    explicit InputFile(const std::string& path) {
+        if (path == "-") return;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw Refusal{"cannot read '" + shownArgument(path) + "': " + std::strerror(errno)};
+    }
+    ~InputFile() {
+        if (fd_ != STDIN_FILENO) ::close(fd_);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    int fd() const { return fd_; }
+
+   private:
+    int fd_ = STDIN_FILENO;
+};
+
+}  // namespace
+
+bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
+              ScriptOutput& out) {
+    const std::vector<const char*> options = caseOptions(subcommand);
+    const InputFile input(path);
+    const std::string source = path == "-" ? "standard input" : "'" + shownArgument(path) + "'";
+    const auto problemAt = [&](long line, const std::string& what) {
+        return Refusal{"line " + std::to_string(line) + " of " + source + ": " + what};
+    };
+    CsvReader reader(input.fd());
+    std::vector<std::string> fields;
+    const auto nextRecord = [&] {
+        try {
+            return reader.next(fields);
+        } catch (const CsvProblem& problem) {
+            throw problemAt(problem.line, problem.what);
+        } catch (const CsvReadFailed& failed) {
+            throw Refusal{"cannot read " + source + ": " + std::strerror(failed.errorCode)};
+        }
+    };
+
+    if (!nextRecord()) throw Refusal{"no header line in " + source};
+    const std::vector<std::string> header = fields;
+    std::vector<std::size_t> columnOf(options.size(), header.size());
+    std::vector<std::size_t> passThrough;
+    for (std::size_t j = 0; j < header.size(); ++j) {
+        std::size_t k = 0;
+        while (k < options.size() && header[j] != options[k] + 2) ++k;
+        if (k == options.size()) {
+            passThrough.push_back(j);
+        } else {
+            if (columnOf[k] != header.size())
+                throw problemAt(1, "column '" + shownArgument(header[j]) + "' is given twice");
+            columnOf[k] = j;
+        }
+    }
+    for (std::size_t k = 0; k < options.size(); ++k)
+        if (columnOf[k] == header.size())
+            throw problemAt(1, std::string("no column '") + (options[k] + 2) + "'");
+
+    RowFrame caseFrame = frame;
+    caseFrame.header = false;
+    caseFrame.valuesFromColumns = true;
+    caseFrame.suffix = noError;
+    if (frame.format == Format::csv) {
+        std::string line;
+        for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
+        out.write(line + csvColumns + errorColumns + frame.lineEnd);
+    }
+
+    bool faulted = false;
+    bool first = true;
+    std::map<std::string, std::string> values;
+    while (nextRecord()) {
+        const long line = reader.line();
+        if (fields.size() != header.size())
+            throw problemAt(line, std::to_string(fields.size()) +
+                                      (fields.size() == 1 ? " field" : " fields") + " where the header has " +
+                                      std::to_string(header.size()));
+        for (std::size_t k = 0; k < options.size(); ++k) values[options[k]] = fields[columnOf[k]];
+        caseFrame.prefix.clear();
+        if (frame.format == Format::csv) {
+            for (const std::size_t j : passThrough) caseFrame.prefix += csvField(fields[j]) + ",";
+        } else {
+            // Text: a blank line between cases, the pass-through columns on
+            // a line of their own before each.
+            std::string heading = first ? "" : "\n";
+            for (std::size_t i = 0; i < passThrough.size(); ++i)
+                heading += (i ? ", " : "") + shownArgument(header[passThrough[i]]) + ": " +
+                           shownArgument(fields[passThrough[i]]) + (i + 1 == passThrough.size() ? "\n" : "");
+            out.write(heading);
+        }
+        first = false;
+        CaseInputs inputs;
+        try {
+            runCase(subcommand, values, caseFrame, inputs, out);
+        } catch (const Refusal& refusal) {
+            throw problemAt(line, refusal.what);
+        } catch (const Failure& failure) {
+            faulted = true;
+            const std::string number = std::to_string(failure.errorNumber());
+            const std::string location = std::to_string(failure.location());
+            const char* name = errorName(failure.errorNumber());
+            if (frame.format == Format::csv)
+                out.write(caseFrame.prefix + csvFaultColumns(inputs) + "," + number + "," + location + "," +
+                          name + frame.lineEnd);
+            else
+                out.write("error " + number + " at location " + location + " (" + name + ")\n");
+        }
+    }
+    return faulted;
+}
+
+}  // namespace kw

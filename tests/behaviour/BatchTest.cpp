@@ -1,0 +1,311 @@
+// Many cases in one run: each row of a batch must be what a single run of
+// the same case gives, with the batch's own columns around it; a faulting
+// case is a row, a malformed line the end of the run.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScriptRun.h"
+#include "script/Subcommands.h"
+
+namespace kw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cases in a file of their own, removed at the end.
+class CaseFile {
+   public:
+    explicit CaseFile(const std::string& text) {
+        char name[] = "/tmp/kw-batch-XXXXXX";
+        const int fd = ::mkstemp(name);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+        path_ = name;
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~CaseFile() { fs::remove(path_); }
+    const std::string& path() const { return path_; }
+
+   private:
+    std::string path_;
+};
+
+ScriptRun runBatch(const std::string& subcommand, const std::string& cases,
+                   const std::string& format = "csv") {
+    const CaseFile file(cases);
+    return runScript({subcommand, "--input", file.path(), "--format", format});
+}
+
+// A single run's CSV rows, without the header.
+std::string singleRows(const std::vector<std::string>& arguments) {
+    std::vector<std::string> withFormat = arguments;
+    withFormat.insert(withFormat.end(), {"--format", "csv"});
+    const std::string out = runScript(withFormat).out;
+    const std::size_t headerEnd = out.find('\n');
+    return headerEnd == std::string::npos ? "" : out.substr(headerEnd + 1);
+}
+
+// Each line of `rows` framed as a batch frames it.
+std::string framed(const std::string& prefix, const std::string& rows) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = rows.find('\n', start)) != std::string::npos; start = end + 1)
+        out += prefix + rows.substr(start, end - start) + ",,,\n";
+    return out;
+}
+
+const std::string pointColumns =
+    "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
+    "new_waist_radius,error,location,error_name\n";
+
+// The values of a point case, and what a single run of it ends with.
+struct PointCase {
+    std::vector<std::string> values;  // wavelength, efl, distance, radius
+    const char* inputColumns;         // a faulting case's inputs as far as stored
+};
+
+const std::vector<PointCase> pointCases{
+    {{"0.0006328", "100", "1000", "0.5"}, nullptr},
+    {{"0.0006328", "0", "1000", "0.5"}, "0.0006328,0,1000,0.5"},  // error 11 at 1010
+    {{"0.0006328", "100", "50", "0.5"}, nullptr},
+    {{"0", "100", "1000", "0.5"}, "0,100,1000,0.5"},  // error 11 at 1000
+    {{"0.0006328", "100", "100", "0.5"}, nullptr},
+    {{"1e39", "100", "1000", "0.5"}, ",,,"},  // error 6 at 207, nothing stored
+    {{"0.0006328", "-100", "1D3", "-.5"}, nullptr},
+    {{"1", "1", "1", "4e38"}, "1,1,1,"},                                  // error 6 at 260
+    {{"0.0006328", "100", "1000", "1e-30"}, "0.0006328,100,1000,1e-30"},  // error 6 at 1020
+    {{"0.0106", "50", "2000", "5"}, nullptr},
+};
+
+// The error columns a single run's fault line names.
+std::string errorColumns(const std::string& faultLine) {
+    // "kestrelwave: error N at location L (name)"
+    const std::string afterError = faultLine.substr(faultLine.find("error ") + 6);
+    const std::string number = afterError.substr(0, afterError.find(' '));
+    const std::size_t at = afterError.find("location ") + 9;
+    const std::string location = afterError.substr(at, afterError.find(' ', at) - at);
+    const std::size_t open = afterError.find('(');
+    return number + "," + location + "," + afterError.substr(open + 1, afterError.size() - open - 2);
+}
+
+// The oracle of every row: a single run of the same case, good or faulting,
+// in input order, with the case id passed through, the columns in another
+// order than the output's.
+TEST(Batch, PointRowsAreTheSingleRunsRows) {
+    std::string cases = "radius,case,distance,wavelength,efl\n";
+    std::string expected = "case," + pointColumns;
+    bool anyFault = false;
+    for (std::size_t i = 0; i < pointCases.size(); ++i) {
+        const auto& v = pointCases[i].values;
+        const std::string id = "c" + std::to_string(i);
+        cases += v[3] + "," + id + "," + v[2] + "," + v[0] + "," + v[1] + "\n";
+        const std::vector<std::string> single{"point",      "--wavelength", v[0],       "--efl", v[1],
+                                              "--distance", v[2],           "--radius", v[3]};
+        const ScriptRun run = runScript(single);
+        if (pointCases[i].inputColumns == nullptr) {
+            ASSERT_EQ(run.status, 0);
+            expected += framed(id + ",", singleRows(single));
+        } else {
+            ASSERT_EQ(run.status, 3) << id;
+            anyFault = true;
+            expected += id + "," + pointCases[i].inputColumns + ",,,,,," + errorColumns(run.errorLine) + "\n";
+        }
+    }
+    ASSERT_TRUE(anyFault);
+    const ScriptRun batch = runBatch("point", cases);
+    EXPECT_EQ(batch.out, expected);
+    EXPECT_EQ(batch.status, 3);
+    EXPECT_EQ(batch.errorLine, "");
+
+    // Only good cases: status 0.
+    const ScriptRun good = runBatch("point", "wavelength,efl,distance,radius\n0.0006328,100,1000,0.5\n");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.out,
+              pointColumns + framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100",
+                                                    "--distance", "1000", "--radius", "0.5"})));
+}
+
+// One table per line: all its rows, then the next table's; a table that
+// faults has its rows before the fault, then the fault's row.
+TEST(Batch, TableRowsAreTheSingleRunsRows) {
+    struct TableBatch {
+        const char* subcommand;
+        const char* columns;  // the table's options, as columns
+        std::vector<std::vector<std::string>> tables;
+        std::vector<std::string> faultRows;  // "" for a table that ends well
+    };
+    const TableBatch batches[] = {
+        {"distance-table",
+         "wavelength,efl,radius,from,to,step",
+         {{"0.0006328", "100", "0.5", "100", "200", "25"},
+          {"0.0006328", "0", "0.5", "10", "20", "5"},
+          {"0.0006328", "100", "0.5", "1", "3e38", "1e38"},
+          {"0.0106", "50", "5", "10", "40", "10"}},
+         {"", "0.0006328,0,10,0.5,,,,,,11,1010,division by zero", "0.0006328,100,1,0.5,,,,,,6,720,overflow",
+          ""}},
+        {"efl-table",
+         "wavelength,distance,radius,from,to,step",
+         {{"0.0006328", "1000", "0.5", "50", "150", "25"},
+          {"1", "1", "1", "3e38", "3e38", "8e37"},
+          {"0.0006328", "100", "0.5", "90", "110", "10"}},
+         {"", "1,3e+38,1,1,,,,,,6,1780,overflow", ""}},
+    };
+    for (const TableBatch& b : batches) {
+        SCOPED_TRACE(b.subcommand);
+        const std::string columns = b.columns;
+        std::vector<std::string> options;
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+            end = columns.find(',', start);
+            options.push_back("--" + columns.substr(start, end - start));
+        }
+        std::string cases = "id," + columns + "\n";
+        std::string expected = "id," + pointColumns;
+        for (std::size_t t = 0; t < b.tables.size(); ++t) {
+            const std::string id = "t" + std::to_string(t);
+            std::vector<std::string> single{b.subcommand};
+            cases += id;
+            for (std::size_t k = 0; k < options.size(); ++k) {
+                single.insert(single.end(), {options[k], b.tables[t][k]});
+                cases += "," + b.tables[t][k];
+            }
+            cases += "\n";
+            expected += framed(id + ",", singleRows(single));
+            if (!b.faultRows[t].empty()) {
+                const ScriptRun run = runScript(single);
+                ASSERT_EQ(run.status, 3);
+                EXPECT_EQ(errorColumns(run.errorLine), b.faultRows[t].substr(b.faultRows[t].rfind(",,") + 2));
+                expected += id + "," + b.faultRows[t] + "\n";
+            }
+        }
+        const ScriptRun batch = runBatch(b.subcommand, cases);
+        EXPECT_EQ(batch.out, expected);
+        EXPECT_EQ(batch.status, 3);
+    }
+}
+
+// A line that cannot be a case ends the run, named by its number, after the
+// rows before it.
+TEST(Batch, MalformedLinesEndTheRunNamingTheLine) {
+    const std::string header = "id,wavelength,efl,distance,radius\n";
+    const std::string good = "a,0.0006328,100,1000,0.5\n";
+    struct Malformed {
+        const char* name;
+        std::string cases;
+        const char* problem;   // after "line N of FILE: "
+        std::size_t linesOut;  // the header and the rows before, as line ends
+    };
+    const Malformed cases[] = {
+        {"not a number", header + good + "b,abc,100,1000,0.5\n", "line 3: wavelength 'abc' is not a number",
+         2},
+        {"too many fields", header + good + "b,0.0006328,1,5,1000,0.5\n",
+         "line 3: 6 fields where the header has 5", 2},
+        {"a unit after the number", header + good + good + "b,0.0006328mm,100,1000,0.5\n",
+         "line 4: wavelength '0.0006328mm' is not a number", 3},
+        {"an empty value", header + "b,0.0006328,,1000,0.5\n", "line 2: efl '' is not a number", 1},
+        {"too few fields", header + good + "b,0.0006328,100,1000\n",
+         "line 3: 4 fields where the header has 5", 2},
+        {"an empty line", header + good + "\n" + good, "line 3: 1 field where the header has 5", 2},
+        {"a refused zero", header + good + "b,1,1,0,1\n", "line 3: distance cannot be 0", 2},
+        {"a zero radius after a fault", header + "f,0,1,1,1\n" + "b,1,1,1,-0\n", "line 3: radius cannot be 0",
+         2},
+        {"a missing column", "id,wavelength,efl,distance\n" + good, "line 1: no column 'radius'", 0},
+        {"a column twice", "efl,wavelength,efl,distance,radius\n" + good,
+         "line 1: column 'efl' is given twice", 0},
+        {"a quote left open", header + good + "\"b,1,1,1,1\n" + good, "line 3: a quoted field is not closed",
+         2},
+        {"a quote inside a field", header + "b\"c,1,1,1,1\n", "line 2: a quote inside a field not in quotes",
+         1},
+        {"text after a closing quote", header + "\"b\"c,1,1,1,1\n",
+         "line 2: text after the closing quote of a field", 1},
+        // A quoted line end is part of its field: the lines after it count on.
+        {"after a field of two lines", header + "\"two\nlines\",0.0006328,100,1000,0.5\n" + "b,x,1,1,1\n",
+         "line 4: wavelength 'x' is not a number", 3},
+    };
+    for (const Malformed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFile file(c.cases);
+        const ScriptRun run = runScript({"point", "--input", file.path(), "--format", "csv"});
+        EXPECT_EQ(run.status, 2);
+        std::string problem = c.problem;
+        problem.insert(problem.find(':'), " of '" + file.path() + "'");
+        EXPECT_EQ(run.errorLine, "kestrelwave point: " + problem + "; try 'kestrelwave point --help'");
+        std::size_t lines = 0;
+        for (const char ch : run.out) lines += ch == '\n';
+        EXPECT_EQ(lines, c.linesOut) << run.out;
+    }
+    EXPECT_EQ(runScript({"point", "--input", "/nonexistent/cases.csv"}).errorLine,
+              "kestrelwave point: cannot read '/nonexistent/cases.csv': No such file or directory; try "
+              "'kestrelwave "
+              "point --help'");
+    const ScriptRun empty = runBatch("point", "");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.errorLine.find(": no header line in '"), std::string::npos) << empty.errorLine;
+}
+
+// Pass-through fields keep their text, quoted again where CSV needs it; CR LF
+// input reads as LF input; the last line may lack its line end.
+TEST(Batch, PassThroughFieldsSurviveQuotingAndLineEnds) {
+    const std::string rows = framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100",
+                                                    "--distance", "1000", "--radius", "0.5"}));
+    const std::string row = rows.substr(0, rows.size() - 1);
+    struct Quoting {
+        const char* name;
+        std::string cases;
+        std::string expected;
+    };
+    const Quoting cases[] = {
+        {"plain", "id,wavelength,efl,distance,radius,note\n7,0.0006328,100,1000,0.5,ok\n",
+         "id,note," + pointColumns + "7,ok," + row + "\n"},
+        {"CR LF and no last line end", "id,wavelength,efl,distance,radius\r\n7,0.0006328,100,1000,0.5",
+         "id," + pointColumns + "7," + row + "\n"},
+        {"a comma, a quote, a line end",
+         "\"my id\",wavelength,efl,distance,radius,\"a, b\"\r\n"
+         "\"x,y\",\"0.0006328\",100,1000,0.5,\"say \"\"hi\"\"\r\nthere\"\r\n",
+         "my id,\"a, b\"," + pointColumns + "\"x,y\",\"say \"\"hi\"\"\r\nthere\"," + row + "\n"},
+        {"a byte order mark", "\xef\xbb\xbfwavelength,efl,distance,radius\n0.0006328,100,1000,0.5\n",
+         pointColumns + row + "\n"},
+    };
+    for (const Quoting& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptRun run = runBatch("point", c.cases);
+        EXPECT_EQ(run.status, 0) << run.errorLine;
+        EXPECT_EQ(run.out, c.expected);
+    }
+}
+
+// In text, each case is its single run's text, after its pass-through line;
+// a fault is one line of its own.
+TEST(Batch, TextGivesEachCaseAsASingleRunDoes) {
+    const ScriptRun run = runBatch("point",
+                                   "id,wavelength,efl,distance,radius\n"
+                                   "a,0.0006328,100,1000,0.5\n"
+                                   "b,0.0006328,0,1000,0.5\n",
+                                   "text");
+    const std::string single = runScript({"point", "--wavelength", "0.0006328", "--efl", "100", "--distance",
+                                          "1000", "--radius", "0.5"})
+                                   .out;
+    EXPECT_EQ(run.out, "id: a\n" + single + "\nid: b\nerror 11 at location 1010 (division by zero)\n");
+    EXPECT_EQ(run.status, 3);
+}
+
+// --crlf ends every line of a batch in CR LF, pass-through and fault rows too.
+TEST(Batch, CrlfEndsEveryLine) {
+    const CaseFile file("id,wavelength,efl,distance,radius\na,0.0006328,100,1000,0.5\nb,0,1,1,1\n");
+    const ScriptRun run = runScript({"point", "--input", file.path(), "--format", "csv", "--crlf"});
+    std::size_t lineFeeds = 0;
+    for (std::size_t i = 0; i < run.out.size(); ++i)
+        if (run.out[i] == '\n') {
+            ++lineFeeds;
+            EXPECT_TRUE(i > 0 && run.out[i - 1] == '\r') << i;
+        }
+    EXPECT_EQ(lineFeeds, 3u);
+}
+
+}  // namespace
+}  // namespace kw::test
