@@ -22,6 +22,7 @@
 
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
+#include "ProcessState.h"
 #include "PtyHarness.h"
 
 namespace {
@@ -222,15 +223,6 @@ TEST(TerminalGone, ClosedWindowAtAPromptEndsTheRunThoughSighupIsIgnored) {
     EXPECT_EQ(status.code, 128 + SIGHUP);
 }
 
-// The process's state letter in /proc (R, S, T, ...).
-char processState(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-}
-
 // Two ending signals pending together: the program is stopped at the menu,
 // both are sent, then it is let go, so both are there before it can act on
 // either. The kernel then delivers them at once; unless the first handler
@@ -246,7 +238,7 @@ TEST(EndingSignals, TheFirstOfTwoSignalsPendingTogetherDecidesTheStatus) {
         PtyHarness pty;
         startAtMenu(pty);
         pty.sendSignal(SIGSTOP);
-        ASSERT_TRUE(pty.waitUntil([&] { return processState(pty.pid()) == 'T'; }, "the program stopped"));
+        ASSERT_TRUE(pty.waitUntil([&] { return kw::test::processState(pty.pid()) == 'T'; }, "the program stopped"));
         pty.sendSignal(pair.first);
         pty.sendSignal(pair.second);
         pty.sendSignal(SIGCONT);
