@@ -4,6 +4,7 @@
 // queue still passes the bytes on unchanged.
 
 #include <cups/cups.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,10 +158,14 @@ class CupsPort final : public PrinterPort {
     // and there is no answer yet. Takes the request.
     ipp_t* exchange(ipp_t* request, bool documentFollows = false) {
         startWait();
+        // A spooler that closed the connection after its last answer is
+        // asked again on a new one.
+        const char* connection = httpGetField(http_, HTTP_FIELD_CONNECTION);
+        bool sent = connection == nullptr || strcasecmp(connection, "close") != 0 || reconnect();
         httpClearFields(http_);
         httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
         httpSetLength(http_, documentFollows ? 0 : ippLength(request));  // 0: chunked, as long as it takes
-        bool sent = httpPost(http_, "/") == 0;
+        sent = sent && (httpPost(http_, "/") == 0 || (reconnect() && httpPost(http_, "/") == 0));
         ippSetState(request, IPP_STATE_IDLE);
         for (ipp_state_t state = IPP_STATE_IDLE; sent && state != IPP_STATE_DATA;) {
             state = ippWrite(http_, request);
@@ -176,12 +181,19 @@ class CupsPort final : public PrinterPort {
         return response;
     }
 
+    int connectMilliseconds() const { return static_cast<int>(std::ceil(timeoutSeconds_ * 1000.0)); }
+
+    bool reconnect() {
+        if (httpReconnect2(http_, connectMilliseconds(), nullptr) == 0) return true;
+        timedOut_ = true;  // the spooler is no longer there
+        return false;
+    }
+
     PrinterStatus startJob() {
         cupsSetPasswordCB2(refusePassword, nullptr);
         timedOut_ = false;
-        const int connectMilliseconds = static_cast<int>(std::ceil(timeoutSeconds_ * 1000.0));
         http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             connectMilliseconds, nullptr);
+                             connectMilliseconds(), nullptr);
         // No spooler to talk to: the printer does not answer.
         if (http_ == nullptr) return timeoutStatus();
         // Waits are cut into slices, each a look at the deadline.
