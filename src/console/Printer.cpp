@@ -139,6 +139,11 @@ void PrinterChannel::sendPlan() {
     raiseError(error::printerTimeout);
 }
 
+void PrinterChannel::finishJob() {
+    const PrinterStatus status = port_.endJob();
+    if (!status.ok()) raisePrinterFault(status);
+}
+
 void PrinterChannel::printerText(const Text& text) {
     int column = beginPlan();
     planText(text, column);

@@ -69,8 +69,10 @@ public:
     // piece not taken whole. By default the pieces go one by one to send().
     virtual GatheredResult sendPieces(const PortPiece* pieces, std::size_t count);
     // Ends the current hardcopy (a spooler job is closed); what was sent
-    // stays printed. Does nothing when nothing was sent.
-    virtual void endJob() {}
+    // stays printed. Does nothing when nothing was sent. The status says
+    // whether the printer has the whole hardcopy: a spooler that lost or
+    // will not print the job reports a fault.
+    virtual PrinterStatus endJob() { return {}; }
 };
 
 // The printer channel: text with the 80-column fit rule and the automatic
@@ -88,7 +90,11 @@ public:
     // printerText of each text, then printerNewLine, with the same rules
     // and faults, handed to the port as one gathered send: a table row.
     void printerRow(std::span<const std::string_view> texts);
+    // An interrupted hardcopy: ended, whatever became of it.
     void endJob() { port_.endJob(); }
+    // A complete hardcopy: ended, and the printer's fault raised when the
+    // printer does not have all of it.
+    void finishJob();
 
     // Printable characters on the current printer line, 0 to 79; 80 only
     // while an automatic line end that failed is still owed.

@@ -98,9 +98,10 @@ public:
         }
         at<780>();
         // The hardcopy is complete: the job ends now, not at the closing
-        // prompt, so nothing waits on the user to reach the paper.
+        // prompt, so nothing waits on the user to reach the paper, and a
+        // hardcopy the printer lost is this step's fault.
         if (hardcopy) {
-            printer_.endJob();
+            printer_.finishJob();
             for (int i = 0; i < 3; ++i) screen_.newLine();
         }
 

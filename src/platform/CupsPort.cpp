@@ -4,8 +4,10 @@
 // queue still passes the bytes on unchanged.
 
 #include <cups/cups.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <string_view>
@@ -43,6 +45,11 @@ constexpr JobOption textJobOptions[] = {
 // terminal, in the middle of the program's screen.
 const char* refusePassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
+using SteadyClock = std::chrono::steady_clock;
+
+// How often a wait on the spooler looks at its deadline.
+constexpr double waitSlice = 0.05;
+
 class CupsPort final : public PrinterPort {
    public:
     CupsPort(std::string queue, double timeoutSeconds)
@@ -73,10 +80,10 @@ class CupsPort final : public PrinterPort {
             result.status = startJob();
             if (!result.status.ok()) return result;
         }
-        timedOut_ = false;
         for (; result.wholePieces < count; ++result.wholePieces) {
             const PortPiece& piece = pieces[result.wholePieces];
             if (piece.length == 0) continue;
+            startWait();
             if (cupsWriteRequestData(http_, piece.data, piece.length) != HTTP_STATUS_CONTINUE) {
                 // How much of the piece reached the spooler is unknown:
                 // count none of it.
@@ -88,11 +95,22 @@ class CupsPort final : public PrinterPort {
         return result;
     }
 
-    // What was sent is printed; the next character starts a new job.
-    void endJob() override {
-        if (http_ == nullptr) return;
-        cupsFinishDocument(http_, destination_.c_str());
+    // What was sent is printed; the next character starts a new job. The
+    // hardcopy is only done once the spooler has the whole document and
+    // still means to print it: a job it cancelled, aborted, holds or no
+    // longer knows is a printer that did not answer, as is a queue that
+    // was stopped meanwhile, where the job would wait unseen.
+    PrinterStatus endJob() override {
+        if (http_ == nullptr) return {};
+        startWait();
+        const ipp_status_t finished = cupsFinishDocument(http_, destination_.c_str());
+        PrinterStatus status;
+        if (finished > IPP_STATUS_OK_CONFLICTING)
+            status = refusedRequest(finished);
+        else
+            status = queryJob();
         dropConnection();
+        return status;
     }
 
    private:
@@ -102,20 +120,82 @@ class CupsPort final : public PrinterPort {
                                 timedOut_ ? noAnswer : cupsLastErrorString());
     }
 
+    // A request the spooler answered with an error: a job or queue it
+    // refuses or no longer knows does not answer; anything else is an
+    // input/output error.
+    PrinterStatus refusedRequest(ipp_status_t answer) const {
+        if (!timedOut_ && refusedJob(answer)) return notePrinterCause(timeoutStatus(), cupsLastErrorString());
+        return failedRequest();
+    }
+
+    // Gives up a wait once the deadline has passed.
     static int onTimeout(http_t*, void* self) {
-        static_cast<CupsPort*>(self)->timedOut_ = true;
+        CupsPort& port = *static_cast<CupsPort*>(self);
+        if (SteadyClock::now() < port.deadline_) return 1;  // wait on
+        port.timedOut_ = true;
         return 0;  // give up the request
+    }
+
+    // Every exchange with the spooler, from the question to the answer, is
+    // one wait of the time-out.
+    void startWait() {
+        timedOut_ = false;
+        deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                             std::chrono::duration<double>(timeoutSeconds_));
+    }
+
+    static bool refusedJob(ipp_status_t status) {
+        return status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_POSSIBLE ||
+               status == IPP_STATUS_ERROR_GONE || status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
+    }
+
+    // Sends a request and waits for the answer. cupsDoRequest would first
+    // wait a fixed second for a "100 Continue" that a silent spooler never
+    // sends, on top of the time-out: the request goes without asking for
+    // one. With documentFollows, the request stays open for the document
+    // and there is no answer yet. Takes the request.
+    ipp_t* exchange(ipp_t* request, bool documentFollows = false) {
+        startWait();
+        // A spooler that closed the connection after its last answer is
+        // asked again on a new one.
+        const char* connection = httpGetField(http_, HTTP_FIELD_CONNECTION);
+        bool sent = connection == nullptr || strcasecmp(connection, "close") != 0 || reconnect();
+        httpClearFields(http_);
+        httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetLength(http_, documentFollows ? 0 : ippLength(request));  // 0: chunked, as long as it takes
+        sent = sent && (httpPost(http_, "/") == 0 || (reconnect() && httpPost(http_, "/") == 0));
+        ippSetState(request, IPP_STATE_IDLE);
+        for (ipp_state_t state = IPP_STATE_IDLE; sent && state != IPP_STATE_DATA;) {
+            state = ippWrite(http_, request);
+            sent = state != IPP_STATE_ERROR;
+        }
+        ippDelete(request);
+        if (!sent || documentFollows) {
+            documentOpen_ = sent;
+            return nullptr;
+        }
+        ipp_t* response = cupsGetResponse(http_, "/");
+        if (httpGetState(http_) != HTTP_STATE_WAITING) httpFlush(http_);
+        return response;
+    }
+
+    int connectMilliseconds() const { return static_cast<int>(std::ceil(timeoutSeconds_ * 1000.0)); }
+
+    bool reconnect() {
+        if (httpReconnect2(http_, connectMilliseconds(), nullptr) == 0) return true;
+        timedOut_ = true;  // the spooler is no longer there
+        return false;
     }
 
     PrinterStatus startJob() {
         cupsSetPasswordCB2(refusePassword, nullptr);
         timedOut_ = false;
-        const int connectMilliseconds = static_cast<int>(std::ceil(timeoutSeconds_ * 1000.0));
         http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             connectMilliseconds, nullptr);
+                             connectMilliseconds(), nullptr);
         // No spooler to talk to: the printer does not answer.
         if (http_ == nullptr) return notePrinterCause(timeoutStatus(), "the print service is not running");
-        httpSetTimeout(http_, timeoutSeconds_, onTimeout, this);
+        // Waits are cut into slices, each a look at the deadline.
+        httpSetTimeout(http_, std::min(waitSlice, timeoutSeconds_), onTimeout, this);
 
         const PrinterStatus ready = checkDestination();
         if (!ready.ok()) {
@@ -123,21 +203,15 @@ class CupsPort final : public PrinterPort {
             return ready;
         }
 
-        cups_option_t* options = nullptr;
-        int optionCount = 0;
-        for (const JobOption& option : textJobOptions)
-            optionCount = cupsAddOption(option.name, option.value, optionCount, &options);
-        const int job = cupsCreateJob(http_, destination_.c_str(), jobTitle, optionCount, options);
-        cupsFreeOptions(optionCount, options);
-        if (job == 0) {
+        job_ = createJob();
+        if (job_ == 0) {
             const bool refused = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
             const PrinterStatus status =
                 refused ? notePrinterCause(timeoutStatus(), "not accepting jobs") : failedRequest();
             dropConnection();
             return status;
         }
-        if (cupsStartDocument(http_, destination_.c_str(), job, documentName, CUPS_FORMAT_TEXT, 1) !=
-            HTTP_STATUS_CONTINUE) {
+        if (!startDocument()) {
             const PrinterStatus status = failedRequest();
             dropConnection();
             return status;
@@ -145,11 +219,59 @@ class CupsPort final : public PrinterPort {
         return PrinterStatus{};
     }
 
+    ipp_t* newRequest(ipp_op_t operation) const {
+        ipp_t* request = ippNewRequest(operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri().c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        return request;
+    }
+
+    std::string printerUri() const {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/printers/%s", destination_.c_str());
+        return uri;
+    }
+
+    // The job's number, 0 when the spooler refused it.
+    int createJob() {
+        ipp_t* request = newRequest(IPP_OP_CREATE_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobTitle);
+        cups_option_t* options = nullptr;
+        int optionCount = 0;
+        for (const JobOption& option : textJobOptions)
+            optionCount = cupsAddOption(option.name, option.value, optionCount, &options);
+        cupsEncodeOptions2(request, optionCount, options, IPP_TAG_OPERATION);
+        cupsEncodeOptions2(request, optionCount, options, IPP_TAG_JOB);
+        cupsFreeOptions(optionCount, options);
+        ipp_t* response = exchange(request);
+        if (response == nullptr) return 0;
+        int job = 0;
+        if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+            if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
+                job = ippGetInteger(id, 0);
+        }
+        ippDelete(response);
+        return job;
+    }
+
+    // The one document of the job, sent as the rows come.
+    bool startDocument() {
+        ipp_t* request = newRequest(IPP_OP_SEND_DOCUMENT);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, documentName);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_TEXT);
+        ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
+        exchange(request, true);
+        return documentOpen_;
+    }
+
     // The queue must exist, run and take jobs; a spooler would otherwise
     // hold the hardcopy silently where the user expects paper.
     PrinterStatus checkDestination() {
         if (queue_.empty()) {
             // The user's or the server's default: lpoptions, LPDEST, PRINTER.
+            startWait();
             cups_dest_t* dest = cupsGetNamedDest(http_, nullptr, nullptr);
             if (dest == nullptr) return notePrinterCause(timeoutStatus(), "no default queue is set");
             destination_ = dest->name;
@@ -160,21 +282,18 @@ class CupsPort final : public PrinterPort {
         // Asked directly on this connection: a named lookup through
         // cupsGetNamedDest falls back to a search of its own, with its own
         // connection and none of our time-out.
-        return queryPrinter();
+        return queryPrinter(true);
     }
 
-    PrinterStatus queryPrinter() {
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                         "/printers/%s", destination_.c_str());
+    // Before a job, the queue must also take jobs; once it has the job,
+    // only whether it prints counts.
+    PrinterStatus queryPrinter(bool mustAccept) {
         static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state",
                                              "printer-state-reasons"};
-        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = cupsDoRequest(http_, request, "/");  // takes the request
+        ipp_t* response = exchange(request);
         if (response == nullptr) return failedRequest();
 
         PrinterStatus status;
@@ -184,13 +303,46 @@ class CupsPort final : public PrinterPort {
         } else if (answer > IPP_STATUS_OK_CONFLICTING) {
             status = notePrinterCause(ioErrorStatus(), cupsLastErrorString());
         } else {
-            status = printerStatus(response);
+            status = printerStatus(response, mustAccept);
         }
         ippDelete(response);
         return status;
     }
 
-    static PrinterStatus printerStatus(ipp_t* attributes) {
+    // What the spooler says of the finished job.
+    PrinterStatus queryJob() {
+        static const char* const wanted[] = {"job-state"};
+        ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(wanted)), nullptr, wanted);
+        ipp_t* response = exchange(request);
+        if (response == nullptr) return failedRequest();
+        const ipp_status_t answer = ippGetStatusCode(response);
+        int state = 0;
+        if (ipp_attribute_t* attribute = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = ippGetInteger(attribute, 0);
+        ippDelete(response);
+        if (answer > IPP_STATUS_OK_CONFLICTING) return refusedRequest(answer);
+        switch (state) {
+            case IPP_JSTATE_COMPLETED:
+                return PrinterStatus{};
+            case IPP_JSTATE_PENDING:
+            case IPP_JSTATE_PROCESSING:
+            case IPP_JSTATE_STOPPED:
+                return queryPrinter(false);  // it prints, unless the queue has stopped
+            case IPP_JSTATE_HELD:
+                return notePrinterCause(timeoutStatus(), "the job is held");
+            case IPP_JSTATE_CANCELED:
+                return notePrinterCause(timeoutStatus(), "the job was cancelled");
+            case IPP_JSTATE_ABORTED:
+                return notePrinterCause(timeoutStatus(), "the job was aborted");
+            default:
+                return notePrinterCause(timeoutStatus(), "the job is no longer known");
+        }
+    }
+
+    static PrinterStatus printerStatus(ipp_t* attributes, bool mustAccept) {
         // Out of paper comes first, as in the printer's own status order.
         if (ipp_attribute_t* reasons =
                 ippFindAttribute(attributes, "printer-state-reasons", IPP_TAG_KEYWORD)) {
@@ -205,7 +357,8 @@ class CupsPort final : public PrinterPort {
         }
         if (ipp_attribute_t* accepting =
                 ippFindAttribute(attributes, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-            if (!ippGetBoolean(accepting, 0)) return notePrinterCause(timeoutStatus(), "not accepting jobs");
+            if (mustAccept && !ippGetBoolean(accepting, 0))
+                return notePrinterCause(timeoutStatus(), "not accepting jobs");
         }
         return PrinterStatus{};
     }
@@ -213,13 +366,17 @@ class CupsPort final : public PrinterPort {
     void dropConnection() {
         if (http_ != nullptr) httpClose(http_);
         http_ = nullptr;
+        documentOpen_ = false;
     }
 
     std::string queue_;
     double timeoutSeconds_;
     std::string destination_;
     http_t* http_ = nullptr;  // open while a job is being sent
+    int job_ = 0;
+    bool documentOpen_ = false;
     bool timedOut_ = false;
+    SteadyClock::time_point deadline_{};
 };
 
 }  // namespace

@@ -164,7 +164,10 @@ class DevicePort final : public PrinterPort {
 
     // Each hardcopy opens the device anew, so a file can be moved away
     // between hardcopies and a printer can be switched off and on.
-    void endJob() override { closeDevice(); }
+    PrinterStatus endJob() override {
+        closeDevice();
+        return {};
+    }
 
    private:
     // Writes the runs in order, one system call for all of them while the

@@ -135,7 +135,16 @@ struct SavedHandler {
 };
 std::vector<SavedHandler> savedHandlers;
 
-void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgnored = false) {
+// The ending signals, as one set.
+sigset_t orderlySignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : orderlySignals()) sigaddset(&set, signal);
+    return set;
+}
+
+void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgnored = false,
+                    const sigset_t* heldDuring = nullptr) {
     struct sigaction previous {};
     ::sigaction(signal, nullptr, &previous);
     // A signal the user's shell set to be ignored (nohup, a background job)
@@ -143,7 +152,10 @@ void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgno
     if (previous.sa_handler == SIG_IGN && !evenIfIgnored) return;
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    if (heldDuring != nullptr)
+        action.sa_mask = *heldDuring;
+    else
+        sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
     ::sigaction(signal, &action, nullptr);
     savedHandlers.push_back({signal, previous});
@@ -197,8 +209,12 @@ void startSignalHandling() {
     struct sigaction alarm {};
     ::sigaction(SIGALRM, nullptr, &alarm);
     alarmIgnored = alarm.sa_handler == SIG_IGN ? 1 : 0;
+    // Each ending signal holds back the others while its handler runs: two
+    // that are pending together would otherwise be delivered nested, the
+    // later one's handler running first and taking the first one's place.
+    const sigset_t ending = orderlySignalSet();
     for (int signal : orderlySignals())
-        installHandler(signal, onEndingSignal, SA_RESTART, signal == SIGALRM);
+        installHandler(signal, onEndingSignal, SA_RESTART, signal == SIGALRM, &ending);
     for (int signal : crashSignals) installHandler(signal, onCrash, SA_RESETHAND | SA_NODEFER);
     installHandler(SIGTSTP, onSuspend, SA_RESTART);
     installHandler(SIGCONT, onWake, SA_RESTART, true);
@@ -208,6 +224,12 @@ void startSignalHandling() {
 }
 
 void stopSignalHandling() {
+    // Once a signal has ended the run, a later one must not kill the
+    // process with its own status on the way out: it stays pending.
+    if (endingSignal != 0) {
+        const sigset_t ending = orderlySignalSet();
+        ::sigprocmask(SIG_BLOCK, &ending, nullptr);
+    }
     // The deadline must not fire once the default action is back.
     if (haveDeadlineTimer) {
         ::timer_delete(deadlineTimer);

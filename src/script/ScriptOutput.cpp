@@ -1,14 +1,31 @@
 #include "script/ScriptOutput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace kw {
 
+namespace {
+
+constexpr std::size_t largeBlock = 1 << 16;
+
+// A pipe takes a write of up to PIPE_BUF characters whole or not at all.
+std::size_t blockSizeFor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) return PIPE_BUF;
+    return largeBlock;
+}
+
+}  // namespace
+
+DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), capacity_(blockSizeFor(fd)) { buffer_.reserve(capacity_); }
+
 void DescriptorOutput::write(std::string_view text) {
-    if (buffer_.size() + text.size() > capacity) flush();
-    if (text.size() >= capacity) {
+    if (buffer_.size() + text.size() > capacity_) flush();
+    if (text.size() >= capacity_) {
         buffer_.assign(text);
         flush();
         return;

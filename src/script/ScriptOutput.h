@@ -23,16 +23,19 @@ struct OutputFailed {
 };
 
 // A file descriptor (standard output), written with write(2) in large
-// blocks, so a long table streams in constant memory.
+// blocks, so a long table streams in constant memory. A block holds whole
+// texts (rows) only; into a pipe, a block is at most what the pipe takes
+// in one piece, so a reader, or a signal that ends the program, never sees
+// part of a row.
 class DescriptorOutput final : public ScriptOutput {
    public:
-    explicit DescriptorOutput(int fd) : fd_(fd) { buffer_.reserve(capacity); }
+    explicit DescriptorOutput(int fd);
     void write(std::string_view text) override;
     void flush() override;
 
    private:
-    static constexpr std::size_t capacity = 1 << 16;
     int fd_;
+    std::size_t capacity_;
     std::string buffer_;
 };
 

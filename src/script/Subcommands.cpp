@@ -174,18 +174,28 @@ class LineFeedPort final : public PrinterPort {
    public:
     explicit LineFeedPort(ScriptOutput& out) : out_(out) {}
     PortResult send(const char* data, std::size_t length) override {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (data[i] != '\r') continue;
-            if (i > start) out_.write(std::string_view(data + start, i - start));
-            start = i + 1;
-        }
-        if (length > start) out_.write(std::string_view(data + start, length - start));
+        const PortPiece piece{data, length};
+        sendPieces(&piece, 1);
         return PortResult{length, PrinterStatus{}};
+    }
+
+    // A row and its line end reach the output as one text, so the output
+    // never holds part of a row when it is cut off.
+    GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
+        joined_.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t k = 0; k < pieces[i].length; ++k)
+                if (pieces[i].data[k] != '\r') joined_ += pieces[i].data[k];
+        }
+        if (!joined_.empty()) out_.write(joined_);
+        GatheredResult result;
+        result.wholePieces = count;
+        return result;
     }
 
    private:
     ScriptOutput& out_;
+    std::string joined_;  // kept, so a row allocates nothing
 };
 
 // The result screen's line from the label's column on, without the

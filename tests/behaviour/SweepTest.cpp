@@ -373,6 +373,36 @@ TEST(SweepFaults, PrinterFaultsStopAtTheirStep) {
         expectPrinterFaultAt(c.sample, c.acceptedBytes, c.status, c.error, c.location, c.keptSwept, c.name);
 }
 
+// A printer that took every row but reports, when the job ends, that it
+// does not have the hardcopy (a spooler that lost the job): the fault of
+// the step that ends the job, after the whole table was sent.
+TEST(SweepFaults, PrinterFaultAtTheEndOfTheJobIsTheLastStepsFault) {
+    PrinterStatus outOfPaper, timeout;
+    outOfPaper.outOfPaper = true;
+    timeout.timeout = true;
+    const struct {
+        HardcopySample sample;
+        PrinterStatus status;
+        int error;
+        int location;
+    } cases[] = {
+        {distanceHardcopySample(), timeout, 24, 780},
+        {eflHardcopySample(), timeout, 24, 1780},
+        {distanceHardcopySample(), outOfPaper, 27, 780},
+    };
+    for (const auto& c : cases) {
+        HeadlessProgram program;
+        program.printer.failAtEnd(c.status);
+        program.keys.type(skipTitlePages);
+        program.keys.type(c.sample.keys);
+        EXPECT_FALSE(program.run()) << c.sample.name;
+        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
+                                              std::to_string(c.location)))
+            << c.sample.name;
+        EXPECT_EQ(program.printer.bytes, c.sample.bytes) << c.sample.name;
+    }
+}
+
 // A fault at the first and at the last byte of every printed line, in both
 // modes: each line of the header and each row reports its own step.
 TEST(SweepFaults, PrinterFaultAtEveryPrintedLineReportsItsStep) {

@@ -22,6 +22,7 @@
 
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
+#include "ProcessState.h"
 #include "PtyHarness.h"
 #include "ReadFile.h"
 
@@ -220,6 +221,33 @@ TEST(TerminalGone, ClosedWindowAtAPromptEndsTheRunThoughSighupIsIgnored) {
     EXPECT_LT(std::chrono::duration<double>(SteadyClock::now() - closed).count(), 1.0);
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, 128 + SIGHUP);
+}
+
+// Two ending signals pending together: the program is stopped at the menu,
+// both are sent, then it is let go, so both are there before it can act on
+// either. The kernel then delivers them at once; unless the first handler
+// holds the second back, the second one's handler runs first. The first
+// signal sent decides the status.
+TEST(EndingSignals, TheFirstOfTwoSignalsPendingTogetherDecidesTheStatus) {
+    struct Pair {
+        int first;
+        int second;
+    };
+    for (const Pair pair : {Pair{SIGINT, SIGTERM}, Pair{SIGHUP, SIGTERM}, Pair{SIGINT, SIGQUIT}}) {
+        SCOPED_TRACE(std::string(sigabbrev_np(pair.first)) + " then " + sigabbrev_np(pair.second));
+        PtyHarness pty;
+        startAtMenu(pty);
+        pty.sendSignal(SIGSTOP);
+        ASSERT_TRUE(pty.waitUntil([&] { return kw::test::processState(pty.pid()) == 'T'; }, "the program stopped"));
+        pty.sendSignal(pair.first);
+        pty.sendSignal(pair.second);
+        pty.sendSignal(SIGCONT);
+        ExitStatus status;
+        ASSERT_TRUE(pty.waitForExit(status));
+        EXPECT_TRUE(status.exited);
+        EXPECT_EQ(status.code, 128 + pair.first);
+        expectTerminalGivenBack(pty);
+    }
 }
 
 // The private scheduler's settings for the program, and its capture queue

@@ -10,10 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ProcessState.h"
 #include "Spawn.h"
+
+extern char** environ;
 
 namespace {
 
@@ -183,6 +190,124 @@ TEST(Subcommands, ClosedPipeEndsQuietly) {
     ::sigaction(SIGPIPE, &previous, nullptr);
     EXPECT_TRUE(exitedWith(ignored, 128 + SIGPIPE));
     EXPECT_EQ(ignored.err, "");
+}
+
+// A table in text form with a million rows, running far longer than any
+// test reads it.
+struct LongTextTable {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::size_t rowLength;  // without the line end
+};
+
+const LongTextTable longTextTables[] = {
+    {"distance", longTable, 79},
+    {"efl",
+     {"efl-table", "--wavelength", "0.0006328", "--distance", "1000", "--radius", "0.5", "--from", "1", "--to",
+      "1000000", "--step", "1", "--format", "text"},
+     78},
+};
+
+// The program writing into a pipe that the test reads.
+struct Writing {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Writing startWriting(const std::vector<std::string>& arguments) {
+    int outPipe[2];
+    EXPECT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
+    std::vector<std::string> argv{KW_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    // A quit signal must not leave a core file behind.
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    const rlimit noCore{0, core.rlim_max};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    Writing writing;
+    EXPECT_EQ(::posix_spawn(&writing.pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
+    ::setrlimit(RLIMIT_CORE, &core);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(devNull);
+    writing.out = outPipe[0];
+    return writing;
+}
+
+// The first read: everything the pipe held when it came.
+std::string firstOutput(int fd) {
+    std::string text(1 << 16, '\0');
+    ssize_t got;
+    while ((got = ::read(fd, text.data(), text.size())) < 0 && errno == EINTR) {
+    }
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
+// The two heading lines, then rows 1, 2, 3, ... each whole with its line
+// end.
+testing::AssertionResult wholeRows(const std::string& text, std::size_t rowLength) {
+    if (text.empty() || text.back() != '\n')
+        return testing::AssertionFailure() << text.size() << " characters, ending in the middle of a line: \""
+                                           << text.substr(text.size() - std::min<std::size_t>(text.size(), 40))
+                                           << "\"";
+    std::size_t start = 0;
+    std::size_t row = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++row) {
+        if (row < 2) continue;  // the headings
+        const std::string line = text.substr(start, end - start);
+        const bool whole = line.size() == rowLength && std::atof(line.substr(0, 10).c_str()) == double(row - 1);
+        if (!whole) return testing::AssertionFailure() << "line " << row + 1 << " is not row " << row - 1 << ": " << line;
+    }
+    if (row < 3) return testing::AssertionFailure() << "no rows";
+    return testing::AssertionSuccess() << row - 2 << " rows";
+}
+
+// A signal or a reader that goes away ends the text table after a whole
+// row. The program is caught while the pipe is full and it waits to write
+// more, so what it had handed over is all in the pipe.
+TEST(Subcommands, TextTableEndsAfterAWholeRowOnASignal) {
+    for (const LongTextTable& table : longTextTables) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::string(table.name) + " table, SIG" + sigabbrev_np(signal));
+            const Writing writing = startWriting(table.arguments);
+            std::string out = firstOutput(writing.out);
+            ASSERT_FALSE(out.empty());
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (kw::test::processState(writing.pid) != 'S' && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(kw::test::processState(writing.pid), 'S') << "the program never waited for the pipe";
+            ::kill(writing.pid, signal);
+            out += readAll(writing.out);
+            ::close(writing.out);
+            int status = 0;
+            ::waitpid(writing.pid, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_TRUE(wholeRows(out, table.rowLength));
+        }
+    }
+}
+
+TEST(Subcommands, TextTableReaderThatGoesAwaySeesWholeRows) {
+    for (const LongTextTable& table : longTextTables) {
+        SCOPED_TRACE(std::string(table.name) + " table");
+        const Writing writing = startWriting(table.arguments);
+        const std::string out = firstOutput(writing.out);
+        ::close(writing.out);
+        int status = 0;
+        ::waitpid(writing.pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        EXPECT_TRUE(wholeRows(out, table.rowLength));
+    }
 }
 
 TEST(Subcommands, OutputThatCannotBeWrittenIsReported) {

@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -272,6 +275,123 @@ TEST_F(CupsPrinter, ReasonWithItsErrorSuffixIsOutOfPaperAndAReportIsNot) {
     EXPECT_EQ(waitForCapture(server_->deviceFile("media-report")), "printed\r\n");
 }
 
+// A queue of its own for a test that changes or removes it.
+struct ScratchQueue {
+    std::string name;
+    ScratchQueue(const std::string& queueName, const fs::path& device) : name(queueName) {
+        const std::string command = "lpadmin -p " + name + " -E -v 'kwcapture:" + device.string() + "' >/dev/null 2>&1";
+        created = std::system(command.c_str()) == 0;
+    }
+    ~ScratchQueue() { (void)std::system(("lpadmin -x " + name + " >/dev/null 2>&1").c_str()); }
+    bool created = false;
+};
+
+// Passes everything on to a real port, but holds the program at one send
+// (the program runs on a thread of its own) until the test lets it go: the
+// middle of a job as a state.
+class PausingPort final : public PrinterPort {
+   public:
+    PausingPort(PrinterPort& inner, int pauseAt) : inner_(inner), pauseAt_(pauseAt) {}
+    PortResult send(const char* data, std::size_t length) override {
+        pauseHere();
+        return inner_.send(data, length);
+    }
+    GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
+        pauseHere();
+        return inner_.sendPieces(pieces, count);
+    }
+    PrinterStatus endJob() override { return inner_.endJob(); }
+
+    bool waitUntilPaused() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return paused_; });
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+   private:
+    void pauseHere() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (++sends_ != pauseAt_) return;
+        paused_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+    }
+
+    PrinterPort& inner_;
+    const int pauseAt_;
+    int sends_ = 0;
+    bool paused_ = false;
+    bool released_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+struct MidJobCase {
+    const char* name;
+    const char* action;  // a shell command on the queue named by $Q; nullptr for none
+    const char* keys;    // a sweep of 60 rows with hardcopy
+    const char* fault;   // the error line, or nullptr for a table that prints
+};
+
+// The spooler loses or stops the job while the program is held in the
+// middle of the table, with the header and rows sent: the table runs on,
+// and the end of the job (where the sweep steps on past its last row)
+// reports that the hardcopy will not reach the paper. A queue that was
+// stopped holds the job, as a stopped queue would have from the start:
+// the same fault.
+TEST_F(CupsPrinter, JobLostOrStoppedInTheMiddleIsAPrinterFaultAtTheEndOfTheJob) {
+    constexpr const char* distanceKeys = "2\r.0006328\r100\r.5\r1\r60\r1\ry\r";
+    constexpr const char* eflKeys = "3\r.0006328\r1000\r.5\r100\r159\r1\ry\r";
+    const MidJobCase cases[] = {
+        {"untouched", nullptr, distanceKeys, nullptr},
+        {"cancelled", "cancel -a \"$Q\"", distanceKeys, "Error No. 24  has occurred at location 780"},
+        {"cancelled-efl", "cancel -a \"$Q\"", eflKeys, "Error No. 24  has occurred at location 1780"},
+        {"deleted", "lpadmin -x \"$Q\"", distanceKeys, "Error No. 24  has occurred at location 780"},
+        {"disabled", "cupsdisable \"$Q\"", distanceKeys, "Error No. 24  has occurred at location 780"},
+        // Refusing new jobs does not touch one it already has: it prints.
+        {"rejecting", "cupsreject \"$Q\"", eflKeys, nullptr},
+    };
+    for (const MidJobCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("mid-job-") + c.name;
+        const fs::path device = server_->deviceFile(name);
+        fs::remove(device);
+        ScratchQueue queue(name, device);
+        ASSERT_TRUE(queue.created);
+        auto cups = makeCupsPort(name, 5);
+        // The header is about twenty sends; then a send a row.
+        PausingPort port(*cups, 40);
+        test::HeadlessProgram program;
+        program.printTo(port);
+        program.keys.type(test::skipTitlePages);
+        program.keys.type(c.keys);
+        auto ran = std::async(std::launch::async, [&] { return program.run(); });
+        ASSERT_TRUE(port.waitUntilPaused());
+        // The job is at the spooler before anything is done to it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (activeJobCount(name.c_str()) != 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(activeJobCount(name.c_str()), 1);
+        if (c.action != nullptr) {
+            const std::string command = "Q='" + name + "'; " + c.action + " >/dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        port.release();
+        EXPECT_FALSE(ran.get());
+        if (c.fault != nullptr) {
+            EXPECT_EQ(program.at(10, 15), c.fault);
+        } else {
+            EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?");
+            const char* lastRow = c.keys == distanceKeys ? "\r\n    60.000 " : "\r\n   159.000 ";
+            EXPECT_NE(waitForCapture(device).find(lastRow), std::string::npos) << "the last row printed";
+        }
+    }
+}
+
 // Runs a command, returns what it wrote on standard output; "" on failure.
 std::string commandOutput(const std::string& command) {
     FILE* out = ::popen(command.c_str(), "r");
@@ -487,17 +607,33 @@ class SilentServer {
     int fd_ = -1;
 };
 
-TEST(CupsPrinterTimeout, SchedulerThatNeverAnswersTimesOut) {
+// The error comes at the time-out: never sooner, and not a second later
+// (libcups by itself first waits a fixed second for a "100 Continue"). The
+// upper bound leaves three quarters of a second for a loaded machine.
+TEST(CupsPrinterTimeout, SchedulerThatNeverAnswersTimesOutAtTheSetting) {
     SilentServer silent;
     ASSERT_TRUE(silent.ok());
     cupsSetServer(silent.path().c_str());
-    auto port = makeCupsPort("capture", 0.3);
-    PrinterChannel channel(*port);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24);
-    const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 0.29);
-    EXPECT_LT(waited, 5.0);
+    struct TimeoutCase {
+        const char* queue;  // "": the default destination
+        const char* setting;
+        double seconds;
+    };
+    // The default destination's lookup is libcups's own, with its fixed
+    // second inside: there the setting rules from one second on.
+    const TimeoutCase cases[] = {{"capture", "0.3", 0.3}, {"capture", "1", 1.0}, {"capture", "2", 2.0},
+                                 {"", "2", 2.0}};
+    for (const TimeoutCase& c : cases) {
+        SCOPED_TRACE(std::string("queue '") + c.queue + "', time-out " + c.setting);
+        auto port = openPrinter(printerSettingsFrom(c.queue, c.setting));
+        PrinterChannel channel(*port);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24);
+        const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
+        std::printf("time-out %s, queue '%s': error after %.3f s\n", c.setting, c.queue, waited);
+        EXPECT_GE(waited, c.seconds);
+        EXPECT_LT(waited, c.seconds + 0.75);
+    }
     cupsSetServer(nullptr);
 }
 
@@ -512,7 +648,7 @@ TEST(CupsPrinterTimeout, ZeroTimeOutAgainstASchedulerThatNeverAnswersIsErrorTwen
         EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24) << queue;
         const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
         std::printf("time-out 0, queue '%s': error after %.3f s\n", queue, waited);
-        EXPECT_LT(waited, 1.5) << queue;  // libcups waits a second for an answer to any request
+        EXPECT_LT(waited, 1.5) << queue;  // the default's lookup: libcups's own second
     }
     cupsSetServer(nullptr);
 }

@@ -16,7 +16,12 @@ PortResult MemoryPrinter::send(const char* data, std::size_t length) {
     return result;
 }
 
-void MemoryPrinter::endJob() { ++endJobCalls; }
+PrinterStatus MemoryPrinter::endJob() {
+    ++endJobCalls;
+    const PrinterStatus status = endFault_;
+    endFault_ = PrinterStatus{};
+    return status;
+}
 
 void MemoryPrinter::failAfter(std::size_t byteCount, PrinterStatus status) {
     failing_ = true;

@@ -15,11 +15,13 @@ namespace kw::test {
 class MemoryPrinter : public PrinterPort {
    public:
     PortResult send(const char* data, std::size_t length) override;
-    void endJob() override;
+    PrinterStatus endJob() override;
 
     // Accepts byteCount more bytes; the next byte offered gets status.
     void failAfter(std::size_t byteCount, PrinterStatus status);
     void clearFault();
+    // The status the next endJob() reports, once.
+    void failAtEnd(PrinterStatus status) { endFault_ = status; }
 
     std::string bytes;               // every byte accepted, in order
     std::vector<std::string> sends;  // what each send() offered
@@ -29,6 +31,7 @@ class MemoryPrinter : public PrinterPort {
     bool failing_ = false;
     std::size_t budget_ = 0;
     PrinterStatus fault_;
+    PrinterStatus endFault_;
 };
 
 }  // namespace kw::test
