@@ -36,6 +36,9 @@ constexpr auto frameInterval = std::chrono::milliseconds(33);
 constexpr int outputsPerClockRead = 8;
 // A lone Esc is told from the start of a key sequence by this pause.
 constexpr int escapeDelayMs = 25;
+// A character or a terminal's string whose bytes stop coming is given up
+// after this pause: far longer, as a slow remote link may split them.
+constexpr int longDelayMs = 1000;
 
 // The character encoding of the user's locale, for the keys. A locale this
 // machine lacks still names its encoding ("fr_FR.ISO-8859-1"), and the
@@ -105,7 +108,8 @@ struct Terminal::State {
     void start();
     void checkTerminalPresent();
     void processEvents(Screen& screen);
-    int pauseLeftMs() const;
+    long long quietMs() const;
+    int pauseLeftMs();
     std::optional<Key> takeKey();
     void waitForInput();
     void present(Screen& screen);
@@ -235,16 +239,19 @@ void Terminal::State::processEvents(Screen& screen) {
     screen.markAllChanged();
 }
 
-int Terminal::State::pauseLeftMs() const {
+long long Terminal::State::quietMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput).count();
+}
+
+int Terminal::State::pauseLeftMs() {
     if (!keys->waiting()) return -1;
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
-    return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
+    const int delay = keys->pauseWanted() == Pause::escapeDelay ? escapeDelayMs : longDelayMs;
+    return static_cast<int>(std::max<long long>(0, delay - quietMs()));
 }
 
 std::optional<Key> Terminal::State::takeKey() {
     for (;;) {
-        if (const std::optional<Key> key = keys->next(false)) return key;
+        if (const std::optional<Key> key = keys->next(Pause::none)) return key;
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, 0) != 1 || (input.revents & POLLIN) == 0) break;
         char bytes[512];
@@ -253,9 +260,12 @@ std::optional<Key> Terminal::State::takeKey() {
         keys->feed(std::string_view(bytes, static_cast<std::size_t>(count)));
         lastInput = MonotonicClock::now();
     }
-    // Held bytes that nothing has followed within the pause: a lone Esc, or
-    // a sequence cut short.
-    if (keys->waiting() && pauseLeftMs() == 0) return keys->next(true);
+    // Held bytes that nothing has followed within the pause: a lone Esc, a
+    // sequence, character or string cut short.
+    if (!keys->waiting()) return std::nullopt;
+    const long long quiet = quietMs();
+    if (quiet >= longDelayMs) return keys->next(Pause::longDelay);
+    if (quiet >= escapeDelayMs) return keys->next(Pause::escapeDelay);
     return std::nullopt;
 }
 
