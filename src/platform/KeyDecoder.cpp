@@ -93,13 +93,13 @@ bool beginsString(char introducer) {
            introducer == 'X';
 }
 
+}  // namespace
+
 bool readAsUtf8(std::string_view codeset) {
     static constexpr std::array<std::string_view, 6> utf8OrAscii{"",      "UTF-8",    "utf8",
                                                                  "ASCII", "US-ASCII", "ANSI_X3.4-1968"};
     return std::find(utf8OrAscii.begin(), utf8OrAscii.end(), codeset) != utf8OrAscii.end();
 }
-
-}  // namespace
 
 Key keyFromCharacter(char32_t character) {
     switch (character) {

@@ -17,6 +17,11 @@ namespace kw {
 // page 437 (code 0 when the code page has no glyph for it).
 Key keyFromCharacter(char32_t character);
 
+// Whether text in the user's encoding is taken as UTF-8: UTF-8 itself, and
+// the C locale's ASCII, which says nothing about 8-bit bytes while terminals
+// send and show UTF-8 today.
+bool readAsUtf8(std::string_view codeset);
+
 // A key sequence the terminal description names, and the key it stands for.
 struct NamedSequence {
     std::string bytes;

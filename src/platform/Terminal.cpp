@@ -21,7 +21,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Cp437.h"
+#include "platform/ScreenGlyphs.h"
 #include "platform/TerminalDescription.h"
 
 namespace kw {
@@ -99,6 +99,7 @@ struct Terminal::State {
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
     int cursorShown = -1;  // what curs_set last set; -1 unknown
     std::optional<KeyDecoder> keys;
+    std::optional<ScreenGlyphs> glyphs;
     MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     bool tooSmall = false;
     bool smallMessageShown = false;
@@ -122,9 +123,13 @@ struct Terminal::State {
 
 void Terminal::State::start() {
     // Only the character type: number formatting must keep its "." point.
-    // Keys are read in the user's own encoding; the screen is drawn in UTF-8.
-    const std::string inputCodeset = userCodeset();
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Keys are read and the screen is drawn in the user's own encoding; where
+    // that is UTF-8 or only ASCII, in UTF-8. An 8-bit locale this machine
+    // lacks leaves the C locale, and the screen drawn in ASCII.
+    const std::string userEncoding = userCodeset();
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && readAsUtf8(userEncoding))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    glyphs.emplace();
 
     // Before curses starts, so curses keeps its own handlers out.
     try {
@@ -177,7 +182,7 @@ void Terminal::State::start() {
     // Keys are read and decoded here, not by curses: curses must not hold a
     // refresh back for input it will never read.
     typeahead(-1);
-    keys.emplace(namedKeySequences(), inputCodeset);
+    keys.emplace(namedKeySequences(), userEncoding);
     // Every other key reaches the program as a code: no flow control, no
     // literal-next or discard characters taken by the terminal driver.
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
@@ -322,7 +327,7 @@ void Terminal::State::present(Screen& screen) {
         for (int column = 1; column <= Screen::columns; ++column) {
             const Cell& cell = screen.cell(row, column);
             const auto [attributes, pair] = cellLook(cell.attribute);
-            const wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.code)), L'\0'};
+            const wchar_t glyph[2] = {glyphs->character(cell.code), L'\0'};
             cchar_t drawn;
             setcchar(&drawn, glyph, attributes, pair, nullptr);
             // The bottom-right cell reports an error (the cursor cannot move
@@ -378,7 +383,7 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
                 if (look.blink) appendCapability(out, "blink");
                 current = cell.attribute;
             }
-            appendUtf8(out, cp437Glyph(cell.code));
+            out += glyphs->bytes(cell.code);
         }
     }
     out += reset;

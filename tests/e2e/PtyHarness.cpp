@@ -238,6 +238,13 @@ void PtyHarness::resize(int rows, int columns) {
 
 void PtyHarness::feed(const char* bytes, std::size_t length) {
     bytesReceived_ += length;
+    if (latinOne_) {
+        std::string shown;
+        for (std::size_t i = 0; i < length; ++i) appendUtf8(shown, static_cast<unsigned char>(bytes[i]));
+        vterm_input_write(vterm_, shown.data(), shown.size());
+        vterm_screen_flush_damage(screen_);
+        return;
+    }
     vterm_input_write(vterm_, bytes, length);
     vterm_screen_flush_damage(screen_);
 }
