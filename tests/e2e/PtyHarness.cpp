@@ -153,6 +153,10 @@ void PtyHarness::start(const std::vector<std::string>& environmentExtras,
             if (!options.empty()) options += ":";
             variables[name] = std::string(name) + "=" + options + "log_path=" + reportDirectory_ + "/" + prefix;
         }
+        if (!variables.count("LSAN_OPTIONS"))
+            variables["LSAN_OPTIONS"] =
+                std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + KW_SOURCE_DIR +
+                "/tests/e2e/leak-suppressions.txt";
     }
     for (const std::string& extra : environmentExtras) variables[variableName(extra)] = extra;
 
