@@ -1,6 +1,7 @@
 #include "platform/Cp437.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace kw {
@@ -41,6 +42,20 @@ const std::array<char32_t, 256> cp437Glyphs = {
 };
 // clang-format on
 
+// The stand-ins, by code: accented letters their base letter, Greek letters
+// the Latin one they look like, lines | - = and their joints +, shades and
+// blocks #, arrows and triangles < > ^ v, round pictures o, other pictures *.
+constexpr std::string_view asciiStandIns =
+    " oo******oo*****><|!PS-|^v><L-^v"  // 0x00-0x1F
+    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 0x20-0x3F
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x40-0x5F
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"  // 0x60-0x7F
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 0x80-0x9F
+    "aiounNao?--//!<>###|++++++|+++++"  // 0xA0-0xBF
+    "++++-++++++++=+++++++++++++#####"  // 0xC0-0xDF
+    "asGpSsutFOOd8fen=+><()/~o..vn2# ";  // 0xE0-0xFF
+static_assert(asciiStandIns.size() == 256);
+
 namespace {
 
 using GlyphCode = std::pair<char32_t, std::uint8_t>;
@@ -75,23 +90,6 @@ std::optional<std::uint8_t> cp437Code(char32_t character) {
     return found->second;
 }
 
-void appendUtf8(std::string& out, char32_t character) {
-    const auto c = static_cast<std::uint32_t>(character);
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+char cp437AsciiStandIn(std::uint8_t code) { return asciiStandIns[code]; }
 
 }  // namespace kw

@@ -17,7 +17,8 @@ inline char32_t cp437Glyph(std::uint8_t code) { return cp437Glyphs[code]; }
 // printable ASCII maps to itself. Empty when the code page has no such glyph.
 std::optional<std::uint8_t> cp437Code(char32_t character);
 
-// Appends the UTF-8 form of a code point (for output written without curses).
-void appendUtf8(std::string& out, char32_t character);
+// The printable ASCII character nearest to a code's glyph, for a screen whose
+// encoding lacks the glyph (é: e, ░: #, ┌: +, π: p); ASCII codes are themselves.
+char cp437AsciiStandIn(std::uint8_t code);
 
 }  // namespace kw

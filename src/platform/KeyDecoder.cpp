@@ -14,6 +14,8 @@ namespace kw {
 namespace {
 
 constexpr char escapeByte = 0x1B;
+constexpr unsigned char bellByte = 0x07;
+constexpr unsigned char stringTerminator = 0x9C;  // ST as one 8-bit code
 
 DecodedKey keyOf(Key key, std::size_t length) { return {DecodedKey::Kind::key, key, length}; }
 DecodedKey noCharacter(std::size_t length) { return keyOf(Key{0, false}, length); }
@@ -37,13 +39,67 @@ std::optional<Key> keypadKey(char final) {
     return std::nullopt;
 }
 
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What a terminal sends as a report, never as a key: the parameter and
+// intermediate bytes of ESC [ ... final.
+bool terminalReport(std::string_view parameters, char final) {
+    const char marker = parameters.empty() ? '\0' : parameters[0];
+    switch (final) {
+        case 'I':  // focus in
+        case 'O':  // focus out
+            return parameters.empty();
+        case 'R': {  // cursor position: row ; column, or the ? form with a page
+            if (marker == '?') return true;
+            const std::size_t separator = parameters.find(';');
+            return separator != std::string_view::npos && allDigits(parameters.substr(0, separator)) &&
+                   allDigits(parameters.substr(separator + 1));
+        }
+        case 'c':  // primary and secondary device attributes
+            return marker == '?' || marker == '>';
+        case 'n':  // device status
+        case 't':  // window size and state
+            return true;
+        case 'y':  // a mode's setting
+            return parameters.ends_with('$');
+        case 'u':  // the keyboard protocol's flags
+            return marker == '?';
+        case '~':  // around a bracketed paste
+            return parameters == "200" || parameters == "201";
+        default:
+            return false;
+    }
+}
+
+// ESC [ code u, or ESC [ code ; 1 u: a key without modifiers in the keyboard
+// protocol that reports keys by their character codes.
+std::optional<Key> unmodifiedProtocolKey(std::string_view parameters) {
+    if (parameters.ends_with(";1")) parameters.remove_suffix(2);
+    constexpr std::size_t longestCode = 7;  // U+10FFFF is 1114111
+    if (!allDigits(parameters) || parameters.size() > longestCode) return std::nullopt;
+    char32_t code = 0;
+    for (char digit : parameters) code = code * 10 + static_cast<char32_t>(digit - '0');
+    const bool editingKey = code == U'\r' || code == U'\t' || code == 0x1B || code == 0x7F;
+    const bool printable = code >= 0x20 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (!editingKey && !printable) return std::nullopt;
+    return keyFromCharacter(code);
+}
+
+// The second byte of ESC ], ESC P, ESC _, ESC ^ and ESC X.
+bool beginsString(char introducer) {
+    return introducer == ']' || introducer == 'P' || introducer == '_' || introducer == '^' ||
+           introducer == 'X';
+}
+
+}  // namespace
+
 bool readAsUtf8(std::string_view codeset) {
     static constexpr std::array<std::string_view, 6> utf8OrAscii{"",      "UTF-8",    "utf8",
                                                                  "ASCII", "US-ASCII", "ANSI_X3.4-1968"};
     return std::find(utf8OrAscii.begin(), utf8OrAscii.end(), codeset) != utf8OrAscii.end();
 }
-
-}  // namespace
 
 Key keyFromCharacter(char32_t character) {
     switch (character) {
@@ -70,7 +126,20 @@ KeyDecoder::KeyDecoder(std::vector<NamedSequence> named, std::string_view codese
     if (!readAsUtf8(codeset)) {
         const std::string name(codeset);
         iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
-        if (converter != reinterpret_cast<iconv_t>(-1)) converter_ = converter;
+        if (converter != reinterpret_cast<iconv_t>(-1)) {
+            converter_ = converter;
+            // Only where 0x9C is the control ST (the ISO 8859 family) may it end
+            // a string; elsewhere it is a letter.
+            char in = static_cast<char>(stringTerminator);
+            char* inAt = &in;
+            std::size_t inLeft = 1;
+            std::array<char, 4> out{};
+            char* outAt = out.data();
+            std::size_t outLeft = out.size();
+            stringTerminatorByte_ = ::iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == 0 &&
+                                    outLeft == 0 && static_cast<unsigned char>(out[0]) == stringTerminator &&
+                                    out[1] == 0 && out[2] == 0 && out[3] == 0;
+        }
     }
 }
 
@@ -78,15 +147,42 @@ KeyDecoder::~KeyDecoder() {
     if (converter_ != nullptr) ::iconv_close(static_cast<iconv_t>(converter_));
 }
 
-DecodedKey KeyDecoder::decode(std::string_view bytes, bool pauseOver) {
+DecodedKey KeyDecoder::decode(std::string_view bytes, Pause pause) {
     if (bytes.empty()) return incomplete;
-    if (bytes[0] == escapeByte) return decodeEscape(bytes, pauseOver);
-    return decodeCharacter(bytes, pauseOver);
+    if (bytes[0] == escapeByte) return decodeEscape(bytes, pause);
+    return decodeCharacter(bytes, pause);
 }
 
-DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, bool pauseOver) const {
+DecodedKey KeyDecoder::decodeString(std::string_view bytes, std::size_t start, Pause pause) const {
     const std::size_t size = bytes.size();
+    const bool utf8 = converter_ == nullptr;
+    for (std::size_t at = start; at < size; ++at) {
+        const unsigned char byte = byteAt(bytes, at);
+        const bool last = at + 1 == size;
+        if (byte == bellByte) return dropped(at + 1);
+        if (byte == static_cast<unsigned char>(escapeByte)) {
+            // An ST begun, or an Esc typed: at the long pause, the Esc.
+            if (last) return pause == Pause::longDelay ? dropped(at) : incomplete;
+            if (bytes[at + 1] == '\\') return dropped(at + 2);
+            return dropped(at);  // a new sequence begins
+        }
+        if (byte == stringTerminator && stringTerminatorByte_) return dropped(at + 1);
+        if (utf8 && byte == 0xC2) {  // ST in UTF-8 is C2 9C
+            if (last) break;
+            if (byteAt(bytes, at + 1) == stringTerminator) return dropped(at + 2);
+        }
+        // No terminal puts other control codes into an answer: a typed Enter
+        // or the like ends a string begun by some stray key.
+        if (byte < 0x20) return dropped(at);
+    }
+    return pause == Pause::longDelay ? dropped(size) : incomplete;
+}
+
+DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, Pause pause) const {
+    const std::size_t size = bytes.size();
+    const bool pauseOver = pause != Pause::none;
     if (size == 1) return pauseOver ? keyOf(Key{keycode::escape, false}, 1) : incomplete;
+    if (beginsString(bytes[1])) return decodeString(bytes, 2, pause);
 
     // The longest sequence the terminal description names that the bytes
     // begin with, and whether more bytes could make a longer one.
@@ -135,6 +231,12 @@ DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, bool pauseOver) cons
     if (namedLength > length) return keyOf(namedKey, namedLength);  // e.g. ESC [ [ A on a console
     const bool plain = length == 3;                                 // no parameters: the unmodified key
     const char final = bytes[end];
+    if (introducer == '[') {
+        const std::string_view parameters = bytes.substr(2, end - 2);
+        if (terminalReport(parameters, final)) return dropped(length);
+        if (final == 'u')
+            if (const std::optional<Key> key = unmodifiedProtocolKey(parameters)) return keyOf(*key, length);
+    }
     if (plain && final == 'D') return keyOf(Key{0, true}, length);
     if (plain && introducer == 'O')
         if (const std::optional<Key> key = keypadKey(final)) return keyOf(*key, length);
@@ -142,7 +244,8 @@ DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, bool pauseOver) cons
     return noCharacter(length);
 }
 
-DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, bool pauseOver) {
+DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, Pause pause) {
+    const bool pauseOver = pause == Pause::longDelay;
     const unsigned char lead = byteAt(bytes, 0);
     if (lead < 0x80) return keyOf(keyFromCharacter(lead), 1);
     if (converter_ != nullptr) {
@@ -167,8 +270,8 @@ DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, bool pauseOver) {
             for (int i = 3; i >= 0; --i) character = (character << 8) | static_cast<unsigned char>(out[i]);
             return keyOf(keyFromCharacter(static_cast<char32_t>(character)), length);
         }
-        if (bytes.size() >= longestCharacter || pauseOver) return dropped(1);
-        return incomplete;
+        if (bytes.size() >= longestCharacter) return dropped(1);
+        return pauseOver ? dropped(bytes.size()) : incomplete;
     }
 
     // UTF-8, strictly: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -193,7 +296,7 @@ DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, bool pauseOver) {
         return dropped(1);
     }
     for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return pauseOver ? dropped(1) : incomplete;
+        if (i >= bytes.size()) return pauseOver ? dropped(i) : incomplete;
         const unsigned char next = byteAt(bytes, i);
         if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return dropped(1);
         character = (character << 6) | (next & 0x3F);
@@ -201,13 +304,13 @@ DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, bool pauseOver) {
     return keyOf(keyFromCharacter(character), length);
 }
 
-std::optional<Key> KeyDecoder::next(bool pauseOver) {
+std::optional<Key> KeyDecoder::next(Pause pause) {
     while (!pending_.empty()) {
-        const DecodedKey decoded = decode(pending_, pauseOver);
+        const DecodedKey decoded = decode(pending_, pause);
         if (decoded.kind == DecodedKey::Kind::incomplete) {
-            // Only the parameters of a control sequence grow without end;
-            // any run of them makes the same key without a character, so
-            // the middle of a very long one need not be kept.
+            // Only the parameters of a control sequence and the text of a
+            // string grow without end; any run of them makes the same key
+            // (or none), so the middle of a very long one need not be kept.
             if (pending_.size() > longestSequence) pending_.erase(2, pending_.size() - 3);
             return std::nullopt;
         }
@@ -217,11 +320,16 @@ std::optional<Key> KeyDecoder::next(bool pauseOver) {
     return std::nullopt;
 }
 
+Pause KeyDecoder::pauseWanted() {
+    return decode(pending_, Pause::escapeDelay).kind == DecodedKey::Kind::incomplete ? Pause::longDelay
+                                                                                      : Pause::escapeDelay;
+}
+
 std::vector<Key> decodeKeys(KeyDecoder& decoder, std::string_view bytes) {
     decoder.feed(bytes);
     std::vector<Key> keys;
-    while (const std::optional<Key> key = decoder.next(false)) keys.push_back(*key);
-    while (const std::optional<Key> key = decoder.next(true)) keys.push_back(*key);
+    while (const std::optional<Key> key = decoder.next(Pause::none)) keys.push_back(*key);
+    while (const std::optional<Key> key = decoder.next(Pause::longDelay)) keys.push_back(*key);
     return keys;
 }
 

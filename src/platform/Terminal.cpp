@@ -21,7 +21,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Cp437.h"
+#include "platform/ScreenGlyphs.h"
 #include "platform/TerminalDescription.h"
 #include "platform/TerminalUndo.h"
 
@@ -37,6 +37,9 @@ constexpr auto frameInterval = std::chrono::milliseconds(33);
 constexpr int outputsPerClockRead = 8;
 // A lone Esc is told from the start of a key sequence by this pause.
 constexpr int escapeDelayMs = 25;
+// A character or a terminal's string whose bytes stop coming is given up
+// after this pause: far longer, as a slow remote link may split them.
+constexpr int longDelayMs = 1000;
 
 // The character encoding of the user's locale, for the keys. A locale this
 // machine lacks still names its encoding ("fr_FR.ISO-8859-1"), and the
@@ -97,6 +100,7 @@ struct Terminal::State {
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
     int cursorShown = -1;  // what curs_set last set; -1 unknown
     std::optional<KeyDecoder> keys;
+    std::optional<ScreenGlyphs> glyphs;
     MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     bool tooSmall = false;
     bool smallMessageShown = false;
@@ -106,7 +110,8 @@ struct Terminal::State {
     void start();
     void checkTerminalPresent();
     void processEvents(Screen& screen);
-    int pauseLeftMs() const;
+    long long quietMs() const;
+    int pauseLeftMs();
     std::optional<Key> takeKey();
     void waitForInput();
     void present(Screen& screen);
@@ -119,9 +124,13 @@ struct Terminal::State {
 
 void Terminal::State::start() {
     // Only the character type: number formatting must keep its "." point.
-    // Keys are read in the user's own encoding; the screen is drawn in UTF-8.
-    const std::string inputCodeset = userCodeset();
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Keys are read and the screen is drawn in the user's own encoding; where
+    // that is UTF-8 or only ASCII, in UTF-8. An 8-bit locale this machine
+    // lacks leaves the C locale, and the screen drawn in ASCII.
+    const std::string userEncoding = userCodeset();
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && readAsUtf8(userEncoding))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    glyphs.emplace();
 
     // Before curses starts, so curses keeps its own handlers out.
     try {
@@ -174,7 +183,7 @@ void Terminal::State::start() {
     // Keys are read and decoded here, not by curses: curses must not hold a
     // refresh back for input it will never read.
     typeahead(-1);
-    keys.emplace(namedKeySequences(), inputCodeset);
+    keys.emplace(namedKeySequences(), userEncoding);
     // Every other key reaches the program as a code: no flow control, no
     // literal-next or discard characters taken by the terminal driver.
     if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
@@ -236,16 +245,19 @@ void Terminal::State::processEvents(Screen& screen) {
     screen.markAllChanged();
 }
 
-int Terminal::State::pauseLeftMs() const {
+long long Terminal::State::quietMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput).count();
+}
+
+int Terminal::State::pauseLeftMs() {
     if (!keys->waiting()) return -1;
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(MonotonicClock::now() - lastInput);
-    return static_cast<int>(std::max<long long>(0, escapeDelayMs - waited.count()));
+    const int delay = keys->pauseWanted() == Pause::escapeDelay ? escapeDelayMs : longDelayMs;
+    return static_cast<int>(std::max<long long>(0, delay - quietMs()));
 }
 
 std::optional<Key> Terminal::State::takeKey() {
     for (;;) {
-        if (const std::optional<Key> key = keys->next(false)) return key;
+        if (const std::optional<Key> key = keys->next(Pause::none)) return key;
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, 0) != 1 || (input.revents & POLLIN) == 0) break;
         char bytes[512];
@@ -254,9 +266,12 @@ std::optional<Key> Terminal::State::takeKey() {
         keys->feed(std::string_view(bytes, static_cast<std::size_t>(count)));
         lastInput = MonotonicClock::now();
     }
-    // Held bytes that nothing has followed within the pause: a lone Esc, or
-    // a sequence cut short.
-    if (keys->waiting() && pauseLeftMs() == 0) return keys->next(true);
+    // Held bytes that nothing has followed within the pause: a lone Esc, a
+    // sequence, character or string cut short.
+    if (!keys->waiting()) return std::nullopt;
+    const long long quiet = quietMs();
+    if (quiet >= longDelayMs) return keys->next(Pause::longDelay);
+    if (quiet >= escapeDelayMs) return keys->next(Pause::escapeDelay);
     return std::nullopt;
 }
 
@@ -313,7 +328,7 @@ void Terminal::State::present(Screen& screen) {
         for (int column = 1; column <= Screen::columns; ++column) {
             const Cell& cell = screen.cell(row, column);
             const auto [attributes, pair] = cellLook(cell.attribute);
-            const wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.code)), L'\0'};
+            const wchar_t glyph[2] = {glyphs->character(cell.code), L'\0'};
             cchar_t drawn;
             setcchar(&drawn, glyph, attributes, pair, nullptr);
             // The bottom-right cell reports an error (the cursor cannot move
@@ -369,7 +384,7 @@ void Terminal::State::drawFinalFrame(const Screen& screen) {
                 if (look.blink) appendCapability(out, "blink");
                 current = cell.attribute;
             }
-            appendUtf8(out, cp437Glyph(cell.code));
+            out += glyphs->bytes(cell.code);
         }
     }
     out += reset;

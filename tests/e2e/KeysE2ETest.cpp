@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PtyHarness.h"
@@ -53,7 +55,14 @@ const std::vector<Burst> bursts = {
     {"Ctrl-Left", "12" + csi + "1;5D" + "3", "12 3", 4},
     {"Shift-Left, Alt-Left, Ctrl-Right, Shift-F5",
      "5" + csi + "1;2D" + csi + "1;3D" + csi + "1;5C" + csi + "15;2~" + "6", "5    6", 6},
-    {"bracketed paste", csi + "200~" + "45" + csi + "201~", " 45 ", 4},
+    {"bracketed paste", csi + "200~" + "45" + csi + "201~", "45", 2},
+    {"a colour report between digits", "5\x1b]11;rgb:ffff/ffff/ffff\x1b\\6", "56", 2},
+    {"BEL-ended OSC, DCS, APC, PM and SOS strings",
+     "1\x1b]10;rgb:0000/0000/0000\a2\x1bP1$r0m\x1b\\3\x1b_Gi=1;OK\x1b\\4\x1b^pm\x1b\\5\x1bXsos\x1b\\6",
+     "123456", 6},
+    {"focus, cursor position and device attribute reports",
+     "5" + csi + "I" + csi + "24;80R" + csi + "?62;22c" + csi + ">41;380;0c" + csi + "O" + "6", "56", 2},
+    {"the keyboard protocol's keys", csi + "55u" + csi + "56;1u" + csi + "97;5u", "78 ", 3},
     {"a mouse report", csi + "M !!" + "7", " 7", 2},
     {"long parameters", csi + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20D" + "8", " 8", 2},
     {"the keypad in application mode", ss3 + "q" + ss3 + "n" + ss3 + "y" + ss3 + "m", "1.9-", 4},
@@ -87,6 +96,16 @@ TEST_P(KeyBursts, EachBurstEchoesAsItsKeysAndEscStillErases) {
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyBursts, testing::Values("xterm-256color", "screen"),
                          [](const auto& info) { return info.index == 0 ? "Xterm" : "Screen"; });
 
+// The report of a single-point run typed ahead as wavelength .0006328, EFL
+// 100, distance 1000 and waist radius .5.
+void expectSinglePointReport(PtyHarness& pty) {
+    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu")) << pty.dump();
+    EXPECT_EQ(pty.textAt(5, 10, 31), "Enter Wavelength [ 0 ] .0006328");
+    EXPECT_EQ(pty.textAt(7, 10, 27), "Enter EFL of Lens [ 0 ] 100");
+    EXPECT_EQ(pty.textAt(14, 50, 10), " 103.8291 ") << pty.dump();
+    EXPECT_EQ(pty.textAt(18, 50, 10), " .0326133 ");
+}
+
 // A whole single-point run typed ahead in one write: a bad byte, keypad
 // digits and keypad Enter, and an unknown sequence in the replies lose none
 // of the replies after them.
@@ -99,17 +118,15 @@ TEST(RawBytes, TypedAheadRepliesSurviveBadBytesAndSequences) {
         ss3 + "q" + ss3 + "p" + ss3 + "p" + ss3 + "M" + "1000" + csi + "1;5D" +
         "\r"
         ".5\r");
-    ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu")) << pty.dump();
-    EXPECT_EQ(pty.textAt(5, 10, 31), "Enter Wavelength [ 0 ] .0006328");
-    EXPECT_EQ(pty.textAt(7, 10, 27), "Enter EFL of Lens [ 0 ] 100");
-    EXPECT_EQ(pty.textAt(14, 50, 10), " 103.8291 ") << pty.dump();
-    EXPECT_EQ(pty.textAt(18, 50, 10), " .0326133 ");
+    expectSinglePointReport(pty);
 }
 
-// In an 8-bit locale the terminal sends 8-bit characters; they arrive as
-// their code page 437 codes. The locale is built for the test and named
-// without its encoding, so only the locale itself can tell it.
-TEST(RawBytes, LatinOneLocaleCharactersArriveThroughTheCodePage) {
+// In an 8-bit locale the terminal sends and shows 8-bit characters: they
+// arrive as their code page 437 codes and are drawn in the locale's encoding,
+// a glyph it lacks as its ASCII stand-in, also in the last frame left after
+// the run. The locale is built for the test and named without its encoding,
+// so only the locale itself can tell it.
+TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
     char directory[] = "/tmp/kestrelwave-locale-XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);
     const std::string locale = std::string(directory) + "/fr_FR";
@@ -120,16 +137,75 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveThroughTheCodePage) {
         GTEST_SKIP() << "localedef cannot build fr_FR with ISO-8859-1 here";
     }
     PtyHarness pty;
+    pty.showLatinOne();
     startAtMenu(pty, {std::string("LOCPATH=") + directory, "LANG=fr_FR", "LC_ALL=fr_FR"});
     pty.type(
         "\xe9\xfc\xbd"
-        "2");  // e-acute, u-umlaut, one half in Latin-1
+        "2\x01");  // e-acute, u-umlaut, one half in Latin-1; Ctrl-A, whose smiling face Latin-1 lacks
     EXPECT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn,
                             "\xc3\xa9\xc3\xbc\xc2\xbd"
-                            "2",
-                            4))
+                            "2o",
+                            5))
         << pty.dump();
+    pty.type("\x1b" "4\xe9\x01\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_EQ(pty.textAt(menuRow, 10, 40), "Enter Number of Option you Require ? 4\xc3\xa9o") << pty.dump();
     std::system((std::string("rm -rf ") + directory).c_str());
+}
+
+// Answers of the terminal and the keyboard protocol's keys among the replies
+// of a whole single-point run: every reply keeps its digits.
+TEST(RawBytes, TerminalRepliesAmongTypedRepliesCostNothing) {
+    PtyHarness pty;
+    startAtMenu(pty);
+    pty.type("1\r.000\x1b]11;rgb:ffff/ffff/ffff\x1b\\6328" + csi + "13u" +  //
+             "1" + csi + "I" + "0" + csi + "24;80R" + "0" + csi + "?62;22c\r" +     //
+             csi + "200~" + "1000" + csi + "201~" + "\x1bP1$r0m\x1b\\\r" +          //
+             csi + "46u" + csi + "53;1u" + "\x1b_Gi=1;OK\x1b\\" + csi + "O\r");
+    expectSinglePointReport(pty);
+}
+
+// Bytes that come slowly, as over a remote link: each case's bytes in
+// writes with a pause after each. The pauses of 300 ms are far longer than
+// the wait for a lone Esc and far shorter than the wait before a character
+// or a string is given up; the pause of 2500 ms far longer than that one.
+struct SlowArrival {
+    std::string bytes;
+    int pauseMs;
+};
+
+struct SlowCase {
+    const char* what;
+    std::vector<SlowArrival> arrivals;  // the first begins with "5"
+    std::string echo;
+    int keys;
+};
+
+TEST(RawBytes, BytesThatComeSlowlyLoseNothingTypedAfterThem) {
+    const std::vector<SlowCase> cases = {
+        {"a character split by a pause", {{"5\xc3", 300}, {"\xa9" "6", 0}}, "5\xc3\xa9" "6", 3},
+        {"a string split by pauses, even in its ST",
+         {{"5\x1b]11;rgb:ffff/ff", 300}, {"ff/ffff\x1b", 300}, {"\\6", 0}},
+         "56", 2},
+        {"a string given up at a long pause", {{"5\x1b]11;rgb:ff", 2500}, {"7", 0}}, "57", 2},
+    };
+    PtyHarness pty;
+    startAtMenu(pty);
+    for (const SlowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+            pty.type(c.arrivals[i].bytes);
+            // The program has read the bytes before the pause begins.
+            if (i == 0) {
+                ASSERT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn, "5", 1)) << pty.dump();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.arrivals[i].pauseMs));
+        }
+        EXPECT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn, c.echo, c.keys)) << pty.dump();
+        pty.type("\x1b");
+        ASSERT_TRUE(waitForEcho(pty, menuRow, menuReplyColumn, "", 0)) << pty.dump();
+    }
 }
 
 // Any row that shows terminfo padding written as text.

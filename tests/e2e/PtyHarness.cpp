@@ -153,6 +153,10 @@ void PtyHarness::start(const std::vector<std::string>& environmentExtras,
             if (!options.empty()) options += ":";
             variables[name] = std::string(name) + "=" + options + "log_path=" + reportDirectory_ + "/" + prefix;
         }
+        if (!variables.count("LSAN_OPTIONS"))
+            variables["LSAN_OPTIONS"] =
+                std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + KW_SOURCE_DIR +
+                "/tests/e2e/leak-suppressions.txt";
     }
     for (const std::string& extra : environmentExtras) variables[variableName(extra)] = extra;
 
@@ -238,6 +242,13 @@ void PtyHarness::resize(int rows, int columns) {
 
 void PtyHarness::feed(const char* bytes, std::size_t length) {
     bytesReceived_ += length;
+    if (latinOne_) {
+        std::string shown;
+        for (std::size_t i = 0; i < length; ++i) appendUtf8(shown, static_cast<unsigned char>(bytes[i]));
+        vterm_input_write(vterm_, shown.data(), shown.size());
+        vterm_screen_flush_damage(screen_);
+        return;
+    }
     vterm_input_write(vterm_, bytes, length);
     vterm_screen_flush_damage(screen_);
 }

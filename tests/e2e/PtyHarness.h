@@ -62,6 +62,11 @@ class PtyHarness {
     void start(const std::vector<std::string>& environmentExtras = {},
                const std::vector<std::string>& command = {});
 
+    // From now on the terminal shows the program's bytes as ISO 8859-1, as
+    // a terminal set to an 8-bit encoding does (the text read back is still
+    // UTF-8).
+    void showLatinOne() { latinOne_ = true; }
+
     void type(std::string_view bytes);
     void pressEnter() { type("\r"); }
     void sendSignal(int signal);
@@ -124,6 +129,7 @@ class PtyHarness {
     termios modesAfter_{};
     bool alternateScreen_ = false;
     bool cursorVisible_ = true;
+    bool latinOne_ = false;
     std::string reportDirectory_; // where the program's sanitizer reports go
     friend struct EmulatorEvents;
 };

@@ -1,8 +1,9 @@
 // The key decoder under random bytes, with its rules as the checks:
 // - every byte is used: the keys and dropped bytes cover the input exactly,
 //   however the bytes are split into reads;
-// - a complete escape sequence is one key that types none of its bytes, and
-//   what follows it is decoded as if it came alone;
+// - a complete escape sequence is one key that types none of its bytes (or,
+//   for a terminal's report, no key), and what follows it is decoded as if
+//   it came alone; the keyboard protocol's ESC [ code u types its code;
 // - a byte that cannot be decoded costs exactly one key: the keys around it
 //   are those of the bytes before it and after it.
 #include <cstddef>
@@ -56,15 +57,18 @@ std::vector<Key> keysOf(KeyDecoder& decoder, std::string_view bytes) {
 std::string heldAfter(KeyDecoder& decoder, std::string_view bytes) {
     std::size_t at = 0;
     for (;;) {
-        const DecodedKey decoded = decoder.decode(bytes.substr(at), false);
+        const DecodedKey decoded = decoder.decode(bytes.substr(at), kw::Pause::none);
         if (decoded.kind == DecodedKey::Kind::incomplete) return std::string(bytes.substr(at));
         at += decoded.length;
     }
 }
 
-// A mouse report takes its three bytes whatever they are.
-bool heldMouseReport(KeyDecoder& decoder, std::string_view bytes) {
-    return std::string_view(heldAfter(decoder, bytes)).starts_with(esc + "[M");
+// A mouse report takes its three bytes whatever they are, and an open
+// string takes all but a few.
+bool heldTakesAnyByte(KeyDecoder& decoder, std::string_view bytes) {
+    const std::string held = heldAfter(decoder, bytes);
+    return held.starts_with(esc + "[M") ||
+           (held.size() >= 2 && held[0] == esc[0] && std::string_view("]P_^X").find(held[1]) != std::string_view::npos);
 }
 
 // Every byte used, every event at least one byte; the same keys in one burst
@@ -73,7 +77,7 @@ void checkCoverage(KeyDecoder& decoder, std::string_view bytes, kwfuzz::ByteRead
     std::vector<Key> walked;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const DecodedKey decoded = decoder.decode(bytes.substr(at), true);
+        const DecodedKey decoded = decoder.decode(bytes.substr(at), kw::Pause::longDelay);
         if (decoded.kind == DecodedKey::Kind::incomplete)
             kwfuzz::fail("incomplete after the pause", hex(bytes).c_str());
         if (decoded.length == 0 || decoded.length > bytes.size() - at)
@@ -90,9 +94,9 @@ void checkCoverage(KeyDecoder& decoder, std::string_view bytes, kwfuzz::ByteRead
         const std::size_t piece = std::min<std::size_t>(1 + splits.byte() % 16, bytes.size() - fed);
         decoder.feed(bytes.substr(fed, piece));
         fed += piece;
-        while (const auto key = decoder.next(false)) piecewise.push_back(*key);
+        while (const auto key = decoder.next(kw::Pause::none)) piecewise.push_back(*key);
     }
-    while (const auto key = decoder.next(true)) piecewise.push_back(*key);
+    while (const auto key = decoder.next(kw::Pause::longDelay)) piecewise.push_back(*key);
     if (decoder.waiting()) kwfuzz::fail("bytes left after the pause", hex(bytes).c_str());
     if (!sameKeys(walked, piecewise))
         kwfuzz::fail("keys depend on how the bytes were read", hex(bytes).c_str());
@@ -113,19 +117,19 @@ std::string sequenceFrom(kwfuzz::ByteReader& reader) {
 
 void checkSequence(std::string_view before, const std::string& sequence, std::string_view after) {
     KeyDecoder decoder;  // no names: the grammar alone says where a sequence ends
-    if (heldMouseReport(decoder, before)) return;
+    if (heldTakesAnyByte(decoder, before)) return;
     const std::string bytes = std::string(before) + sequence + std::string(after);
     std::size_t at = 0;
     std::vector<Key> keysAfter;
     bool found = false;
     while (at < bytes.size()) {
-        const DecodedKey decoded = decoder.decode(std::string_view(bytes).substr(at), true);
+        const DecodedKey decoded = decoder.decode(std::string_view(bytes).substr(at), kw::Pause::longDelay);
         if (found) {
             if (decoded.kind == DecodedKey::Kind::key) keysAfter.push_back(decoded.key);
         } else if (at == before.size()) {
-            if (decoded.kind != DecodedKey::Kind::key || decoded.length != sequence.size())
+            if (decoded.kind == DecodedKey::Kind::incomplete || decoded.length != sequence.size())
                 kwfuzz::fail("a complete sequence is not one key", hex(bytes).c_str());
-            if (decoded.key.code != 0 &&
+            if (decoded.kind == DecodedKey::Kind::key && decoded.key.code != 0 && !sequence.ends_with('u') &&
                 sequence.find(static_cast<char>(decoded.key.code)) != std::string::npos)
                 kwfuzz::fail("a complete sequence typed one of its bytes", hex(bytes).c_str());
             found = true;
@@ -141,7 +145,7 @@ void checkSequence(std::string_view before, const std::string& sequence, std::st
 
 void checkBadByte(std::string_view before, char bad, std::string_view after) {
     KeyDecoder decoder(namedKeys());
-    if (heldMouseReport(decoder, before)) return;
+    if (heldTakesAnyByte(decoder, before)) return;
     std::vector<Key> expected = keysOf(decoder, before);
     const std::vector<Key> rest = keysOf(decoder, after);
     expected.insert(expected.end(), rest.begin(), rest.end());

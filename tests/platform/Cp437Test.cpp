@@ -83,21 +83,27 @@ TEST(Cp437, InputLookupOfCharacters) {
             << "U+" << std::hex << static_cast<unsigned>(c.character);
 }
 
-TEST(Cp437, Utf8Encoding) {
-    struct Utf8Case {
-        char32_t character;
-        const char* bytes;
+// What a screen whose encoding lacks a glyph shows instead.
+TEST(Cp437, AsciiStandIns) {
+    struct StandInCase {
+        int code;
+        char standIn;
     };
-    const Utf8Case cases[] = {
-        {U'A', "A"},
-        {U'\u00E9', "\xC3\xA9"},
-        {U'\u263A', "\xE2\x98\xBA"},
-        {U'\U0001F600', "\xF0\x9F\x98\x80"},
+    constexpr StandInCase cases[] = {
+        {0x00, ' '}, {0x01, 'o'}, {0x03, '*'}, {0x18, '^'}, {0x1B, '<'}, {0x41, 'A'}, {0x7E, '~'},
+        {0x7F, '^'}, {0x80, 'C'}, {0x82, 'e'}, {0x8E, 'A'}, {0x9B, 'c'}, {0xA8, '?'}, {0xAB, '/'},
+        {0xAE, '<'}, {0xB0, '#'}, {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '='}, {0xC5, '+'},
+        {0xDA, '+'}, {0xDB, '#'}, {0xE0, 'a'}, {0xE3, 'p'}, {0xE6, 'u'}, {0xEA, 'O'}, {0xF1, '+'},
+        {0xF2, '>'}, {0xF3, '<'}, {0xF8, 'o'}, {0xFD, '2'}, {0xFE, '#'}, {0xFF, ' '},
     };
-    for (const Utf8Case& c : cases) {
-        std::string out;
-        kw::appendUtf8(out, c.character);
-        EXPECT_EQ(out, c.bytes);
+    for (const StandInCase& c : cases)
+        EXPECT_EQ(kw::cp437AsciiStandIn(static_cast<std::uint8_t>(c.code)), c.standIn) << "code " << c.code;
+    for (int code = 0; code < 256; ++code) {
+        const char standIn = kw::cp437AsciiStandIn(static_cast<std::uint8_t>(code));
+        EXPECT_TRUE(standIn >= 0x20 && standIn < 0x7F) << "code " << code << " has no printable stand-in";
+        if (code >= 0x20 && code < 0x7F) {
+            EXPECT_EQ(standIn, static_cast<char>(code));
+        }
     }
 }
 

@@ -102,7 +102,7 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
         {"Ctrl-Left", csi + "1;5D" + "x", {0, 'x'}},
         {"Shift-Left, Alt-Left, Ctrl-Right", csi + "1;2D" + csi + "1;3D" + csi + "1;5C", {0, 0, 0}},
         {"Shift-F5, Delete, F1", csi + "15;2~" + csi + "3~" + ss3 + "P", {0, 0, 0}},
-        {"bracketed paste", csi + "200~" + "12" + csi + "201~", {0, '1', '2', 0}},
+        {"bracketed paste: the text as typed", csi + "200~" + "12" + csi + "201~", {'1', '2'}},
         {"mouse report", csi + "M !!" + "z", {0, 'z'}},
         {"mouse report with any bytes", csi + "M\x1b\x7f\xff" + "z", {0, 'z'}},
         {"SGR mouse report", csi + "<0;10;20M" + csi + "<0;10;20m", {0, 0}},
@@ -126,6 +126,135 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
     for (const BurstCase& c : cases) expectKeys(decoder, c);
 }
 
+// Answers and notices a terminal sends between typed keys: none is a key,
+// and none costs the keys around it.
+TEST(KeyDecoder, TerminalRepliesAreNoKeys) {
+    const std::vector<BurstCase> cases = {
+        {"a colour report ended by ST", "5" + esc + "]11;rgb:ffff/ffff/ffff" + esc + "\\" + "6", {'5', '6'}},
+        {"a colour report ended by BEL", "5" + esc + "]10;rgb:0000/0000/0000\a" + "6", {'5', '6'}},
+        {"DCS, APC, PM and SOS strings",
+         "1" + esc + "P1$r0m" + esc + "\\" + "2" + esc + "_Gi=1;OK" + esc + "\\" + "3" + esc + "^pm" + esc +
+             "\\" + "4" + esc + "Xsos\a" + "5",
+         {'1', '2', '3', '4', '5'}},
+        {"UTF-8 text, ended by the control ST in UTF-8",
+         "5" + esc + "]l\xc3\xa9t\xc3\xa9\xc2\x9c"
+                     "6",
+         {'5', '6'}},
+        {"0x9C inside a UTF-8 character ends nothing",
+         esc + "]l\xe2\x9c\x94" + esc + "\\"
+                                       "7",
+         {'7'}},
+        {"a string a control code ends: the control is read", "5" + esc + "]abc\r", {'5', 13}},
+        {"a string another sequence ends", esc + "]abc" + csi + "D" + esc + "P" + esc, {left, 27}},
+        {"a string without its end", "5" + esc + "]11;rgb:ff", {'5'}},
+        {"a string far longer than what is kept",
+         esc + "]52;c;" + std::string(100000, 'A') + "\a" +
+             "8",
+         {'8'}},
+        {"focus in and out", "5" + csi + "I" + csi + "O" + "6", {'5', '6'}},
+        {"cursor positions, also in the form of F3 with Ctrl",
+         "5" + csi + "24;80R" + csi + "1;5R" + csi + "?24;80;1R" + "6", {'5', '6'}},
+        {"device attributes", "5" + csi + "?62;22c" + csi + ">41;380;0c" + "6", {'5', '6'}},
+        {"status, mode, window and keyboard-protocol reports",
+         csi + "0n" + csi + "?2004;1$y" + csi + "8;25;80t" + csi + "?1u" + "6", {'6'}},
+        {"not reports: F3 unmodified, device attributes asked, a lone R parameter",
+         ss3 + "R" + csi + "c" + csi + "2R",
+         {0, 0, 0}},
+    };
+    KeyDecoder decoder;
+    for (const BurstCase& c : cases) expectKeys(decoder, c);
+}
+
+TEST(KeyDecoder, TheKeyboardProtocolsUnmodifiedKeysAreTheirCharacters) {
+    const std::vector<BurstCase> cases = {
+        {"digits, without and with the modifier that means none", csi + "49u" + csi + "50;1u", {'1', '2'}},
+        {"Enter, Tab, Backspace, Esc", csi + "13u" + csi + "9u" + csi + "127u" + csi + "27;1u",
+         {13, 9, 8, 27}},
+        {"a letter through code page 437", csi + "233u" + csi + "960u", {0x82, 0xE3}},
+        {"modifiers, key events, functional keys, no code: code 0",
+         csi + "97;5u" + csi + "13;1:3u" + csi + "57414u" + csi + "u" + csi + "1114112u" + csi + "1u",
+         {0, 0, 0, 0, 0, 0}},
+    };
+    KeyDecoder decoder;
+    for (const BurstCase& c : cases) expectKeys(decoder, c);
+}
+
+// Bytes as they arrive over a slow link: each step's bytes, then a pause of
+// the given length (none: the next bytes follow at once).
+struct Arrival {
+    std::string bytes;
+    kw::Pause pause;
+};
+
+struct TimedCase {
+    const char* what;
+    std::vector<Arrival> arrivals;
+    std::vector<int> keys;
+};
+
+TEST(KeyDecoder, CharactersAndStringsWaitForTheLongPause) {
+    using kw::Pause;
+    const std::vector<TimedCase> cases = {
+        {"an Esc at the short pause", {{esc, Pause::escapeDelay}, {"1", Pause::none}}, {27, '1'}},
+        {"a sequence at the short pause", {{csi + "1;5", Pause::escapeDelay}, {"D", Pause::none}}, {0, 'D'}},
+        {"a character split by the short pause",
+         {{"5\xc3", Pause::escapeDelay}, {"\xa9" "6", Pause::none}},
+         {'5', 0x82, '6'}},
+        {"a four-byte character split twice",
+         {{"\xf0\x9f", Pause::escapeDelay}, {"\x98", Pause::escapeDelay}, {"\x80" "1", Pause::none}},
+         {0, '1'}},
+        {"a character given up at the long pause costs nothing after it",
+         {{"5\xe2\x82", Pause::longDelay}, {"\xac" "6", Pause::none}},
+         {'5', '6'}},
+        {"a string split by short pauses, even at its ST",
+         {{"5" + esc + "]11;rgb:ff", Pause::escapeDelay},
+          {"ff/ffff" + esc, Pause::escapeDelay},
+          {"\\6", Pause::none}},
+         {'5', '6'}},
+        {"a string given up at the long pause costs nothing after it",
+         {{"5" + esc + "]11;rgb:ff", Pause::longDelay}, {"6", Pause::none}},
+         {'5', '6'}},
+        {"a long string given up at the long pause",
+         {{esc + "P" + std::string(5000, 'x'), Pause::escapeDelay},
+          {std::string(5000, 'y'), Pause::longDelay},
+          {"7", Pause::none}},
+         {'7'}},
+    };
+    for (const TimedCase& c : cases) {
+        KeyDecoder decoder;
+        std::vector<Key> keys;
+        for (const Arrival& arrival : c.arrivals) {
+            decoder.feed(arrival.bytes);
+            while (const auto key = decoder.next(Pause::none)) keys.push_back(*key);
+            if (arrival.pause == Pause::none) continue;
+            while (const auto key = decoder.next(arrival.pause)) keys.push_back(*key);
+        }
+        while (const auto key = decoder.next(Pause::longDelay)) keys.push_back(*key);
+        EXPECT_EQ(written(keys), c.keys) << c.what << "\ngot " << describe(written(keys));
+    }
+}
+
+TEST(KeyDecoder, HeldBytesSayWhichPauseDecidesThem) {
+    struct Held {
+        std::string bytes;
+        kw::Pause wanted;
+    };
+    const std::vector<Held> cases = {
+        {esc, kw::Pause::escapeDelay},
+        {csi + "1;", kw::Pause::escapeDelay},
+        {"\xc3", kw::Pause::longDelay},
+        {esc + "]11;", kw::Pause::longDelay},
+        {esc + "]11;" + esc, kw::Pause::longDelay},
+    };
+    for (const Held& held : cases) {
+        KeyDecoder decoder;
+        decoder.feed(held.bytes);
+        EXPECT_FALSE(decoder.next(kw::Pause::none));
+        ASSERT_TRUE(decoder.waiting()) << hex(held.bytes);
+        EXPECT_EQ(decoder.pauseWanted(), held.wanted) << hex(held.bytes);
+    }
+}
+
 TEST(KeyDecoder, TheTerminalDescriptionNamesKeysBeyondTheForm) {
     const std::vector<BurstCase> cases = {
         {"a named sequence longer than the form", csi + "[A" + "1", {0, '1'}},
@@ -147,8 +276,11 @@ TEST(KeyDecoder, EightBitLocalesGiveTheirCharactersThroughCodePage437) {
     KeyDecoder latin1({}, "ISO-8859-1");
     for (const BurstCase& c : cases) expectKeys(latin1, c);
 
+    expectKeys(latin1, {"ST as one Latin-1 code", "5" + esc + "]l\xe9t\xe9\x9c" + "6", {'5', '6'}});
+
     KeyDecoder cyrillic({}, "KOI8-R");
     expectKeys(cyrillic, {"KOI8-R box drawing", "\x80\x81", {0xC4, 0xB3}});
+    expectKeys(cyrillic, {"0x9C is a KOI8-R character, not ST", esc + "]l\x9c" "5" + esc + "\\" "6", {'6'}});
 
     // The C locale says nothing about 8-bit bytes: terminals send UTF-8.
     KeyDecoder ascii({}, "ANSI_X3.4-1968");
@@ -161,23 +293,23 @@ TEST(KeyDecoder, EightBitLocalesGiveTheirCharactersThroughCodePage437) {
 TEST(KeyDecoder, EscWaitsOnlyForThePause) {
     KeyDecoder decoder;
     decoder.feed(esc);
-    EXPECT_FALSE(decoder.next(false)) << "an Esc may still begin a sequence";
+    EXPECT_FALSE(decoder.next(kw::Pause::none)) << "an Esc may still begin a sequence";
     EXPECT_TRUE(decoder.waiting());
     decoder.feed("[1;5");
-    EXPECT_FALSE(decoder.next(false)) << "a sequence that has not ended";
+    EXPECT_FALSE(decoder.next(kw::Pause::none)) << "a sequence that has not ended";
     decoder.feed("D7");
-    const auto ctrlLeft = decoder.next(false);
+    const auto ctrlLeft = decoder.next(kw::Pause::none);
     ASSERT_TRUE(ctrlLeft);
     EXPECT_EQ(ctrlLeft->code, 0);
     EXPECT_FALSE(ctrlLeft->left);
-    const auto seven = decoder.next(false);
+    const auto seven = decoder.next(kw::Pause::none);
     ASSERT_TRUE(seven);
     EXPECT_EQ(seven->code, '7');
     EXPECT_FALSE(decoder.waiting());
 
     decoder.feed(esc);
-    EXPECT_FALSE(decoder.next(false));
-    const auto escape = decoder.next(true);
+    EXPECT_FALSE(decoder.next(kw::Pause::none));
+    const auto escape = decoder.next(kw::Pause::escapeDelay);
     ASSERT_TRUE(escape);
     EXPECT_EQ(escape->code, 27);
     EXPECT_FALSE(decoder.waiting());
@@ -188,16 +320,16 @@ TEST(KeyDecoder, AVeryLongSequenceFedInPiecesIsOneKey) {
     decoder.feed(csi);
     for (int i = 0; i < 1000; ++i) {
         decoder.feed(std::string(100, '1') + ";");
-        ASSERT_FALSE(decoder.next(false));
+        ASSERT_FALSE(decoder.next(kw::Pause::none));
     }
     decoder.feed(
         "5D"
         "8");
-    const auto sequence = decoder.next(false);
+    const auto sequence = decoder.next(kw::Pause::none);
     ASSERT_TRUE(sequence);
     EXPECT_EQ(sequence->code, 0);
     EXPECT_FALSE(sequence->left);
-    const auto eight = decoder.next(false);
+    const auto eight = decoder.next(kw::Pause::none);
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->code, '8');
 }
