@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveThroughTheCodePage) {
     const std::string build = "localedef -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
     const int built = std::system(build.c_str());
     if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1)) {  // 1: warnings only
-        std::system((std::string("rm -rf ") + directory).c_str());
+        std::filesystem::remove_all(directory);
         GTEST_SKIP() << "localedef cannot build fr_FR with ISO-8859-1 here";
     }
     PtyHarness pty;
@@ -129,7 +130,7 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveThroughTheCodePage) {
                             "2",
                             4))
         << pty.dump();
-    std::system((std::string("rm -rf ") + directory).c_str());
+    std::filesystem::remove_all(directory);
 }
 
 // Any row that shows terminfo padding written as text.
