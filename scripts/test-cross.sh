@@ -17,7 +17,8 @@ grep -q "\"name\": \"$arch\"" CMakePresets.json || { echo "no preset for $arch" 
 
 host_packages=(crossbuild-essential-"$arch" qemu-user-static cmake pkg-config dpkg-dev debhelper lintian devscripts
   tmux groff-base)
-target_packages=(libc6-dev libncurses-dev libcups2-dev libgtest-dev libvterm-dev libgmp-dev libmpfr-dev)
+# pkg-config of ARCH: the <triplet>-pkg-config that dh_auto_configure uses.
+target_packages=(pkg-config libc6-dev libncurses-dev libcups2-dev libgtest-dev libvterm-dev libgmp-dev libmpfr-dev)
 # 32-bit targets have no 128-bit integer: Boost's stands in.
 [ "$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_BITS 2>/dev/null)" = 32 ] && target_packages+=(libboost-dev)
 target_packages=("${target_packages[@]/%/:$arch}")
