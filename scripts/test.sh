@@ -112,8 +112,10 @@ check_plain_install() {
 }
 
 # Every stage, in the order a full run takes them. A new stage is a function
-# stage_NAME above and its NAME here.
-all_stages=(plain release clang sanitize package arm64 armhf i386 ppc64el s390x)
+# stage_NAME above and its NAME here. s390x runs only when named: its -dev
+# packages need libc6:s390x at the version of the native libc6, and the
+# security archive this CI installs from carries no s390x.
+all_stages=(plain release clang sanitize package arm64 armhf i386 ppc64el)
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")

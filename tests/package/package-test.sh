@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package: its control fields and files, the hardening of
-# its binary, its copyright file, changelog and manual page, and runs the
-# program in a pseudo-terminal (tmux) from the title pages to the main menu
-# and out through option 4.
+# its binary, its copyright file, changelog and manual page; has the program
+# print two long tables and a point, which must be x86-64's digits; and runs
+# it in a pseudo-terminal (tmux) from the title pages to the main menu and out
+# through option 4.
 #
 #   package-test.sh DEB SOURCE_DIR          a built .deb, unpacked into a
 #                                           scratch root (dpkg -x)
@@ -50,7 +51,7 @@ remaining() {
     echo "$left"
 }
 
-for tool in dpkg dpkg-deb dpkg-query dpkg-parsechangelog hardening-check tmux readelf gzip groff timeout; do
+for tool in dpkg dpkg-deb dpkg-query dpkg-parsechangelog hardening-check tmux readelf gzip groff timeout sha256sum; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool not found (scripts/deps.sh test installs it)"
 done
 version=$(dpkg-parsechangelog -l "$sourceDir/debian/changelog" -S Version) || die "cannot read debian/changelog"
@@ -258,6 +259,23 @@ fi
 timeout 10 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
 status=$?
 [ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
+
+# The same numbers on every architecture: two long tables and a point, whose
+# exact digits show every bit, against what x86-64 prints. (A deliberate change
+# of the numbers changes this sum: print it with sha256sum and update it.)
+tablesSum=6df2fed3da164a43bd6892e0eeae06476b85f0495f5a69f9cb54d3aaae28ffe7
+{
+    $runner "$binary" distance-table --wavelength 0.0006328 --efl 100 --radius 0.5 --from 0.5 --to 3000 \
+        --step 0.25 --format csv &&
+        $runner "$binary" efl-table --wavelength 0.0010642 --distance 1000 --radius 1.5 --from 1 --to 5000 \
+            --step 0.37 --format csv &&
+        $runner "$binary" point --wavelength 0.0006328 --efl 100 --distance 1000 --radius 0.5
+} >"$scratch/tables.txt" 2>&1 || fail "the tables and the point did not run: $(tail -n 3 "$scratch/tables.txt")"
+if [ "$(sha256sum <"$scratch/tables.txt" | cut -d' ' -f1)" = "$tablesSum" ]; then
+    pass "tables and point: the same digits as on x86-64 ($(wc -l <"$scratch/tables.txt") lines)"
+else
+    fail "tables and point differ from x86-64's: sha256 $(sha256sum <"$scratch/tables.txt" | cut -d' ' -f1)"
+fi
 
 # In a pseudo-terminal of 80x25: title page, description page, menu, option 4.
 cat >"$scratch/run.sh" <<EOF
