@@ -8,11 +8,17 @@ if(NOT KW_DPKG_BUILDFLAGS)
   message(FATAL_ERROR "KW_DEBIAN_BUILD_FLAGS needs dpkg-buildflags (Debian package dpkg-dev)")
 endif()
 
+# A cross build asks for the flags of its target architecture.
+set(KW_DPKG_HOST_ARCH)
+if(KW_CROSS_ARCH)
+  set(KW_DPKG_HOST_ARCH DEB_HOST_ARCH=${KW_CROSS_ARCH})
+endif()
+
 function(kw_dpkg_buildflag name out)
   # Run from the source tree, so that its -ffile-prefix-map maps the sources
   # to "." and the binary does not depend on where it was built.
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "DEB_BUILD_MAINT_OPTIONS=hardening=+all $ENV{DEB_BUILD_MAINT_OPTIONS}"
+    COMMAND ${CMAKE_COMMAND} -E env "DEB_BUILD_MAINT_OPTIONS=hardening=+all $ENV{DEB_BUILD_MAINT_OPTIONS}" ${KW_DPKG_HOST_ARCH}
             ${KW_DPKG_BUILDFLAGS} --get ${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE flags

@@ -37,8 +37,9 @@ add_custom_target(kw_man_page ALL DEPENDS ${KW_MAN_INSTALLED})
 install(FILES ${KW_MAN_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# A plain install carries the licence as it is; the package has it in its
-# copyright file instead (Package.cmake), and leaves this component out.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
-
-include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
+# A plain install carries the licence as it is; the Debian package has it in
+# debian/copyright instead and turns this off.
+option(KW_INSTALL_LICENSE "Install LICENSE into the documentation folder" ON)
+if(KW_INSTALL_LICENSE)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

@@ -13,8 +13,8 @@ test_packages+=(locales)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  # clang: the second compiler; lintian and devscripts (hardening-check): the package test.
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}" clang lintian devscripts) ;;
+  # clang: the second compiler; debhelper, lintian and devscripts (hardening-check): the package stage.
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}" clang debhelper lintian devscripts) ;;
   fuzz) wanted=("${fuzz_packages[@]}") ;;
   *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
 esac

@@ -6,14 +6,18 @@
 #   clang     clang, -O2 -g, warnings as errors: the tests less the slow checks
 #   sanitize  GCC with ASan + UBSan and _GLIBCXX_ASSERTIONS: the tests less the
 #             slow checks
-#   arm64     the arm64 cross build (Debian's cross toolchain), its tests
-#             and package test under qemu-user: scripts/test-arm64.sh
-#   package   the package preset (program only, Debian's build and hardening
-#             flags), warnings as errors: the README's cpack, the package test
-#             (lintian, hardening, an install and a run), a plain cmake --install
+#   package   the Debian source package as Debian builds it: dpkg-buildpackage
+#             (source and binary, the tests on), lintian on the .dsc, the
+#             .changes and the .deb, the package test (hardening, files, a
+#             run): scripts/test-package.sh
+#   arm64 armhf i386 ppc64el s390x
+#             a cross build for that Debian architecture (Debian's cross
+#             toolchain, the package's flags), its tests under qemu-user
+#             (i386 natively) and its .deb built, unpacked and run:
+#             scripts/test-cross.sh ARCH
 # The slow checks (CTest label "slow": so far the valgrind run) run once, in
-# the release stage; the package test (label "package") in the package stage. The sampled exhaustive number check takes well under a
-# second, so every stage runs it: compilers differ exactly there.
+# the release stage. The sampled exhaustive number check takes well under a
+# second, so every stage runs it: compilers and targets differ exactly there.
 #
 #   scripts/test.sh [stage ...]   only the named stages, in the order given
 #   KW_JOBS=N                     build and test jobs (default: nproc)
@@ -43,37 +47,50 @@ stage_plain() {
             grep -A3 'warning:' build/plain/build.log >&2
             false
         fi &&
-        ctest --test-dir build/plain -LE "slow|package" "${ctest_options[@]}"
+        ctest --test-dir build/plain -LE slow "${ctest_options[@]}" &&
+        check_plain_install build/plain
 }
 
 stage_release() {
     cmake --preset release "${everything[@]}" >/dev/null &&
         cmake --build --preset release -j"$jobs" &&
-        ctest --preset release -LE package "${ctest_options[@]}"
+        ctest --preset release "${ctest_options[@]}"
 }
 
 stage_clang() {
     cmake --preset clang "${everything[@]}" >/dev/null &&
         cmake --build --preset clang -j"$jobs" &&
-        ctest --preset clang -LE "slow|package" "${ctest_options[@]}"
+        ctest --preset clang -LE slow "${ctest_options[@]}"
 }
 
 stage_sanitize() {
     cmake --preset sanitize -DKW_BUILD_TESTS=ON >/dev/null &&
         cmake --build --preset sanitize -j"$jobs" &&
-        ctest --preset sanitize -LE "slow|package" "${ctest_options[@]}"
+        ctest --preset sanitize -LE slow "${ctest_options[@]}"
 }
 
 stage_package() {
-    cmake --preset package -DKW_WARNINGS_AS_ERRORS=ON >/dev/null &&
-        cmake --build --preset package -j"$jobs" &&
-        cpack -G DEB --config build/package/CPackConfig.cmake &&
-        ctest --preset package "${ctest_options[@]}" &&
-        check_plain_install build/package
+    KW_JOBS=$jobs scripts/test-package.sh
 }
 
 stage_arm64() {
-    KW_JOBS=$jobs scripts/test-arm64.sh
+    KW_JOBS=$jobs scripts/test-cross.sh arm64
+}
+
+stage_armhf() {
+    KW_JOBS=$jobs scripts/test-cross.sh armhf
+}
+
+stage_i386() {
+    KW_JOBS=$jobs scripts/test-cross.sh i386
+}
+
+stage_ppc64el() {
+    KW_JOBS=$jobs scripts/test-cross.sh ppc64el
+}
+
+stage_s390x() {
+    KW_JOBS=$jobs scripts/test-cross.sh s390x
 }
 
 # A plain cmake --install carries the program, its manual page, the README and
@@ -95,8 +112,10 @@ check_plain_install() {
 }
 
 # Every stage, in the order a full run takes them. A new stage is a function
-# stage_NAME above and its NAME here.
-all_stages=(plain release clang sanitize package arm64)
+# stage_NAME above and its NAME here. s390x runs only when named: its -dev
+# packages need libc6:s390x at the version of the native libc6, and the
+# security archive this CI installs from carries no s390x.
+all_stages=(plain release clang sanitize package arm64 armhf i386 ppc64el)
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")

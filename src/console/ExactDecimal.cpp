@@ -1,4 +1,5 @@
 #include "console/ExactDecimal.h"
+#include "console/Wide.h"
 
 #include <array>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace kw {
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
 
 constexpr u64 ten17 = 100'000'000'000'000'000ull;
 constexpr u64 ten18 = 1'000'000'000'000'000'000ull;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 
+#include "console/Wide.h"
+
 namespace kw {
 
 // (-1)^negative x significand x 2^exponent. A finite non-zero value has the
@@ -119,7 +121,6 @@ public:
 
 private:
     using Kind = ExtendedBits::Kind;
-    using u128 = unsigned __int128;
 
     static PortableExtended special(Kind kind, bool negative) {
         PortableExtended x;

@@ -294,11 +294,9 @@ TEST(Readme, EveryShellCommandIsRunByATestOrCi) {
     // Commands that are for a person at a real system, never for a test: each
     // with the reason. Anything else the README shows must be run.
     const std::pair<std::regex, const char*> forAPerson[] = {
-        {std::regex(R"(apt install \./kestrelwave_\*\.deb)"),
-         "installs system-wide; the package test installs the same package with KW_PACKAGE_REAL_INSTALL=1"},
+        {std::regex(R"(apt install \.\./kestrelwave_\*\.deb)"),
+         "installs system-wide; autopkgtest runs the package test on the same package installed"},
         {std::regex(R"(apt remove kestrelwave)"), "removes a system-wide install"},
-        {std::regex(R"(apt-get install g\+\+-aarch64-linux-gnu .*)"),
-         "installs system-wide; scripts/test-arm64.sh installs the same packages when they are missing"},
         {std::regex(R"(cmake --install \S+ --prefix ~/\.local)"), "installs into the user's home"},
         {std::regex(R"(build/release/bench/kw_bench)"), "a measurement whose figures a person reads"},
         {std::regex(R"(build/release/tests/kw_sweep_terminal_bench \d+)"), "a measurement of minutes"},

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,7 +134,7 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
     const std::string build = "localedef -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
     const int built = std::system(build.c_str());
     if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1)) {  // 1: warnings only
-        std::system((std::string("rm -rf ") + directory).c_str());
+        std::filesystem::remove_all(directory);
         GTEST_SKIP() << "localedef cannot build fr_FR with ISO-8859-1 here";
     }
     PtyHarness pty;
@@ -151,7 +152,7 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_EQ(pty.textAt(menuRow, 10, 40), "Enter Number of Option you Require ? 4\xc3\xa9o") << pty.dump();
-    std::system((std::string("rm -rf ") + directory).c_str());
+    std::filesystem::remove_all(directory);
 }
 
 // Answers of the terminal and the keyboard protocol's keys among the replies

@@ -1,34 +1,30 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured and built tree, has lintian
-# check it (any error or warning fails), checks the hardening of the packaged
-# binary when the tree is built with Debian's flags (KW_DEBIAN_BUILD_FLAGS, the
-# package preset), installs it into a scratch root (dpkg -x),
-# checks its control fields and files, and runs the installed binary in a
-# pseudo-terminal (tmux) from the title pages to the main menu and out through
-# option 4.
+# Checks the Debian package: its control fields and files, the hardening of
+# its binary, its copyright file, changelog and manual page; has the program
+# print two long tables and a point, which must be x86-64's digits; and runs
+# it in a pseudo-terminal (tmux) from the title pages to the main menu and out
+# through option 4.
 #
-#   package-test.sh BUILD_DIR SOURCE_DIR VERSION [CPACK]
+#   package-test.sh DEB SOURCE_DIR          a built .deb, unpacked into a
+#                                           scratch root (dpkg -x)
+#   package-test.sh --installed SOURCE_DIR  the package as installed
+#                                           (autopkgtest: debian/tests/control)
 #
-# KW_PACKAGE_REAL_INSTALL=1 (as root): install the package for real with
-#   apt-get (dpkg -i without apt-get) instead, and purge it again afterwards
-#   unless it was installed before.
+# The expected version is the newest entry of SOURCE_DIR/debian/changelog.
 # KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 150).
 # KW_PACKAGE_KEEP=1: keep the scratch directory for a look afterwards.
-# KW_PACKAGE_ARCHITECTURE, KW_PACKAGE_RUNNER: for a cross build, the package's
-#   Debian architecture and the emulator that runs its binary.
+# KW_PACKAGE_ARCHITECTURE, KW_PACKAGE_RUNNER: for a foreign .deb, its Debian
+#   architecture and the emulator that runs its binary.
 #
-# Exit status 0 pass, 1 fail (a missing tool too), 77 skipped (a real install
-# without root).
+# Exit status 0 pass, 1 fail (a missing tool too).
 set -u
 
-if [ $# -lt 3 ]; then
-    echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION [CPACK]" >&2
+if [ $# -ne 2 ]; then
+    echo "usage: $0 DEB|--installed SOURCE_DIR" >&2
     exit 1
 fi
-buildDir=$(cd "$1" && pwd) || exit 1
+deb=$1
 sourceDir=$(cd "$2" && pwd) || exit 1
-version=$3
-cpack=${4:-cpack}
 
 budget=${KW_PACKAGE_TEST_TIMEOUT:-150}
 deadline=$(($(date +%s) + budget))
@@ -55,17 +51,18 @@ remaining() {
     echo "$left"
 }
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-query dpkg-parsechangelog lintian hardening-check tmux \
-    readelf gzip groff timeout; do
+for tool in dpkg dpkg-deb dpkg-query dpkg-parsechangelog hardening-check tmux readelf gzip groff timeout sha256sum; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool not found (scripts/deps.sh test installs it)"
 done
-command -v "$cpack" >/dev/null 2>&1 || die "cpack ($cpack) not found"
-[ -f "$buildDir/CPackConfig.cmake" ] || die "$buildDir/CPackConfig.cmake missing: configure the build first"
-
-realInstall=no
-if [ "${KW_PACKAGE_REAL_INSTALL:-0}" = 1 ]; then
-    [ "$(id -u)" = 0 ] || skip "KW_PACKAGE_REAL_INSTALL=1 needs root"
-    realInstall=yes
+version=$(dpkg-parsechangelog -l "$sourceDir/debian/changelog" -S Version) || die "cannot read debian/changelog"
+installed=no
+if [ "$deb" = --installed ]; then
+    installed=yes
+    dpkg-query -W -f='${Status}' kestrelwave 2>/dev/null | grep -q 'install ok installed' ||
+        die "kestrelwave is not installed"
+else
+    [ -f "$deb" ] || die "$deb: no such package file"
+    deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 fi
 
 # A private tmux server on its own socket; a surrounding tmux session (when
@@ -74,12 +71,8 @@ unset TMUX
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kw-package.XXXXXXXX") || die "mktemp failed"
 socket=$scratch/tmux.sock
-purgeAtEnd=no
 cleanUp() {
     tmux -S "$socket" kill-server >/dev/null 2>&1
-    if [ "$purgeAtEnd" = yes ]; then
-        dpkg --purge kestrelwave >/dev/null 2>&1 || echo "warning: dpkg --purge kestrelwave failed" >&2
-    fi
     if [ "${KW_PACKAGE_KEEP:-0}" = 1 ]; then
         echo "scratch directory kept: $scratch"
     else
@@ -88,30 +81,20 @@ cleanUp() {
 }
 trap cleanUp EXIT
 
-# --- build the package -------------------------------------------------------
-timeout "$(remaining)" "$cpack" -G DEB --config "$buildDir/CPackConfig.cmake" \
-    -B "$scratch/out" >"$scratch/cpack.log" 2>&1
-status=$?
-if [ "$status" != 0 ]; then
-    cat "$scratch/cpack.log" >&2
-    [ "$status" = 124 ] && die "cpack -G DEB did not finish within the test budget of ${budget} s"
-    # cpack first brings the whole build tree up to date, so a broken build shows here.
-    die "cpack -G DEB failed with status $status"
-fi
-shopt -s nullglob
-debs=("$scratch"/out/kestrelwave_*.deb)
-shopt -u nullglob
-[ ${#debs[@]} -eq 1 ] || die "expected one kestrelwave_*.deb, found ${#debs[@]}"
-deb=${debs[0]}
 arch=${KW_PACKAGE_ARCHITECTURE:-$(dpkg --print-architecture)}
 runner=${KW_PACKAGE_RUNNER:-}
-[ "$(basename "$deb")" = "kestrelwave_${version}_${arch}.deb" ] ||
-    fail "package file is $(basename "$deb"), expected kestrelwave_${version}_${arch}.deb"
-pass "built $(basename "$deb")"
+if [ "$installed" = no ]; then
+    [ "$(basename "$deb")" = "kestrelwave_${version}_${arch}.deb" ] ||
+        fail "package file is $(basename "$deb"), expected kestrelwave_${version}_${arch}.deb"
+fi
 
 # --- control fields ----------------------------------------------------------
 field() {
-    dpkg-deb -f "$deb" "$1"
+    if [ "$installed" = yes ]; then
+        dpkg-query -W -f="\${$1}" kestrelwave
+    else
+        dpkg-deb -f "$deb" "$1"
+    fi
 }
 expectField() {
     local value
@@ -125,11 +108,9 @@ expectField Section science
 [ -n "$(field Maintainer)" ] || fail "no Maintainer field"
 [ -n "$(field Description)" ] || fail "no Description field"
 
-dpkg-deb -I "$deb" >"$scratch/info.txt" || die "dpkg-deb -I failed"
-dependsLine=$(grep '^ Depends: ' "$scratch/info.txt")
-[ -n "$dependsLine" ] || die "dpkg-deb -I lists no Depends line"
-echo "dependencies:$dependsLine" | sed 's/dependencies: Depends:/dependencies:/'
 depends=$(field Depends)
+[ -n "$depends" ] || die "the package has no Depends field"
+echo "dependencies: $depends"
 # Package names in Depends, alternatives included, version constraints dropped.
 dependNames=" $(echo "$depends" | tr ',|' '\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | tr '\n' ' ') "
 for required in libcups2 libncursesw6; do
@@ -140,70 +121,33 @@ for required in libcups2 libncursesw6; do
 done
 
 # --- files in the package ----------------------------------------------------
-dpkg-deb -c "$deb" >"$scratch/contents.txt" || die "dpkg-deb -c failed"
-actualFiles=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' "$scratch/contents.txt" | sort)
+# Mode, owner and path of every file that is not a folder. Debian compresses
+# a README this long; the licence is in copyright, not a second time.
+if [ "$installed" = yes ]; then
+    dpkg -L kestrelwave | while read -r path; do
+        [ -d "$path" ] || stat -c '%A %U/%G .%n' "$path"
+    done
+else
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }'
+fi | sort >"$scratch/contents.txt" || die "cannot list the package's files"
 expectedFiles=$(sort <<EOF
 -rwxr-xr-x root/root ./usr/bin/kestrelwave
--rw-r--r-- root/root ./usr/share/doc/kestrelwave/README.md
+-rw-r--r-- root/root ./usr/share/doc/kestrelwave/README.md.gz
 -rw-r--r-- root/root ./usr/share/doc/kestrelwave/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/kestrelwave/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/kestrelwave.1.gz
 EOF
 )
-if [ "$actualFiles" = "$expectedFiles" ]; then
+if [ "$(cat "$scratch/contents.txt")" = "$expectedFiles" ]; then
     pass "package holds exactly the expected files"
 else
     fail "package files differ from the expected list"
-    diff <(echo "$expectedFiles") <(echo "$actualFiles") | sed 's/^/    /' >&2
-fi
-
-# --- lintian -----------------------------------------------------------------
-# Errors and warnings fail; information and pedantic tags are listed only.
-timeout "$(remaining)" lintian --fail-on error,warning --display-info --pedantic "$deb" \
-    >"$scratch/lintian.txt" 2>"$scratch/lintian.err"
-status=$?
-if [ "$status" = 0 ]; then
-    pass "lintian: no error, no warning"
-else
-    fail "lintian failed with status $status"
-    cat "$scratch/lintian.err" >&2
-fi
-if grep -q '^[EWIPX]: ' "$scratch/lintian.txt"; then
-    echo "lintian tags:"
-    grep '^[EWIPX]: ' "$scratch/lintian.txt" | sed 's/^/    /'
-fi
-
-# --- hardening of the packaged binary -------------------------------------------
-# Debian's flags: PIE, stack protector, fortified libc calls, RELRO with
-# BIND_NOW. Control-flow protection is not among them on this release. Only a
-# tree built with those flags can have them.
-if grep -qx 'KW_DEBIAN_BUILD_FLAGS:BOOL=ON' "$buildDir/CMakeCache.txt"; then
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kestrelwave >"$scratch/kestrelwave.elf" ||
-        die "cannot read usr/bin/kestrelwave out of the package"
-    if hardening-check --nocfprotection "$scratch/kestrelwave.elf" >"$scratch/hardening.txt" 2>&1; then
-        pass "hardening: PIE, stack protector, fortify, RELRO, BIND_NOW"
-    else
-        fail "the packaged binary lacks hardening"
-        sed 's/^/    /' "$scratch/hardening.txt" >&2
-    fi
-else
-    echo "hardening not checked: $buildDir is not built with Debian's flags (the package preset is)"
+    diff <(echo "$expectedFiles") "$scratch/contents.txt" | sed 's/^/    /' >&2
 fi
 
 # --- install -----------------------------------------------------------------
-if [ "$realInstall" = yes ]; then
+if [ "$installed" = yes ]; then
     root=/
-    dpkg-query -W -f='${Status}' kestrelwave 2>/dev/null | grep -q 'install ok installed' ||
-        purgeAtEnd=yes
-    if command -v apt-get >/dev/null 2>&1; then
-        DEBIAN_FRONTEND=noninteractive timeout "$(remaining)" \
-            apt-get install -y -q --no-install-recommends "$deb" >"$scratch/install.log" 2>&1
-    else
-        timeout "$(remaining)" dpkg -i "$deb" >"$scratch/install.log" 2>&1
-    fi || { cat "$scratch/install.log" >&2; die "installing the package failed"; }
-    dpkg-query -W -f='${Status} ${Version}' kestrelwave | grep -qx "install ok installed $version" ||
-        fail "dpkg does not list kestrelwave $version as installed"
-    pass "installed for real"
 else
     root=$scratch/root
     dpkg -x "$deb" "$root" || die "dpkg -x failed"
@@ -214,8 +158,20 @@ binary=$prefix/bin/kestrelwave
 manPage=$prefix/share/man/man1/kestrelwave.1.gz
 docDir=$prefix/share/doc/kestrelwave
 
+# --- hardening of the packaged binary ----------------------------------------
+# Debian's flags with every hardening feature on: PIE, stack protector,
+# fortified libc calls, RELRO with BIND_NOW. Control-flow protection is not
+# among them on this release.
+if hardening-check --nocfprotection "$binary" >"$scratch/hardening.txt" 2>&1; then
+    pass "hardening: PIE, stack protector, fortify, RELRO, BIND_NOW"
+else
+    fail "the packaged binary lacks hardening"
+fi
+sed 's/^/    /' "$scratch/hardening.txt"
+
 [ -x "$binary" ] || die "$binary missing or not executable"
-cmp -s "$docDir/README.md" "$sourceDir/README.md" || fail "installed README.md differs from the source"
+gzip -dc "$docDir/README.md.gz" 2>/dev/null | cmp -s - "$sourceDir/README.md" ||
+    fail "installed README.md.gz is not the source's README.md"
 
 # The copyright file: machine-readable, and its licence text is LICENSE's,
 # word for word (indented, "." for an empty line).
@@ -242,7 +198,7 @@ if gzip -t "$docDir/changelog.gz" 2>/dev/null; then
     if [ "$changelogVersion" = "$version" ]; then
         pass "changelog's newest entry is $version"
     else
-        fail "changelog's newest entry is '$changelogVersion', expected $version (packaging/changelog)"
+        fail "changelog's newest entry is '$changelogVersion', expected $version (debian/changelog)"
     fi
 else
     fail "$docDir/changelog.gz missing or not gzip data"
@@ -288,7 +244,7 @@ if gzip -t "$manPage" 2>/dev/null; then
             fail "man -l does not render the page"
         fi
         [ -s "$scratch/man.log" ] && { fail "man -l reports problems"; cat "$scratch/man.log" >&2; }
-        if [ "$realInstall" = yes ]; then
+        if [ "$installed" = yes ]; then
             [ "$(man -w kestrelwave 2>/dev/null)" = /usr/share/man/man1/kestrelwave.1.gz ] ||
                 fail "man -w kestrelwave does not find the installed page"
         fi
@@ -303,6 +259,23 @@ fi
 timeout 10 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
 status=$?
 [ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
+
+# The same numbers on every architecture: two long tables and a point, whose
+# exact digits show every bit, against what x86-64 prints. (A deliberate change
+# of the numbers changes this sum: print it with sha256sum and update it.)
+tablesSum=6df2fed3da164a43bd6892e0eeae06476b85f0495f5a69f9cb54d3aaae28ffe7
+{
+    $runner "$binary" distance-table --wavelength 0.0006328 --efl 100 --radius 0.5 --from 0.5 --to 3000 \
+        --step 0.25 --format csv &&
+        $runner "$binary" efl-table --wavelength 0.0010642 --distance 1000 --radius 1.5 --from 1 --to 5000 \
+            --step 0.37 --format csv &&
+        $runner "$binary" point --wavelength 0.0006328 --efl 100 --distance 1000 --radius 0.5
+} >"$scratch/tables.txt" 2>&1 || fail "the tables and the point did not run: $(tail -n 3 "$scratch/tables.txt")"
+if [ "$(sha256sum <"$scratch/tables.txt" | cut -d' ' -f1)" = "$tablesSum" ]; then
+    pass "tables and point: the same digits as on x86-64 ($(wc -l <"$scratch/tables.txt") lines)"
+else
+    fail "tables and point differ from x86-64's: sha256 $(sha256sum <"$scratch/tables.txt" | cut -d' ' -f1)"
+fi
 
 # In a pseudo-terminal of 80x25: title page, description page, menu, option 4.
 cat >"$scratch/run.sh" <<EOF

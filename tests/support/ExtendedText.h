@@ -1,17 +1,20 @@
 #pragma once
-#include <cstdlib>
 #include <string>
 
 #include "console/Extended.h"
 
 namespace kw {
 
-// A decimal text read back to the extended type: strtold, then to the
-// nearest extended value (the identity where long double is the x87 format;
-// a rounding of the wider quad format elsewhere).
-inline Extended readExtended(const std::string& text, char** end = nullptr) {
-    return Extended(std::strtold(text.c_str(), end));
-}
+// A decimal or hexadecimal text read to the nearest extended value, ties to
+// even, subnormals and overflow as the x87 format has them: exact on every
+// target, whatever its long double is (MPFR does the reading). `end`, when
+// given, is set as strtold sets it.
+Extended readExtended(const std::string& text, char** end = nullptr);
+
+// An extended constant in a test, the same bits on every target:
+// 0x1.3649724636a3a752p+10_ext, 123456749999999999.5_ext. (A long double
+// literal is rounded to 53 bits where long double is double.)
+inline Extended operator""_ext(const char* literal) { return readExtended(literal); }
 
 // The same value to the last bit, whatever padding the storage has.
 inline bool sameExtendedBits(const Extended& a, const Extended& b) {

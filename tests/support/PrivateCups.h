@@ -18,9 +18,10 @@
 
 namespace kw::test {
 
+// From the source folder the build names, not from __FILE__: Debian's flags
+// map source paths to "." (-ffile-prefix-map).
 inline const std::filesystem::path serverScript =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" /
-    "cups-test-server.sh";
+    std::filesystem::path(KW_SOURCE_DIR) / "scripts" / "cups-test-server.sh";
 
 // The private scheduler, shared by the tests of one process.
 struct PrivateCups {

@@ -11,6 +11,7 @@
 
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
+#include "ExtendedText.h"
 
 namespace kw {
 namespace {
@@ -73,7 +74,7 @@ FloatingPointState cleanState() {
 
 TEST(BeamTest, ProgramPiIsTheSingleNearestPi) {
     EXPECT_EQ(bitsOf(programPi), 0x40490FDBu);
-    EXPECT_EQ(Extended(programPi), Extended(0x1.921fb6p+1L));
+    EXPECT_EQ(Extended(programPi), 0x1.921fb6p+1_ext);
 }
 
 // The stored results are compared bit for bit; the derived values are the
@@ -98,45 +99,45 @@ struct WorkedExample {
 const WorkedExample workedExamples[] = {
     // 103.829056 111.111115 0.0326132998 | -7.28205872 3.82905579
     {{0.0006328f, 100.0f, 1000.0f, 0.5f}, 0x42CFA87A, 0x42DE38E4, 0x3D059586, 0x3C1374BC, 0x446B0B74,
-     Extended(-0x1.d20d4p+2L), Extended(0x1.ea1e8p+1L)},
+     -0x1.d20d4p+2_ext, 0x1.ea1e8p+1_ext},
     // 99.6759415 -100 0.0402526483 | 199.675941 -0.324058533
     {{0.0006328f, 100.0f, 50.0f, 0.5f}, 0x42C75A15, 0xC2C80000, 0x3D24DFF6, 0xBC23D70A, 0x441A4B74,
-     Extended(0x1.8f5a15p+7L), Extended(-0x1.4bd6p-2L)},
+     0x1.8f5a15p+7_ext, -0x1.4bd6p-2_ext},
     // 100 999999 0.0402852967 | -999899 0 (t exactly zero)
     {{0.0006328f, 100.0f, 100.0f, 0.5f}, 0x42C80000, 0x497423F0, 0x3D250232, 0x00000000, 0x441A0B74,
-     Extended(-0x1.e83b6p+19L), Extended(0.0L)},
+     -0x1.e83b6p+19_ext, 0.0_ext},
     // 999999 999999 9.99317455 | 0 999899
-    {{0.0006328f, 100.0f, 100.001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x411FE40B, 0x33D6A0D5, 0x3C24105A, Extended(0.0L),
-     Extended(0x1.e83b6p+19L)},
+    {{0.0006328f, 100.0f, 100.001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x411FE40B, 0x33D6A0D5, 0x3C24105A, 0.0_ext,
+     0x1.e83b6p+19_ext},
     // -999999 -999999 9.99317455 | 0 -1000099 (derived values are not limited)
-    {{0.0006328f, 100.0f, 99.999f, 0.0001f}, 0xC97423F0, 0xC97423F0, 0x411FE40B, 0xB3D6A1EE, 0x3C24105A, Extended(0.0L),
-     Extended(-0x1.e8546p+19L)},
+    {{0.0006328f, 100.0f, 99.999f, 0.0001f}, 0xC97423F0, 0xC97423F0, 0x411FE40B, 0xB3D6A1EE, 0x3C24105A, 0.0_ext,
+     -0x1.e8546p+19_ext},
     // -96.0006485 -90.9090881 0.0301486813 | -5.09156036 3.9993515
     {{0.0006328f, -100.0f, 1000.0f, 0.5f}, 0xC2C00055, 0xC2B5D174, 0x3CF6FA5E, 0xBC343958, 0x448985BA,
-     Extended(-0x1.45dc2p+2L), Extended(0x1.ffeacp+1L)},
+     -0x1.45dc2p+2_ext, 0x1.ffeacp+1_ext},
     // 50.083046 51.2820511 0.0326297469 | -1.19900513 0.0830459595
-    {{0.0106f, 50.0f, 2000.0f, 5.0f}, 0x4248550A, 0x424D20D2, 0x3D05A6C5, 0x3C9FBE77, 0x446ACECF, Extended(-0x1.32f2p+0L),
-     Extended(0x1.5428p-4L)},
+    {{0.0106f, 50.0f, 2000.0f, 5.0f}, 0x4248550A, 0x424D20D2, 0x3D05A6C5, 0x3C9FBE77, 0x446ACECF, -0x1.32f2p+0_ext,
+     0x1.5428p-4_ext},
     // 486.012421 182874.828 0.0978932679 | -182388.816 0.0124206543
     // (with double intermediates t is 0x36B77BA8 and g 182874.844)
     {{0.0006328f, 486.0f, 487.295f, 1.0f}, 0x43F30197, 0x483296B5, 0x3DC87C44, 0x36B77BA9, 0x42D0B36F,
-     Extended(-0x1.643a6869p+17L), Extended(0x1.97p-7L)},
+     -0x1.643a6869p+17_ext, 0x1.97p-7_ext},
     // d near 0 with a large f: -0.0178074744 -0.376001567 0.190000415 | 0.358194092 -89674.0178
     // (with double intermediates s2 is 0xBC91E0FC)
     {{0.0006328f, 89674.0f, 0.376f, 0.19f}, 0xBC91E0FB, 0xBEC08347, 0x3E428F78, 0xC02A3649, 0x41DD9B0E,
-     Extended(0x1.6eca6eap-2L), Extended(-0x1.5e4a048f07d8p+16L)},
+     0x1.6eca6eap-2_ext, -0x1.5e4a048f07d8p+16_ext},
     // 0.000372194481 -0.224001139 0.580001473 | 0.224373334 -44302.9996
     // (with double intermediates s2 is 0x39C32318)
     {{0.0106f, 44303.0f, 0.224f, 0.58f}, 0x39C32319, 0xBE65608E, 0x3F147AFA, 0xC08EDB3E, 0x403E3FAE,
-     Extended(0x1.cb843f19p-3L), Extended(-0x1.5a1dffcf3739cp+15L)},
+     0x1.cb843f19p-3_ext, -0x1.5a1dffcf3739cp+15_ext},
     // d near f, g at the limit: 340 999999 0.0287752114 | -999659 0
     // (with double intermediates t is 0x30FDFAEE)
     {{0.0006328f, 340.0f, 340.0002f, 2.38f}, 0x43AA0000, 0x497423F0, 0x3CEBB9FE, 0x30FDFAED, 0x4496F6BF,
-     Extended(-0x1.e81d6p+19L), Extended(0.0L)},
+     -0x1.e81d6p+19_ext, 0.0_ext},
     // d near f with a small waist, 1 - d/f decides q: 999999 999999 451.28476 | 0 999529
     // (with double intermediates w2 is 0x43E1A472)
     {{0.0006328f, 470.0f, 470.0001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x43E1A473, 0x2FE3D91B, 0x36A4C23F,
-     Extended(0.0L), Extended(0x1.e80d2p+19L)},
+     0.0_ext, 0x1.e80d2p+19_ext},
 };
 
 TEST(BeamTest, WorkedExamplesAreBitExact) {
@@ -169,7 +170,7 @@ TEST(BeamTest, WorkingValuesOfTheExamples) {
     FocusTrace trace;
     computeFocus({0.0006328f, 100.0f, 1000.0f, 0.5f}, programPi, trace);
     // zR stays in extended precision inside its step.
-    EXPECT_EQ(trace.rayleighRange, Extended(0x1.3649724636a3a752p+10L));
+    EXPECT_EQ(trace.rayleighRange, 0x1.3649724636a3a752p+10_ext);
     EXPECT_EQ(freeFormat(trace.rayleighRange, 8), " 1241.1476 ");
     EXPECT_EQ(nineDigits(trace.inverseImageDistance), "0.00899999961");
     EXPECT_EQ(nineDigits(trace.inverseRadiusSquared), "940.178955");

@@ -77,25 +77,25 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
     }
 #endif
     struct Case {
-        long double value;
+        Extended value;
         const char* text;
     };
     const Case cases[] = {
-        {-7.2820587158203125L, "-7.2820587158203125"},  // exact: fewer than 21 digits
-        {0.0L, "0"},
-        {-0.0L, "-0"},
-        {999899.0L, "999899"},
-        {-1000099.0L, "-1000099"},
-        {0.5L, "0.5"},
-        {1.0L / 3, "0.333333333333333333342"},  // rounded to 21 digits
-        {static_cast<long double>(0.1f), "0.100000001490116119385"},
-        {0x1p-70L, "8.47032947254300339068e-22"},
-        {0x1p80L, "1.20892581961462917471e+24"},  // 25 digits: rounded, in exponent form
-        {0x1p90L, "1.2379400392853802749e+27"},
-        {0.00001L, "0.00000999999999999999999995"},
-        {131072.0L - 0x1p-16L, "131071.999984741210938"},  // 22 digits, an exact tie: to even
+        {-7.2820587158203125_ext, "-7.2820587158203125"},  // exact: fewer than 21 digits
+        {0.0_ext, "0"},
+        {-0.0_ext, "-0"},
+        {999899.0_ext, "999899"},
+        {-1000099.0_ext, "-1000099"},
+        {0.5_ext, "0.5"},
+        {1.0_ext / 3, "0.333333333333333333342"},  // rounded to 21 digits
+        {Extended(0.1f), "0.100000001490116119385"},
+        {0x1p-70_ext, "8.47032947254300339068e-22"},
+        {0x1p80_ext, "1.20892581961462917471e+24"},  // 25 digits: rounded, in exponent form
+        {0x1p90_ext, "1.2379400392853802749e+27"},
+        {0.00001_ext, "0.00000999999999999999999995"},
+        {131072.0_ext - 0x1p-16_ext, "131071.999984741210938"},  // 22 digits, an exact tie: to even
     };
-    for (const Case& c : cases) EXPECT_EQ(extendedText(Extended(c.value)), c.text) << static_cast<double>(c.value);
+    for (const Case& c : cases) EXPECT_EQ(extendedText(c.value), c.text) << static_cast<double>(c.value);
 }
 
 // The extended values next to 1, 10, 1000 and 10^6 keep their 21 digits;

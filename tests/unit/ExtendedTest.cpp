@@ -190,7 +190,10 @@ TEST(PortableExtended, ExactConversions) {
     EXPECT_TRUE(same(PortableExtended(-FLT_MAX).bits(), bitsOf(0xFFFFFF0000000000ull, 64, true)));
     EXPECT_TRUE(same(PortableExtended(0x1p-1074).bits(), bitsOf(top, -1074 - 63)));
     EXPECT_TRUE(same(PortableExtended(-2147483647 - 1).bits(), bitsOf(top, -32, true)));
+#if LDBL_MANT_DIG >= 64
+    // Only a long double of 64 bits or more holds this constant.
     EXPECT_TRUE(same(PortableExtended(0x1.3649724636a3a752p+10L).bits(), bitsOf(0x9B24B9231B51D3A9ull, -53)));
+#endif
     EXPECT_EQ(static_cast<double>(PortableExtended(0.1f)), static_cast<double>(0.1f));
 }
 

@@ -9,6 +9,7 @@
 #include "console/ExactText.h"
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
+#include "ExtendedText.h"
 
 namespace kw {
 namespace {
@@ -71,13 +72,13 @@ TEST(FreeFormat, SingleValuesWithSevenDigits) {
 TEST(FreeFormat, RoundsToEighteenDigitsBeforeKeepingN) {
     const FreeFormatCase cases[] = {
         // 1234567499999999999|5: the tie goes to the even 8, then 5 rounds up.
-        {Extended(123456749999999999.5L), " 1.234568E+17 "},
+        {123456749999999999.5_ext, " 1.234568E+17 "},
         // 1234567499999999998|5: already even, stays; 4 rounds down.
-        {Extended(123456749999999998.5L), " 1.234567E+17 "},
+        {123456749999999998.5_ext, " 1.234567E+17 "},
         // Carry out of the first digit: the exponent grows by one.
-        {Extended(9999999.5L), " 1E+7 "},
-        {Extended(0.99999995L), " 1 "},
-        {Extended(0.099999996L), " .1 "},
+        {9999999.5_ext, " 1E+7 "},
+        {0.99999995_ext, " 1 "},
+        {0.099999996_ext, " .1 "},
         // The unrounded difference of two singles keeps its exact digits.
         {Extended(105.2631607f) - Extended(100.0f), " 5.263161 "},
     };
@@ -123,11 +124,11 @@ TEST(FreeFormat, JustBelowAPowerOfTenThePointMovesWithTheCarry) {
 
 TEST(FreeFormat, SixteenDigitsForLocationNumbers) {
     const FreeFormatCase cases[] = {
-        {Extended(1010.0L), " 1010 "},
-        {Extended(10.0L), " 10 "},
-        {Extended(4010.0L), " 4010 "},
-        {Extended(1234567890123456.0L), " 1234567890123456 "},
-        {Extended(12345678901234567.0L), " 1.234567890123457E+16 "},
+        {1010.0_ext, " 1010 "},
+        {10.0_ext, " 10 "},
+        {4010.0_ext, " 4010 "},
+        {1234567890123456.0_ext, " 1234567890123456 "},
+        {12345678901234567.0_ext, " 1.234567890123457E+16 "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(freeFormat(c.value, 16), c.text) << "value " << static_cast<double>(c.value);
@@ -137,7 +138,7 @@ TEST(FreeFormat, SixteenDigitsForLocationNumbers) {
 }
 
 TEST(FreeFormat, NegativeZeroIsPlainZero) {
-    EXPECT_EQ(freeFormat(Extended(-0.0L), 7), " 0 ");
+    EXPECT_EQ(freeFormat(-0.0_ext, 7), " 0 ");
     EXPECT_EQ(freeFormat(-0.0f, 16), " 0 ");
 }
 
@@ -189,12 +190,12 @@ TEST(DecimalDigits18, ExactExpansionTiesToEven) {
         int exponent;
     };
     const Case cases[] = {
-        {Extended(0.0L), "000000000000000000", 1},
-        {Extended(1.0L), "100000000000000000", 1},
+        {0.0_ext, "000000000000000000", 1},
+        {1.0_ext, "100000000000000000", 1},
         {0.1f, "100000001490116119", 0},  // 0.100000001490116119384765625
         {-0.000633f, "632999988738447428", -3},
-        {Extended(123456749999999999.5L), "123456750000000000", 18},
-        {Extended(123456749999999998.5L), "123456749999999998", 18},
+        {123456749999999999.5_ext, "123456750000000000", 18},
+        {123456749999999998.5_ext, "123456749999999998", 18},
         {0x1p-149f, "140129846432481707", -44},
         // Eighteen nines and more make a new leading digit and one more place.
         {Extended(1.0L - 0x1p-64L), "100000000000000000", 1},

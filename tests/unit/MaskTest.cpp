@@ -7,6 +7,7 @@
 #include "console/ExactText.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
+#include "ExtendedText.h"
 
 namespace kw {
 namespace {
@@ -50,14 +51,14 @@ TEST(FormatField, SingleFields) {
         {"###.######", 0.0421f, "  0.042100"},
         {"###.######", -100.25f, "%-100.250000"},
         // Rounding carries through every nine and makes a new digit.
-        {"####.####", Extended(9999.99995L), "%10000.0000"},
-        {"###.######", Extended(-0.0000005L), " -0.000001"},
+        {"####.####", 9999.99995_ext, "%10000.0000"},
+        {"###.######", -0.0000005_ext, " -0.000001"},
         // Huge values keep all their integer digits: 18 exact, then zeros.
         {"######.###", 0x1.fffffep127f, "%340282346638528860000000000000000000000.000"},
         // A tie at the 19th digit goes to the even 18th before the field
         // rounding: 123456749999999999.5 shows ...50000000000, not ...49999999999.
-        {"###.######", Extended(123456749999999999.5L), "%123456750000000000.000000"},
-        {"###.######", Extended(123456749999999998.5L), "%123456749999999998.000000"},
+        {"###.######", 123456749999999999.5_ext, "%123456750000000000.000000"},
+        {"###.######", 123456749999999998.5_ext, "%123456749999999998.000000"},
         // Unrounded difference of two singles, as the derived columns give it.
         {"####.####", Extended(105.2631607f) - Extended(100.0f), "   5.2632"},
         // Field forms beyond the system masks.
@@ -119,7 +120,7 @@ TEST(FormatField, JustBelowAPowerOfTenThePointMovesWithTheCarry) {
 
 TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
     const FieldCase cases[] = {
-        {"######.###", -0.0f, "     0.000"},       {"#######.####", Extended(-0.0L), "      0.0000"},
+        {"######.###", -0.0f, "     0.000"},       {"#######.####", -0.0_ext, "      0.0000"},
         {"######.###", -0.0001f, "    -0.000"},    {"#######.####", -0.00001f, "     -0.0000"},
         {"###.######", -0.0000001f, " -0.000000"}, {"###", -0.2f, " -0"},
     };

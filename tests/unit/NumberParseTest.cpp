@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "ParsedValue.h"
 #include "console/Failure.h"
@@ -164,12 +165,26 @@ TEST(ParseNumber, HugeDecimalExponents) {
     const Text capped = "." + Text(9961, '0') + "1E10005";
     EXPECT_EQ(parseSingle(capped), 0x1.e17b84p+122f);
 
-    // Just inside the limits the value is computed in extended precision.
-    EXPECT_GT(test::parsedValue(parseNumber("1E-4933")), 0.0L);   // P = -4932
-    EXPECT_GT(test::parsedValue(parseNumber("10E-4934")), 0.0L);  // P = -4932
-    EXPECT_EQ(test::parsedValue(parseNumber("1E-4934")), 0.0L);   // P = -4933
+    // Just inside the limits the decimal is kept as it is; at them it is
+    // zero or saturated.
+    const auto kept = [](const char* text) {
+        const ParsedNumber number = parseNumber(text);
+        return std::tuple{number.significand, number.exponent, number.saturated};
+    };
+    EXPECT_EQ(kept("1E-4933"), std::tuple(1u, -4933, false));   // P = -4932
+    EXPECT_EQ(kept("10E-4934"), std::tuple(10u, -4934, false)); // P = -4932
+    EXPECT_EQ(kept("1E-4934"), std::tuple(0u, 0, false));       // P = -4933
+    EXPECT_EQ(kept("1E4932"), std::tuple(0u, 0, true));
+    EXPECT_EQ(kept("1E4931"), std::tuple(1u, 4931, false));
+    // Where long double has the extended range (x87, quad), its value too;
+    // a double or a double-double cannot hold these.
+#if LDBL_MAX_EXP >= 16384
+    EXPECT_GT(test::parsedValue(parseNumber("1E-4933")), 0.0L);
+    EXPECT_GT(test::parsedValue(parseNumber("10E-4934")), 0.0L);
+    EXPECT_EQ(test::parsedValue(parseNumber("1E-4934")), 0.0L);
     EXPECT_EQ(test::parsedValue(parseNumber("1E4932")), 0x1p127L);
     EXPECT_EQ(test::parsedValue(parseNumber("1E4931")), 1e4931L);
+#endif
 }
 
 TEST(ParseNumber, ExtendedValue) {

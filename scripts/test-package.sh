@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Debian package as Debian builds it: dpkg-buildpackage on a copy of the
+# tree in a scratch folder (it writes its results beside the tree), lintian on
+# what it made (any error or warning fails), then the package test on the .deb.
+#
+#   scripts/test-package.sh         source and binary, the tests on (dh_auto_test);
+#                                   lintian on the .dsc, the .changes and the .deb
+#   scripts/test-package.sh ARCH    cross to Debian architecture ARCH, binary
+#                                   only, -Pnocheck (scripts/test-cross.sh runs
+#                                   the tests); lintian on the .changes and the
+#                                   .deb; its program run under qemu-user
+#
+# KW_JOBS=N: build jobs (default: nproc). KW_PACKAGE_KEEP=1: keep the folder.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+arch=${1:-}
+jobs=${KW_JOBS:-$(nproc)}
+version=$(dpkg-parsechangelog -S Version) || exit 1
+
+for tool in dpkg-buildpackage lintian dh; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "$tool not found (scripts/deps.sh test installs it)" >&2
+        exit 1
+    }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kw-deb.XXXXXXXX") || exit 1
+if [ "${KW_PACKAGE_KEEP:-0}" = 1 ]; then
+    echo "scratch folder kept: $scratch"
+else
+    trap 'rm -rf -- "$scratch"' EXIT
+fi
+
+# The files git knows, as they are in the working tree (changes not yet
+# committed included), without the build trees.
+tree=$scratch/kestrelwave-$version
+mkdir "$tree" &&
+    git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
+    xargs -0 -I{} find {} -maxdepth 0 -print0 2>/dev/null | tar -cf - --null -T - | tar -xf - -C "$tree" ||
+    { echo "cannot copy the tree to $tree" >&2; exit 1; }
+
+options=(-j"$jobs")
+runner=
+if [ -n "$arch" ]; then
+    options+=(-a"$arch" -Pnocheck -B)
+    runner=$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_CPU 2>/dev/null)
+    case $arch in
+        amd64 | i386) runner= ;;
+        arm64) runner=qemu-aarch64-static ;;
+        armhf | armel) runner=qemu-arm-static ;;
+        ppc64el) runner=qemu-ppc64le-static ;;
+        *) runner=qemu-$runner-static ;;
+    esac
+else
+    arch=$(dpkg --print-architecture)
+fi
+
+echo "== dpkg-buildpackage ${options[*]}"
+start=$SECONDS
+build() {
+    cd "$tree" && dpkg-buildpackage -us -uc "${options[@]}"
+}
+if ! (build) >"$scratch/build.log" 2>&1; then
+    tail -n 200 "$scratch/build.log" >&2
+    echo "dpkg-buildpackage failed (log: the last 200 lines above)" >&2
+    exit 1
+fi
+# What the tests did under dh_auto_test: their summary and any skips.
+grep -E '^[0-9]+% tests passed|tests failed|\*\*\*Skipped|Total Test time' "$scratch/build.log" | sort | uniq -c | sort -rn | head -n 40
+echo "dpkg-buildpackage: $((SECONDS - start)) s"
+
+changes=$scratch/kestrelwave_${version}_$arch.changes
+deb=$scratch/kestrelwave_${version}_$arch.deb
+artefacts=("$changes" "$deb")
+[ -z "${1:-}" ] && artefacts=("$scratch/kestrelwave_$version.dsc" "${artefacts[@]}")
+status=0
+for file in "${artefacts[@]}"; do
+    [ -f "$file" ] || { echo "dpkg-buildpackage made no $(basename "$file")" >&2; ls "$scratch" >&2; exit 1; }
+done
+echo "== lintian ${artefacts[*]##*/}"
+# Errors and warnings fail; information and pedantic tags are listed only.
+lintian --fail-on error,warning --display-info --pedantic "${artefacts[@]}" || status=1
+[ "$status" = 0 ] && echo "lintian: no error, no warning"
+
+echo "== package test"
+KW_PACKAGE_ARCHITECTURE=$arch KW_PACKAGE_RUNNER=$runner tests/package/package-test.sh "$deb" "$source" || status=1
+exit "$status"
