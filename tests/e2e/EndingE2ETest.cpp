@@ -35,6 +35,8 @@ constexpr const char* closingPrompt = "Press <ENTER> to return to main menu ? ";
 // A distance table of a million rows with hardcopy: it runs on without
 // pausing, far longer than any test waits.
 constexpr const char* millionRowTable = "2\r.0006328\r100\r.5\r1\r1000000\r1\ry\r";
+// A table no machine shows within a second of processor time: 10^8 rows.
+constexpr const char* endlessTable = "2\r.0006328\r100\r.5\r1\r100000000\r1\ry\r";
 constexpr std::size_t headerLines = 8;  // title, empty, three parameters, empty, two headings
 
 std::string readFile(const fs::path& path) {
@@ -129,7 +131,7 @@ TEST(ResourceLimits, FileSizeLimitIsOutOfPaperAndKeepsWhatWasWritten) {
 TEST(ResourceLimits, CpuTimeLimitGivesTheTerminalBackAndDiesOfTheSignal) {
     PtyHarness pty;
     startAtMenu(pty, {}, throughShell("ulimit -St 1"));
-    pty.type(millionRowTable);
+    pty.type(endlessTable);
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status, std::chrono::milliseconds(60000)));
     EXPECT_FALSE(status.exited);
