@@ -1,7 +1,8 @@
 # The Debian package (cpack -G DEB from the build directory). Its name, version
 # and contents come from the project and its install rules; the runtime
 # dependencies are worked out by dpkg-shlibdeps from the installed binary, so
-# they follow whatever libraries the build actually links.
+# they follow whatever libraries the build actually links (the spooler
+# library, opened at run time, is named by hand below).
 set(KW_PACKAGE_MAINTAINER "Kestrelwave Optics <maintainers@kestrelwave.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -72,6 +73,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KW_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The spooler library is opened at run time, not linked, so dpkg-shlibdeps
+# cannot see it; cpack adds what it finds to this. 2.2 has every function
+# platform/CupsLibrary.cpp looks up.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2 (>= 2.2)")
 # Printing to a queue needs a CUPS scheduler somewhere; a device or a file
 # does not, so the scheduler is only suggested.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")

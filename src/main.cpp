@@ -8,6 +8,7 @@
 
 #include "console/Failure.h"
 #include "console/Screen.h"
+#include "platform/CupsLibrary.h"
 #include "platform/PrinterPorts.h"
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"
@@ -22,6 +23,15 @@ namespace {
 int refuse(const std::string& line, int status) {
     std::fprintf(stderr, "%s\n", line.c_str());
     return status;
+}
+
+// Said once the terminal is given back: the screens only showed that the
+// printer did not answer.
+void reportSpoolerProblem() {
+    const std::string problem = kw::spoolerLibraryProblem();
+    if (!problem.empty())
+        std::fprintf(stderr, "kestrelwave: the spooler library %s is missing: %s\n", kw::spoolerLibraryName,
+                     problem.c_str());
 }
 
 }  // namespace
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
             const int status = kw::runProgram(kw::Devices{screen, terminal, *printer, clock});
             screen.setListener(nullptr);
             terminal.finish(screen);
+            reportSpoolerProblem();
             return status;
         } catch (const kw::RunEnded& ended) {
             // A signal or the terminal gone: what was sent is printed (the
@@ -73,16 +84,19 @@ int main(int argc, char** argv) {
             screen.setListener(nullptr);
             printer->endJob();
             terminal.restore();
+            reportSpoolerProblem();
             return ended.exitStatus();
         } catch (const kw::Failure& failure) {
             screen.setListener(nullptr);
             terminal.restore();
+            reportSpoolerProblem();
             std::fprintf(stderr, "kestrelwave: error %d at location %d while reporting an earlier error\n",
                          failure.errorNumber(), failure.location());
             return 1;
         } catch (const std::exception& problem) {
             screen.setListener(nullptr);
             terminal.restore();
+            reportSpoolerProblem();
             std::fprintf(stderr, "kestrelwave: %s\n", problem.what());
             return 1;
         }
