@@ -3,8 +3,8 @@
 // short file, --version against nano --version, and the peak memory and the
 // shared libraries mapped while the title page is up.
 //
-//   build/release/tests/kw_start_up_bench [rounds]
-// Each round runs the program, then its anchor, so that rounds alternate the
+//   build/release/tests/kw_start_up_bench [rounds] [program]
+// (the program defaults to the one built with the benchmark). Each round runs the program, then its anchor, so that rounds alternate the
 // two on a busy machine; the medians are printed.
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,6 +94,7 @@ double timeCommand(const std::vector<std::string>& command) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const std::string binary = argc > 2 ? argv[2] : KW_BINARY;
     char folder[] = "/tmp/kestrelwave-start-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     const std::string shortFile = std::string(folder) + "/short.txt";
@@ -101,9 +102,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> program, less, version, nano, peak, libraries;
     for (int round = 1; round <= rounds; ++round) {
-        const PageResult own = timePage({KW_BINARY}, 23, 20, "Press <ENTER> to continue ? ");
+        const PageResult own = timePage({binary}, 23, 20, "Press <ENTER> to continue ? ");
         const PageResult other = timePage({"/usr/bin/less", shortFile}, 1, 1, "Gaussian beam waist");
-        const double ownVersion = timeCommand({KW_BINARY, "--version"});
+        const double ownVersion = timeCommand({binary, "--version"});
         const double nanoVersion = timeCommand({"/usr/bin/nano", "--version"});
         if (own.ms < 0 || other.ms < 0 || ownVersion < 0 || nanoVersion < 0) {
             std::fprintf(stderr, "round %d failed (is less and nano installed?)\n", round);
