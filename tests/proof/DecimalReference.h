@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kwref {
@@ -54,28 +55,31 @@ inline Exact exactDigits(std::uint64_t significand, int exponent) {
     return exact;
 }
 
-// 18 significant digits, ties to even.
-inline Exact eighteen(Exact exact) {
+// n significant digits, ties to even.
+inline Exact rounded(Exact exact, std::size_t n) {
     std::string& d = exact.digits;
-    if (d.size() <= 18) {
-        d.append(18 - d.size(), '0');
+    if (d.size() <= n) {
+        d.append(n - d.size(), '0');
         return exact;
     }
-    const std::string rest = d.substr(18);
-    d.resize(18);
+    const std::string rest = d.substr(n);
+    d.resize(n);
     bool up;
     if (rest[0] != '5')
         up = rest[0] > '5';
     else if (rest.find_first_not_of('0', 1) != std::string::npos)
         up = true;
     else
-        up = (d[17] - '0') % 2 == 1;
+        up = (d[n - 1] - '0') % 2 == 1;
     if (up && increment(d)) {
-        d = "1" + std::string(17, '0');
+        d = "1" + std::string(n - 1, '0');
         ++exact.point;
     }
     return exact;
 }
+
+// 18 significant digits, ties to even.
+inline Exact eighteen(Exact exact) { return rounded(std::move(exact), 18); }
 
 // The field text from the digits of |value| (all of them, or the 18), half
 // up at F places, laid out as the masks want.

@@ -34,6 +34,7 @@
 
 #include "PreviousField.h"
 #include "Processes.h"
+#include "ProofTools.h"
 #include "console/Extended.h"
 #include "console/Failure.h"
 #include "console/Mask.h"
@@ -43,35 +44,18 @@
 
 namespace {
 
+using kwref::Random;
+using kwref::anySingle;
+using kwref::parseOption;
+
 using kw::ExtendedBits;
 using kw::PortableExtended;
 using Kind = ExtendedBits::Kind;
 
 // ---- random numbers
 
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {  // splitmix64
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    bool coin() { return next() & 1; }
-};
-
 ExtendedBits finiteBits(bool negative, int exponent, std::uint64_t significand) {
     return PortableExtended::fromBits({Kind::finite, negative, exponent, significand}).bits();
-}
-
-// Any finite single: subnormals and the largest included.
-float anySingle(Random& r) {
-    for (;;) {
-        const auto bits = static_cast<std::uint32_t>(r.next());
-        if (((bits >> 23) & 0xFF) != 0xFF) return std::bit_cast<float>(bits);
-    }
 }
 
 // A single of ordinary size, as entered values are.
@@ -686,14 +670,6 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
     const std::uint64_t rows = share(options.rows);
     for (std::uint64_t done = 0; done < rows;) done += checkSweep(r, rows - done, tally);
 #endif
-}
-
-bool parseOption(const char* text, std::uint64_t& out) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);  // 1e8 reads as well as 100000000
-    if (end == text || *end != '\0' || value < 0) return false;
-    out = static_cast<std::uint64_t>(value);
-    return true;
 }
 
 }  // namespace

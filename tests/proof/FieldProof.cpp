@@ -27,6 +27,7 @@
 #include "console/Mask.h"
 #include "DecimalReference.h"
 #include "Processes.h"
+#include "ProofTools.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ using namespace kwref;
 using kw::Extended;
 using kw::ExtendedBits;
 using Kind = ExtendedBits::Kind;
-
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {  // splitmix64
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    int between(int low, int high) { return low + below(high - low + 1); }
-    bool coin() { return next() & 1; }
-};
 
 struct Shape {
     int integerPlaces, fractionPlaces;
@@ -120,13 +108,6 @@ void checkFree(Extended value, Tally& tally) {
     }
 }
 
-float anySingle(Random& r) {
-    for (;;) {
-        const auto bits = static_cast<std::uint32_t>(r.next());
-        if (((bits >> 23) & 0xFF) != 0xFF) return std::bit_cast<float>(bits);
-    }
-}
-
 // A single of the size a field shows: 10^-F/10 to 10^(I+2).
 float fieldSizedSingle(Random& r, const Shape& shape) {
     const double exponent = -shape.fractionPlaces - 1 + (shape.integerPlaces + shape.fractionPlaces + 3) *
@@ -178,12 +159,7 @@ Extended nearTie(Random& r, const Shape& shape) {
     return Extended(a) - Extended(b);
 }
 
-struct Options {
-    std::uint64_t values = 1000000;
-    std::uint64_t ties = 100000;
-    unsigned processes = 6;
-    std::uint64_t seed = 15;
-};
+using Options = kwref::CountedRun;
 
 void runShare(const Options& options, unsigned index, Tally& tally) {
     auto share = [&](std::uint64_t total) { return total / options.processes + (index < total % options.processes); };
@@ -202,31 +178,11 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
     }
 }
 
-bool parseOption(const char* text, std::uint64_t& out) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || value < 0) return false;
-    out = static_cast<std::uint64_t>(value);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; i += 2) {
-        std::uint64_t value = 0;
-        const std::string name = argv[i];
-        if (i + 1 >= argc || !parseOption(argv[i + 1], value) ||
-            (name != "--values" && name != "--ties" && name != "--processes" && name != "--seed")) {
-            std::fprintf(stderr, "usage: %s [--values N] [--ties N] [--processes P] [--seed S]\n", argv[0]);
-            return 2;
-        }
-        if (name == "--values") options.values = value;
-        if (name == "--ties") options.ties = value;
-        if (name == "--processes") options.processes = static_cast<unsigned>(std::max<std::uint64_t>(1, value));
-        if (name == "--seed") options.seed = value;
-    }
+    Options options{1000000, 100000, 6, 15};
+    if (!kwref::readCountedRun(argc, argv, options)) return 2;
     const auto started = std::chrono::steady_clock::now();
     const auto [parts, complete] = kwref::tallyInProcesses<Tally>(
         options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
