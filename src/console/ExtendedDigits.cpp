@@ -91,6 +91,9 @@ bool roundedExtendedDigits(std::uint64_t significand, int exponent, RoundedDigit
             continue;
         }
         if (k > 0 && product.bit(k - 1) && (product.anyBelow(k - 1) || (whole & 1) != 0)) ++whole;
+        // 21 nines rounding up: no 64-bit significand lies within half a
+        // unit below 10^21 at any scale this covers (the values there are
+        // tens of units apart), so this only keeps the function whole.
         if (whole == powers.values[digitCount]) {
             whole = powers.values[digitCount - 1];
             ++point;

@@ -6,7 +6,8 @@
 //    significands across and beyond the range the fixed-width way covers
 //    (where it must decline, which is counted);
 //  - values within a few units of the last place of a rounding tie of the
-//    21st digit, exact ties among them.
+//    21st digit, exact ties among them, and ties after 21 nines, where
+//    rounding up carries into a new first digit.
 //
 // Usage: kw_extended_digits_proof [--values N] [--ties N] [--processes P] [--seed S]
 #include <gmp.h>
@@ -100,16 +101,24 @@ void tieCase(Random& r, Tally& tally) {
     // D: 21 digits.
     const std::string digits = std::to_string(1 + r.next() % 9) + std::to_string(r.next() % 10000000000ull) +
                                std::to_string(r.next() % 10000000000ull);
-    mpz_set_str(d, (digits + std::string(21 - std::min<std::size_t>(21, digits.size()), '0')).substr(0, 21).c_str(), 10);
+    // All nines now and then: rounding up carries into a 22nd digit.
+    const std::string twentyOne = r.below(8) == 0 ? std::string(21, '9')
+                                                  : (digits + std::string(21 - std::min<std::size_t>(21, digits.size()), '0')).substr(0, 21);
+    mpz_set_str(d, twentyOne.c_str(), 10);
     mpz_mul_ui(n, d, 2);
     mpz_add_ui(n, n, 1);
     mpz_ui_pow_ui(power, 10, static_cast<unsigned long>(p));
     // (2D+1) / 10^p x 2^(k-1) has 64 bits.
     const long bitsOfRatio = static_cast<long>(mpz_sizeinbase(n, 2)) - static_cast<long>(mpz_sizeinbase(power, 2));
-    const long k = 64 - bitsOfRatio;
-    if (k < 1 || k > 400) {
+    long k = 64 - bitsOfRatio;
+    if (k < 2 || k > 400) {
         mpz_clears(d, n, power, q, rem, nullptr);
         return;
+    }
+    mpz_mul_2exp(q, n, static_cast<mp_bitcnt_t>(k - 1));
+    if (mpz_cmp(q, power) >= 0) {
+        mpz_tdiv_q(q, q, power);
+        if (mpz_sizeinbase(q, 2) > 64) --k;  // one bit too many
     }
     mpz_mul_2exp(n, n, static_cast<mp_bitcnt_t>(k - 1));
     mpz_tdiv_qr(q, rem, n, power);
