@@ -12,6 +12,15 @@ extern "C" {
    or a negative number when the file cannot be written. */
 double bareRowsSeconds(int rows, const char* path);
 
+/* One row's six values as the bare loops compute them, for the distance. */
+void bareRowValues(float distance, long double values[6]);
+
+/* The same rows as the distance-table subcommand's CSV: a header, then
+   %.9g for the single values and %.21Lg for the two extended ones, through
+   a 64 KiB stdio buffer into the file at path. Seconds, or negative when
+   the file cannot be written. */
+double bareCsvSeconds(int rows, const char* path);
+
 #ifdef __cplusplus
 }
 #endif

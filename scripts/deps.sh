@@ -10,6 +10,8 @@ fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
 
 # localedef, to build the 8-bit locale of an end-to-end key test.
 test_packages+=(locales)
+# less and nano: what the start-up benchmark is measured against.
+test_packages+=(less nano)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

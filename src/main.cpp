@@ -9,6 +9,7 @@
 #include "console/Failure.h"
 #include "console/PrinterFaultLog.h"
 #include "console/Screen.h"
+#include "platform/CupsLibrary.h"
 #include "platform/PrinterPorts.h"
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"

@@ -1,5 +1,7 @@
 #include "console/ExactText.h"
 
+#include "console/ExtendedDigits.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -47,21 +49,9 @@ class Decimal {
     std::vector<std::uint32_t> limbs_;
 };
 
-template <typename Number>
-Text shortestText(Number value) {
-    char buffer[64];
-    const auto [end, problem] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (problem != std::errc{}) return Text();
-    return Text(buffer, end);
-}
-
-}  // namespace
-
-Text shortestSingleText(float value) { return shortestText(value); }
-
-Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand) {
-    const Text sign = negative ? "-" : "";
-    if (significand == 0) return sign + "0";
+// The exact digits of significand x 2^exponent in a big decimal, rounded
+// to 21: for any value.
+void roundExactly(std::uint64_t significand, int exponent, std::string& digits, int& point) {
     // The exact digits: significand x 2^exponent, or significand x 5^k / 10^k
     // for exponent -k.
     Decimal exact(significand);
@@ -74,8 +64,8 @@ Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand)
         exact.multiply(power);
     }
     scale = exponent < 0 ? -exponent : 0;
-    std::string digits = exact.digits();
-    int point = static_cast<int>(digits.size()) - scale;  // digits before the point
+    digits = exact.digits();
+    point = static_cast<int>(digits.size()) - scale;
 
     // Round to nearest, ties to even.
     if (digits.size() > static_cast<std::size_t>(extendedDigits)) {
@@ -94,6 +84,35 @@ Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand)
                 ++digits[static_cast<std::size_t>(i)];
             }
         }
+    }
+}
+
+template <typename Number>
+Text shortestText(Number value) {
+    char buffer[64];
+    const auto [end, problem] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (problem != std::errc{}) return Text();
+    return Text(buffer, end);
+}
+
+}  // namespace
+
+Text shortestSingleText(float value) { return shortestText(value); }
+
+Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand) {
+    const Text sign = negative ? "-" : "";
+    if (significand == 0) return sign + "0";
+    std::string digits;
+    int point = 0;  // digits before the point
+    if (RoundedDigits rounded; roundedExtendedDigits(significand, exponent, rounded)) {
+        // The table's values: fixed-width arithmetic, no big number.
+        char text[extendedDigits];
+        for (int i = extendedDigits; i-- > 0; rounded.digits /= 10)
+            text[i] = static_cast<char>('0' + static_cast<int>(rounded.digits % 10));
+        digits.assign(text, extendedDigits);
+        point = rounded.point;
+    } else {
+        roundExactly(significand, exponent, digits, point);
     }
     digits.erase(digits.find_last_not_of('0') + 1);
 

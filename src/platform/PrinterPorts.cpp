@@ -1,5 +1,7 @@
 #include "platform/PrinterPorts.h"
 
+#include "platform/CupsLibrary.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -29,11 +31,11 @@ std::unique_ptr<PrinterPort> openPrinter(const PrinterSettings& settings) {
         case PrinterSettings::Kind::device:
             return makeDevicePort(settings.destination, settings.timeoutSeconds);
         case PrinterSettings::Kind::spoolerQueue:
-            return makeCupsPort(settings.destination, settings.timeoutSeconds);
+            return needingSpoolerLibrary(makeCupsPort(settings.destination, settings.timeoutSeconds));
         case PrinterSettings::Kind::spoolerDefault:
             break;
     }
-    return makeCupsPort(std::string(), settings.timeoutSeconds);
+    return needingSpoolerLibrary(makeCupsPort(std::string(), settings.timeoutSeconds));
 }
 
 std::unique_ptr<PrinterPort> openConfiguredPrinter() { return openPrinter(printerSettingsFromEnvironment()); }

@@ -3,8 +3,7 @@
 #include <curses.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
+#include <string_view>
 
 // Last: its capability macros (lines, columns, ...) would clash with
 // ordinary names in other headers.
@@ -66,21 +65,33 @@ void appendCapability(std::string& out, const char* name) {
 }
 
 std::vector<NamedSequence> namedKeySequences() {
-    // The library's key table holds the standard key capabilities and the
-    // extended ones (modified cursor keys and the like) under codes above
-    // KEY_MAX.
-    constexpr int lastExtendedCode = KEY_MAX + 2048;
+    // The key capabilities the description defines, read by name: the
+    // standard ones (key_* in the library's table of string capabilities)
+    // and the extended ones, such as the modified cursor keys, which the
+    // library also takes as keys when their names begin with "k".
     std::vector<NamedSequence> sequences;
-    for (int code = KEY_MIN; code <= lastExtendedCode; ++code) {
-        if (code == KEY_MOUSE) continue;  // the decoder reads mouse reports whole
+    auto add = [&](const char* name) {
+        const std::string_view capabilityName(name);
+        if (capabilityName == "kmous") return;  // the decoder reads mouse reports whole
+        const char* value = capability(name);
+        if (value == nullptr || *value == '\0') return;
         Key key{0, false};
-        if (code == KEY_LEFT) key.left = true;
-        if (code == KEY_BACKSPACE) key.code = keycode::backspace;
-        if (code == KEY_ENTER) key.code = keycode::enter;
-        for (int count = 0;; ++count) {
-            const std::unique_ptr<char, decltype(&std::free)> bound(keybound(code, count), &std::free);
-            if (!bound) break;
-            sequences.push_back({bound.get(), key});
+        if (capabilityName == "kcub1") key.left = true;
+        if (capabilityName == "kbs") key.code = keycode::backspace;
+        if (capabilityName == "kent") key.code = keycode::enter;
+        // Some descriptions give two capabilities the same sequence.
+        for (const NamedSequence& known : sequences)
+            if (known.bytes == value && known.key.code == key.code && known.key.left == key.left) return;
+        sequences.push_back({value, key});
+    };
+    for (int i = 0; strnames[i] != nullptr; ++i)
+        if (std::string_view(strfnames[i]).starts_with("key_")) add(strnames[i]);
+    if (cur_term != nullptr) {
+        const TERMTYPE& type = cur_term->type;
+        const int firstStringName = type.ext_Booleans + type.ext_Numbers;
+        for (int i = 0; i < type.ext_Strings; ++i) {
+            const char* name = type.ext_Names[firstStringName + i];
+            if (name != nullptr && name[0] == 'k') add(name);
         }
     }
     return sequences;

@@ -18,21 +18,7 @@ TEST(DeviceDestinationE2E, MissingDeviceUnderDevIsErrorTwentyFourAndStaysMissing
     PtyHarness pty;
     ASSERT_NO_FATAL_FAILURE(
         startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + device.string(), "KESTRELWAVE_PRINTER_TIMEOUT=0.2"}));
-    pty.type("2\r");
-    const std::pair<int, const char*> prompts[] = {
-        {5, "Enter Wavelength [ 0 ] "},
-        {7, "Enter EFL of Lens [ 0 ] "},
-        {9, "Enter Beam Waist Radius [ 0 ] "},
-        {11, "Enter INITIAL Distance to Beam Waist [ 0 ] "},
-        {13, "Enter FINAL Distance to Beam Waist [ 0 ] "},
-        {15, "Enter INTERVAL between distance calculations [ 0 ] "},
-    };
-    const char* replies[] = {".0006328", "100", ".5", "100", "200", "10"};
-    for (std::size_t i = 0; i < std::size(prompts); ++i) {
-        ASSERT_TRUE(pty.waitForText(prompts[i].first, 10, prompts[i].second));
-        pty.type(std::string(replies[i]) + "\r");
-    }
-    ASSERT_TRUE(pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? "));
+    ASSERT_NO_FATAL_FAILURE(enterDistanceTable(pty, {".0006328", "100", ".5", "100", "200", "10"}));
     pty.type("Y\r");
 
     const bool shown = pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 ");

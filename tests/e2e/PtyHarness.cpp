@@ -444,6 +444,24 @@ void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment,
     ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
 }
 
+void enterDistanceTable(PtyHarness& pty, const std::array<const char*, 6>& replies) {
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("2\r");
+    const std::pair<int, const char*> prompts[] = {
+        {5, "Enter Wavelength [ 0 ] "},
+        {7, "Enter EFL of Lens [ 0 ] "},
+        {9, "Enter Beam Waist Radius [ 0 ] "},
+        {11, "Enter INITIAL Distance to Beam Waist [ 0 ] "},
+        {13, "Enter FINAL Distance to Beam Waist [ 0 ] "},
+        {15, "Enter INTERVAL between distance calculations [ 0 ] "},
+    };
+    for (std::size_t i = 0; i < std::size(prompts); ++i) {
+        ASSERT_TRUE(pty.waitForText(prompts[i].first, 10, prompts[i].second));
+        pty.type(std::string(replies[i]) + "\r");
+    }
+    ASSERT_TRUE(pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? "));
+}
+
 void endFromMenu(PtyHarness& pty) {
     ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
     pty.type("4\r");

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -139,6 +140,11 @@ class PtyHarness {
 // opening pages to the main menu.
 void startAtMenu(PtyHarness& pty, const std::vector<std::string>& environment = {},
                  const std::vector<std::string>& command = {});
+
+// At the main menu, option 2: answers the distance table's six prompts
+// (wavelength, EFL, waist radius, initial, final, interval) and waits for
+// the hardcopy question.
+void enterDistanceTable(PtyHarness& pty, const std::array<const char*, 6>& replies);
 
 // At the main menu, option 4: the program ends, with status 0.
 void endFromMenu(PtyHarness& pty);

@@ -44,24 +44,18 @@
 
 namespace {
 
+using kwref::Random;
+using kwref::anySingle;
+using kwref::parseOption;
+
 using kw::ExtendedBits;
 using kw::PortableExtended;
 using Kind = ExtendedBits::Kind;
 
 // ---- random numbers
 
-using kwref::Random;
-
 ExtendedBits finiteBits(bool negative, int exponent, std::uint64_t significand) {
     return PortableExtended::fromBits({Kind::finite, negative, exponent, significand}).bits();
-}
-
-// Any finite single: subnormals and the largest included.
-float anySingle(Random& r) {
-    for (;;) {
-        const auto bits = static_cast<std::uint32_t>(r.next());
-        if (((bits >> 23) & 0xFF) != 0xFF) return std::bit_cast<float>(bits);
-    }
 }
 
 // A single of ordinary size, as entered values are.
@@ -608,8 +602,6 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
     for (std::uint64_t done = 0; done < rows;) done += checkSweep(r, rows - done, tally);
 #endif
 }
-
-using kwref::parseOption;
 
 }  // namespace
 

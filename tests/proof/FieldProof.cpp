@@ -129,13 +129,6 @@ void checkExtendedText(Extended value, Tally& tally) {
                         expected.digits + "e" + std::to_string(expected.point));
 }
 
-float anySingle(Random& r) {
-    for (;;) {
-        const auto bits = static_cast<std::uint32_t>(r.next());
-        if (((bits >> 23) & 0xFF) != 0xFF) return std::bit_cast<float>(bits);
-    }
-}
-
 // A single of the size a field shows: 10^-F/10 to 10^(I+2).
 float fieldSizedSingle(Random& r, const Shape& shape) {
     const double exponent = -shape.fractionPlaces - 1 + (shape.integerPlaces + shape.fractionPlaces + 3) *
@@ -251,12 +244,7 @@ void checkBesidePowers(unsigned index, unsigned processes, Tally& tally) {
     }
 }
 
-struct Options {
-    std::uint64_t values = 1000000;
-    std::uint64_t ties = 100000;
-    unsigned processes = 6;
-    std::uint64_t seed = 15;
-};
+using Options = kwref::CountedRun;
 
 void runShare(const Options& options, unsigned index, Tally& tally) {
     auto share = [&](std::uint64_t total) { return total / options.processes + (index < total % options.processes); };
@@ -279,20 +267,8 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; i += 2) {
-        std::uint64_t value = 0;
-        const std::string name = argv[i];
-        if (i + 1 >= argc || !parseOption(argv[i + 1], value) ||
-            (name != "--values" && name != "--ties" && name != "--processes" && name != "--seed")) {
-            std::fprintf(stderr, "usage: %s [--values N] [--ties N] [--processes P] [--seed S]\n", argv[0]);
-            return 2;
-        }
-        if (name == "--values") options.values = value;
-        if (name == "--ties") options.ties = value;
-        if (name == "--processes") options.processes = static_cast<unsigned>(std::max<std::uint64_t>(1, value));
-        if (name == "--seed") options.seed = value;
-    }
+    Options options{1000000, 100000, 6, 15};
+    if (!kwref::readCountedRun(argc, argv, options)) return 2;
     const auto started = std::chrono::steady_clock::now();
     const auto [parts, complete] = kwref::tallyInProcesses<Tally>(
         options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
