@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each configuration built once, in stages:
-#   plain     the plain Release build a user makes, default options (GCC, -O3):
-#             it must configure and build, without a warning; then its tests
+#   plain     the plain Release build a user makes, default options (GCC, -O3,
+#             the program only, as scripts/run.sh builds it): it must configure
+#             and build without a warning; then the same tree with its tests
 #   release   GCC, -O2 -g, warnings as errors: every test, the slow checks too
 #   clang     clang, -O2 -g, warnings as errors: the tests less the slow checks
 #   sanitize  GCC with ASan + UBSan and _GLIBCXX_ASSERTIONS: the tests less the
@@ -28,8 +29,8 @@ jobs=${KW_JOBS:-$(nproc)}
 # ctest in every stage; a tree without tests is a failure, not a pass.
 ctest_options=(--output-on-failure --no-tests=error --timeout 900 -j"$jobs")
 
-# scripts/run.sh configures the release tree without tests; a stage turns
-# them back on.
+# The developer presets build tests and benchmarks; a tree configured before
+# they did keeps its cache, so each stage asks for them again.
 everything=(-DKW_BUILD_TESTS=ON -DKW_BUILD_BENCHMARKS=ON)
 
 # The build must not fail on a warning; here, as everywhere in CI, a warning
@@ -43,6 +44,8 @@ stage_plain() {
             grep -A3 'warning:' build/plain/build.log >&2
             false
         fi &&
+        cmake -S . -B build/plain -DKW_BUILD_TESTS=ON >/dev/null &&
+        cmake --build build/plain -j"$jobs" &&
         ctest --test-dir build/plain -LE "slow|package" "${ctest_options[@]}"
 }
 
