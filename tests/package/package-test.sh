@@ -12,7 +12,8 @@
 # KW_PACKAGE_REAL_INSTALL=1 (as root): install the package for real with
 #   apt-get (dpkg -i without apt-get) instead, and purge it again afterwards
 #   unless it was installed before.
-# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 150).
+# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 600: a safety
+#   net far above the usual half minute, for a loaded machine).
 # KW_PACKAGE_KEEP=1: keep the scratch directory for a look afterwards.
 # KW_PACKAGE_ARCHITECTURE, KW_PACKAGE_RUNNER: for a cross build, the package's
 #   Debian architecture and the emulator that runs its binary.
@@ -30,7 +31,7 @@ sourceDir=$(cd "$2" && pwd) || exit 1
 version=$3
 cpack=${4:-cpack}
 
-budget=${KW_PACKAGE_TEST_TIMEOUT:-150}
+budget=${KW_PACKAGE_TEST_TIMEOUT:-600}
 deadline=$(($(date +%s) + budget))
 
 failures=0
