@@ -13,12 +13,15 @@
 # Needs root. Only mmdebstrap comes from this machine (installed if missing);
 # everything else is installed inside the root by the project's scripts.
 #
+# The steps are scripts/ci-steps.sh, run inside the root.
+#
 #   scripts/ci-fresh-root.sh [commit]      default: HEAD
 #   KW_JOBS=N            build and test jobs inside the root (default: nproc)
 #   KW_CI_KEEP=1         keep the root afterwards (it is unmounted either way)
 #   KW_CI_DIR=DIR        where the root's temporary folder goes (/var/tmp)
 #
-# The output ends with the time of each step and then test.sh's summary.
+# The output ends with the time of each step and then test.sh's summary; the
+# exit status is the steps'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,16 +65,11 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-times=()
-step_started=0
 begin() {
     echo "== ci: $1"
-    step_started=$SECONDS
-}
-finish() {
-    times+=("$(printf '%-8s %5d s' "$1" $((SECONDS - step_started)))")
 }
 
+started=$SECONDS
 begin "fresh $suite root (mmdebstrap --variant=minbase) in $root"
 # This machine's apt sources and settings (a mirror, a proxy), nothing else.
 sources=()
@@ -95,41 +93,17 @@ done
 # The commit under test (HEAD or one before it), cloned by the root's own git
 # from a bundle.
 git bundle create "$root/tmp/kestrelwave.bundle" HEAD 2>/dev/null
-finish root
 
 # Runs a command inside the root as root, with a clean environment, CI=true
 # and no standard input.
 inside() {
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 TERM=xterm CI=true KW_JOBS="$jobs" ${http_proxy:+http_proxy=$http_proxy} \
+        LANG=C.UTF-8 TERM=xterm CI=true KW_JOBS="$jobs" KW_CI_ROOT_SECONDS="$((SECONDS - started))" \
+        ${KW_FUZZ_SECONDS:+KW_FUZZ_SECONDS=$KW_FUZZ_SECONDS} ${http_proxy:+http_proxy=$http_proxy} \
         ${https_proxy:+https_proxy=$https_proxy} ${no_proxy:+no_proxy=$no_proxy} \
         /bin/bash -c "$1" </dev/null
 }
 inside "git clone -q --no-checkout /tmp/kestrelwave.bundle /src/kestrelwave &&
     cd /src/kestrelwave && git -c advice.detachedHead=false checkout -q $commit && git log -1 --format='== ci: commit %H %s'"
-
-begin "scripts/run.sh in a terminal"
-# The terminal is CI's own, not run.sh's: tmux, in the root, 80x25.
-inside "apt-get -o DPkg::Lock::Timeout=900 update -q >/dev/null &&
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends tmux >/dev/null"
-inside 'cd /src/kestrelwave && exec scripts/ci-run-in-terminal.sh'
-finish run
-
-begin "plain configure with the build packages only"
-inside 'cd /src/kestrelwave && exec scripts/ci-plain-configure.sh'
-finish plain
-
-begin "scripts/run-fuzzers.sh ${KW_FUZZ_SECONDS:-20}"
-inside "cd /src/kestrelwave && scripts/run-fuzzers.sh ${KW_FUZZ_SECONDS:-20}"
-finish fuzz
-
-begin "scripts/test.sh"
-status=0
-inside 'cd /src/kestrelwave && scripts/test.sh' | tee "$work/test.log" || status=$?
-finish test
-inside 'du -sh --one-file-system / | sed "s/\t.*//;s/^/== ci: disk used by the root: /"'
-
-echo "== ci: steps ($(nproc) cores, $jobs jobs)"
-printf '%s\n' "${times[@]}"
-sed -n '/^== summary/,$p' "$work/test.log"
-exit "$status"
+# The steps, and the summary that closes the output.
+inside 'exec /src/kestrelwave/scripts/ci-steps.sh'

@@ -25,6 +25,6 @@ for package in libgtest-dev libvterm-dev libgmp-dev libmpfr-dev libbenchmark-dev
     grep -q "apt-get install.*\b$package\b" "$scratch/tests.log" ||
         { echo "the message does not name $package" >&2; status=1; }
 done
-sed -n '/^CMake Error/,/^$/p' "$scratch/tests.log"
+sed -n '/^CMake Error/,/^-- Configuring incomplete/p' "$scratch/tests.log"
 [ "$status" = 0 ] && echo "configure with tests, without their packages: one message naming them"
 exit "$status"
