@@ -31,6 +31,7 @@ suite=bookworm
 jobs=${KW_JOBS:-$(nproc)}
 
 if ! command -v mmdebstrap >/dev/null; then
+    apt-get -o DPkg::Lock::Timeout=900 update -q
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends mmdebstrap
 fi
 

@@ -13,8 +13,8 @@
 #             flags), warnings as errors: the README's cpack, the package test
 #             (lintian, hardening, an install and a run), a plain cmake --install
 # The slow checks (CTest label "slow": so far the valgrind run) run once, in
-# the release stage; the package test (label "package") in the package stage. The sampled exhaustive number check takes well under a
-# second, so every stage runs it: compilers differ exactly there.
+# the release stage; the package test (label "package") in the package stage. The sampled exhaustive number check takes a tenth of
+# a second or so (a few seconds under the sanitizers), so every stage runs it: compilers differ exactly there.
 #
 #   scripts/test.sh [stage ...]   only the named stages, in the order given
 #   KW_JOBS=N                     build and test jobs (default: nproc)

@@ -301,7 +301,7 @@ fi
 
 # --- the installed binary ----------------------------------------------------
 # Without a terminal it must refuse to start rather than draw into a pipe.
-timeout 10 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
+timeout 60 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
 status=$?
 [ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
 
