@@ -23,6 +23,9 @@
 # The output ends with the time of each step and then test.sh's summary; the
 # exit status is the steps'.
 set -euo pipefail
+# Read whole before it runs: a checkout that changes this file during a run
+# does not change the run.
+{
 cd "$(dirname "$0")/.."
 
 [ "$(id -u)" -eq 0 ] || { echo "ci-fresh-root: needs root (it makes a root file system)" >&2; exit 2; }
@@ -108,3 +111,5 @@ inside "git clone -q --no-checkout /tmp/kestrelwave.bundle /src/kestrelwave &&
     cd /src/kestrelwave && git -c advice.detachedHead=false checkout -q $commit && git log -1 --format='== ci: commit %H %s'"
 # The steps, and the summary that closes the output.
 inside 'exec /src/kestrelwave/scripts/ci-steps.sh'
+exit
+}
