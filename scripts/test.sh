@@ -37,7 +37,8 @@ everything=(-DKW_BUILD_TESTS=ON -DKW_BUILD_BENCHMARKS=ON)
 # still fails the stage afterwards. A fresh tree (CI's) shows every warning,
 # a tree built before only those of what it rebuilds.
 stage_plain() {
-    cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    # -U: a tree this stage configured before keeps its tests turned on.
+    cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -UKW_BUILD_TESTS >/dev/null &&
         cmake --build build/plain -j"$jobs" 2>&1 | tee build/plain/build.log &&
         if grep -q 'warning:' build/plain/build.log; then
             echo "the plain build warns:" >&2
