@@ -85,7 +85,8 @@ client() {
 }
 
 waitFor() {
-    # waitFor TRIES COMMAND...: retries every 0.1 s
+    # waitFor TRIES COMMAND...: retries every 0.1 s (the callers allow a minute:
+    # a safety net for a loaded machine, far above the usual fraction of a second)
     tries=$1
     shift
     while [ "$tries" -gt 0 ]; do
@@ -178,7 +179,7 @@ EOF
         echo $! >"$dir/watchdog.pid"
     fi
 
-    if ! waitFor 100 schedulerRunning; then
+    if ! waitFor 600 schedulerRunning; then
         cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null
         stopServer "$dir"
         fail "the private cupsd did not come up"
@@ -225,9 +226,9 @@ EOF
     for queue in media-empty media-empty-error media-report; do
         echo "paper?" | client lp -d "$queue" -t media-probe >/dev/null 2>&1 || mediaEmpty=no
     done
-    waitFor 100 reasonReported media-empty media-empty || mediaEmpty=no
-    waitFor 100 reasonReported media-empty-error media-empty-error || mediaEmpty=no
-    waitFor 100 reasonReported media-report media-empty-report || mediaEmpty=no
+    waitFor 600 reasonReported media-empty media-empty || mediaEmpty=no
+    waitFor 600 reasonReported media-empty-error media-empty-error || mediaEmpty=no
+    waitFor 600 reasonReported media-report media-empty-report || mediaEmpty=no
     client cancel -a media-empty >/dev/null 2>&1
     client cancel -a media-empty-error >/dev/null 2>&1
 

@@ -6,7 +6,8 @@ set -euo pipefail
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev libmpfr-dev cups dpkg-dev tmux
   groff-base valgrind gnuplot-nox help2man)
-fuzz_packages=(clang libclang-rt-14-dev cmake pkg-config libgmp-dev)
+# make: CMake's default generator, which --no-install-recommends leaves out.
+fuzz_packages=(clang libclang-rt-14-dev cmake make pkg-config libgmp-dev)
 
 # localedef, to build the 8-bit locale of an end-to-end key test.
 test_packages+=(locales)
@@ -36,8 +37,9 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another apt run (a second script, a developer) holds the lock: wait for it.
+  apt-get -o DPkg::Lock::Timeout=900 update -q
+  apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 else
   echo "Missing Debian packages. Install them with:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2

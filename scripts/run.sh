@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the calculator and starts it in this terminal.
+# Builds the calculator and starts it in this terminal. Needs only the build
+# packages: the tree is the plain Release build with default options, which
+# builds no tests or benchmarks (build/run, apart from the presets' trees).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-# Only the program is built, but the build directory keeps its default
-# options, so a later build of the same preset still has tests and benchmarks.
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" --target kestrelwave
-exec build/release/kestrelwave
+cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/run -j"${KW_JOBS:-$(nproc)}" --target kestrelwave
+exec build/run/kestrelwave

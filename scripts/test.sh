@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each configuration built once, in stages:
-#   plain     the plain Release build a user makes, default options (GCC, -O3):
-#             it must configure and build, without a warning; then its tests
+#   plain     the plain Release build a user makes, default options (GCC, -O3,
+#             the program only, as scripts/run.sh builds it): it must configure
+#             and build without a warning; then the same tree with its tests
 #   release   GCC, -O2 -g, warnings as errors: every test, the slow checks too
 #   clang     clang, -O2 -g, warnings as errors: the tests less the slow checks
 #   sanitize  GCC with ASan + UBSan and _GLIBCXX_ASSERTIONS: the tests less the
@@ -16,8 +17,9 @@
 #             (i386 natively) and its .deb built, unpacked and run:
 #             scripts/test-cross.sh ARCH
 # The slow checks (CTest label "slow": so far the valgrind run) run once, in
-# the release stage. The sampled exhaustive number check takes well under a
-# second, so every stage runs it: compilers and targets differ exactly there.
+# the release stage. The sampled exhaustive number check takes a tenth of a
+# second or so (a few seconds under the sanitizers), so every stage runs it:
+# compilers and targets differ exactly there.
 #
 #   scripts/test.sh [stage ...]   only the named stages, in the order given
 #   KW_JOBS=N                     build and test jobs (default: nproc)
@@ -32,23 +34,26 @@ jobs=${KW_JOBS:-$(nproc)}
 # ctest in every stage; a tree without tests is a failure, not a pass.
 ctest_options=(--output-on-failure --no-tests=error --timeout 900 -j"$jobs")
 
-# scripts/run.sh configures the release tree without tests; a stage turns
-# them back on.
+# The developer presets build tests and benchmarks; a tree configured before
+# they did keeps its cache, so each stage asks for them again.
 everything=(-DKW_BUILD_TESTS=ON -DKW_BUILD_BENCHMARKS=ON)
 
 # The build must not fail on a warning; here, as everywhere in CI, a warning
 # still fails the stage afterwards. A fresh tree (CI's) shows every warning,
 # a tree built before only those of what it rebuilds.
 stage_plain() {
-    cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    # -U: a tree this stage configured before keeps its tests turned on.
+    cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -UKW_BUILD_TESTS >/dev/null &&
         cmake --build build/plain -j"$jobs" 2>&1 | tee build/plain/build.log &&
         if grep -q 'warning:' build/plain/build.log; then
             echo "the plain build warns:" >&2
             grep -A3 'warning:' build/plain/build.log >&2
             false
         fi &&
-        ctest --test-dir build/plain -LE slow "${ctest_options[@]}" &&
-        check_plain_install build/plain
+        check_plain_install build/plain &&
+        cmake -S . -B build/plain -DKW_BUILD_TESTS=ON >/dev/null &&
+        cmake --build build/plain -j"$jobs" &&
+        ctest --test-dir build/plain -LE slow "${ctest_options[@]}"
 }
 
 stage_release() {

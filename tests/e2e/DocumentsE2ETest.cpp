@@ -326,9 +326,10 @@ TEST(Readme, EveryShellCommandIsRunByATestOrCi) {
     EXPECT_TRUE(notRun.empty()) << "README commands that no test or CI script runs:" << list;
 }
 
-// The quick start's first command builds the program in build/release and
-// starts it here. Run only where that is the build under test, so it finds
-// everything built already.
+// The quick start's first command builds the program alone in build/run and
+// starts it here. Run only in the release tree, so that a run of every tree
+// does not build it again each time; the first run builds it (CI's fresh
+// root has built it already, in its first step).
 TEST(Readme, RunScriptBuildsAndStartsTheProgram) {
     if (fs::weakly_canonical(binaryDir) != fs::weakly_canonical(sourceDir / "build/release"))
         GTEST_SKIP() << "the build under test is not build/release";

@@ -22,10 +22,11 @@ namespace kw::e2e {
 
 using std::chrono::milliseconds;
 
-// Generous: the checks poll and return as soon as the screen is right; the
-// time only matters when something is wrong (or the machine is loaded, as
-// under the sanitizers).
-inline constexpr milliseconds defaultWait{15000};
+// A safety net, far above the usual milliseconds: the checks poll and return
+// as soon as the screen is right; the time only matters when something is
+// wrong, and a loaded machine (two cores, qemu, the sanitizers) must not
+// reach it.
+inline constexpr milliseconds defaultWait{60000};
 
 // One cell as the emulator shows it. Colours are palette numbers, -1 for the
 // terminal's default colour.

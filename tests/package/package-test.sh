@@ -11,7 +11,8 @@
 #                                           (autopkgtest: debian/tests/control)
 #
 # The expected version is the newest entry of SOURCE_DIR/debian/changelog.
-# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 150).
+# KW_PACKAGE_TEST_TIMEOUT: seconds for the whole test (default 600: a safety
+#   net far above the usual half minute, for a loaded machine).
 # KW_PACKAGE_KEEP=1: keep the scratch directory for a look afterwards.
 # KW_PACKAGE_ARCHITECTURE, KW_PACKAGE_RUNNER: for a foreign .deb, its Debian
 #   architecture and the emulator that runs its binary.
@@ -26,7 +27,7 @@ fi
 deb=$1
 sourceDir=$(cd "$2" && pwd) || exit 1
 
-budget=${KW_PACKAGE_TEST_TIMEOUT:-150}
+budget=${KW_PACKAGE_TEST_TIMEOUT:-600}
 deadline=$(($(date +%s) + budget))
 
 failures=0
@@ -256,7 +257,7 @@ fi
 
 # --- the installed binary ----------------------------------------------------
 # Without a terminal it must refuse to start rather than draw into a pipe.
-timeout 10 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
+timeout 60 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.err"
 status=$?
 [ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
 

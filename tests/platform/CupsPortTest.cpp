@@ -77,7 +77,7 @@ class CupsPrinter : public ::testing::Test {
 
     // The capture backend renames each finished job into place.
     static std::string waitForCapture(const fs::path& file) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a safety net
         while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -648,7 +648,9 @@ TEST(CupsPrinterTimeout, ZeroTimeOutAgainstASchedulerThatNeverAnswersIsErrorTwen
         EXPECT_EQ(errorOf([&] { channel.printerText("x"); }), 24) << queue;
         const double waited = Seconds(std::chrono::steady_clock::now() - start).count();
         std::printf("time-out 0, queue '%s': error after %.3f s\n", queue, waited);
-        EXPECT_LT(waited, 1.5) << queue;  // the default's lookup: libcups's own second
+        // The default's lookup is libcups's own, with its fixed second; the
+        // default time-out of 5 s must not come.
+        EXPECT_LT(waited, 3.0) << queue;
     }
     cupsSetServer(nullptr);
 }

@@ -194,11 +194,13 @@ std::vector<std::string> longRow() {
 TEST_F(PacedTerminal, RowTakenInPartsArrivesWholeWhenEachWaitIsShorterThanTheTimeOut) {
     const std::vector<std::string> texts = longRow();
     const Reference expected = oneByOne(texts, std::string::npos, {});
-    auto port = portFor(path_, "1");
+    // Each pause is a small part of the time-out, so a loaded machine does
+    // not stretch one into a time-out; the pauses together are far longer.
+    auto port = portFor(path_, "2");
     PrinterChannel channel(*port);
 
     auto reader = std::async(std::launch::async, [&] {
-        return readPaced(expected.bytes.size(), 16384, std::chrono::milliseconds(250));
+        return readPaced(expected.bytes.size(), 4096, std::chrono::milliseconds(150));
     });
     const auto start = SteadyClock::now();
     EXPECT_EQ(errorOf([&] { channel.printerRow(views(texts)); }), 0);
@@ -208,13 +210,13 @@ TEST_F(PacedTerminal, RowTakenInPartsArrivesWholeWhenEachWaitIsShorterThanTheTim
     EXPECT_TRUE(got == expected.bytes) << "got " << got.size() << " of " << expected.bytes.size() << " bytes";
     EXPECT_EQ(channel.column(), expected.column);
     // Several waits, together longer than the time-out: each wait has its own.
-    EXPECT_GT(took, 1.0);
+    EXPECT_GT(took, 2.0);
 }
 
 TEST_F(PacedTerminal, RowThatStopsInThePartsTimesOutWithWhatWasTakenCounted) {
     const std::vector<std::string> texts = longRow();
     const std::size_t total = oneByOne(texts, std::string::npos, {}).bytes.size();
-    auto port = portFor(path_, "0.3");
+    auto port = portFor(path_, "1");  // 50 times the reader's pauses
     PrinterChannel channel(*port);
 
     // The reader takes part of the row, slowly, then stops reading.
@@ -246,7 +248,7 @@ TEST_F(PacedTerminal, TableRowsThatStopMidRowTimeOutWithWhatWasTakenCounted) {
     // them is left part taken (or, by chance, not begun).
     const std::vector<std::string> row = {"%1234567.000  ", "    105.2632   ", "    105.2632  ",
                                           "      0.0000    ", "   5.2632   ", "  0.042100"};
-    auto port = portFor(path_, "0.3");
+    auto port = portFor(path_, "1");  // 50 times the reader's pauses
     PrinterChannel channel(*port);
     auto reader = std::async(std::launch::async, [&] {
         return readPaced(100000, 16384, std::chrono::milliseconds(20));

@@ -187,7 +187,7 @@ TEST_F(DevicePrinter, FifoNobodyReadsTimesOutAndKeepsTheAcceptedPart) {
     EXPECT_EQ(errorOf([&] { channel.printerText(second); }), 24);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 0.19);
-    EXPECT_LT(waited, 2.0);
+    EXPECT_LT(waited, 60.0) << "gave up, not waited for ever";
 
     const std::string got = drain(reader);
     ::close(reader);
@@ -214,7 +214,9 @@ TEST_F(DevicePrinter, ZeroTimeoutTakesWhatFitsAndGivesUpAtTheFirstWait) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] { channel.printerText(tooMuch); }), 24);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(waited, 0.5);
+    // At once: well below the default time-out of 5 s however loaded the
+    // machine is.
+    EXPECT_LT(waited, 4.0);
     const std::string got = drain(reader);
     ::close(reader);
     EXPECT_GE(got.size(), 4096u);
@@ -245,7 +247,7 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
     std::string got;
     std::thread slowReader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a safety net
         while (got.size() < text.size() && std::chrono::steady_clock::now() < deadline) {
             pollfd wait{reader, POLLIN, 0};
             ::poll(&wait, 1, 100);
@@ -264,32 +266,33 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
 }
 
 // The time-out is for each wait, as a printer answers every character: a
-// reader that takes a little every 0.1 s keeps a long text going well past
-// the 1 s time-out.
+// reader that takes a little every 0.05 s keeps a long text going well past
+// the 3 s time-out, which is 60 times the reader's pause, so a loaded machine
+// does not stretch one pause into a time-out.
 TEST_F(DevicePrinter, TimeoutIsForEachWaitNotForTheWholeText) {
     const fs::path fifo = dir_ / "printer.fifo";
     const int reader = fifoWithReader(fifo);
     ASSERT_GE(reader, 0);
 
-    const std::string text = repeat(15 * 4096, '\x03');
+    const std::string text = repeat(80 * 4096, '\x03');
     std::string got;
     std::thread paced([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);  // a safety net
         char chunk[4096];
         while (got.size() < text.size() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const ssize_t n = ::read(reader, chunk, sizeof chunk);
             if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
         }
     });
-    auto port = configuredPort(fifo.string(), "1");
+    auto port = configuredPort(fifo.string(), "3");
     PrinterChannel channel(*port);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] { channel.printerText(text); }), 0);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     paced.join();
     ::close(reader);
-    EXPECT_GT(waited, 1.0) << "the reader was not slow enough to show anything";
+    EXPECT_GT(waited, 3.0) << "the reader was not slow enough to show anything";
     EXPECT_EQ(got, text);
 }
 

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# CI's steps inside the fresh root that scripts/ci-fresh-root.sh made, in
+# order, as a new user takes them; the first that fails ends CI, except that
+# test.sh runs all its stages:
+#   run       scripts/run.sh in a terminal (tmux, installed for CI itself):
+#             the title pages, the menu, option 4
+#   plain     a plain configure with only the build packages run.sh installed
+#   fuzz      scripts/run-fuzzers.sh, each target for KW_FUZZ_SECONDS (20)
+#   test      scripts/test.sh, every stage
+# Closes with the time of each step, what the machine gained, and test.sh's
+# summary.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+installed() { dpkg-query -W -f='${Status}\n' | grep -c ' installed$'; }
+base_packages=$(installed)
+times=("$(printf '%-8s %5d s' root "${KW_CI_ROOT_SECONDS:-0}")")
+started=$SECONDS
+begin() {
+    echo "== ci: $2"
+    step=$1
+    started=$SECONDS
+}
+finish() {
+    times+=("$(printf '%-8s %5d s' "$step" $((SECONDS - started)))")
+}
+failed() {
+    echo "== ci: step $step FAILED"
+    exit 1
+}
+
+begin run "scripts/run.sh in a terminal"
+export DEBIAN_FRONTEND=noninteractive
+apt-get -o DPkg::Lock::Timeout=900 update -q >/dev/null &&
+    apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends tmux >/dev/null || failed
+scripts/ci-run-in-terminal.sh || failed
+finish
+
+begin plain "plain configure with the build packages only"
+scripts/ci-plain-configure.sh || failed
+finish
+
+begin fuzz "scripts/run-fuzzers.sh ${KW_FUZZ_SECONDS:-20}"
+scripts/run-fuzzers.sh "${KW_FUZZ_SECONDS:-20}" || failed
+finish
+
+begin test "scripts/test.sh"
+log=$(mktemp)
+scripts/test.sh | tee "$log"
+status=${PIPESTATUS[0]}
+finish
+
+echo "== ci: what the machine gained: $(($(installed) - base_packages)) packages (it had $base_packages)," \
+    "foreign architectures: $(dpkg --print-foreign-architectures | tr '\n' ' ')"
+echo "== ci: disk used: the whole root $(du -sh --one-file-system / | cut -f1)," \
+    "the build trees $(du -csh build build-fuzz | tail -1 | cut -f1)"
+echo "== ci: steps ($(nproc) cores, ${KW_JOBS:-$(nproc)} jobs)"
+printf '%s\n' "${times[@]}"
+sed -n '/^== summary/,$p' "$log"
+rm -f "$log"
+exit "$status"
