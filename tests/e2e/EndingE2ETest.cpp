@@ -295,7 +295,7 @@ class HardcopyJob : public testing::Test {
     // One job more than before, completed: nothing left pending.
     void expectOneCompletedJob() {
         EXPECT_EQ(kw::test::jobCount(queue_->name.c_str()), jobsBefore_ + 1);
-        EXPECT_EQ(kw::test::activeJobCount(queue_->name.c_str()), 0);
+        EXPECT_EQ(kw::test::activeJobCountOnceSettled(queue_->name.c_str()), 0);
     }
 
     static kw::test::PrivateCups* server_;

@@ -156,7 +156,7 @@ TEST_F(CupsPrinter, TableHardcopyIsOneJobWithTheExactBytes) {
         EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?") << sample.name;
         EXPECT_EQ(waitForCapture(queue.device), sample.bytes) << sample.name;
         EXPECT_EQ(jobCount(name), before + 1) << sample.name;
-        EXPECT_EQ(activeJobCount(name), 0) << sample.name;
+        EXPECT_EQ(test::activeJobCountOnceSettled(name), 0) << sample.name;
         program.keys.typeLine("");
         EXPECT_FALSE(program.run()) << sample.name;
         EXPECT_EQ(jobCount(name), before + 1) << "Enter at the prompt starts no job: " << sample.name;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace kw::test {
 
@@ -157,6 +159,19 @@ inline int activeJobCount(const char* queue) {
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(count, jobs);
+    return count;
+}
+
+// The jobs of a queue still active once they have had every chance to end:
+// the backend puts a job's bytes in place a moment before the scheduler
+// marks the job completed. A job that never ends stays counted.
+inline int activeJobCountOnceSettled(const char* queue) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int count = activeJobCount(queue);
+    while (count != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        count = activeJobCount(queue);
+    }
     return count;
 }
 
