@@ -35,6 +35,16 @@
 #   cups-test-server.sh stop DIR
 #       Stops the scheduler started for DIR and removes DIR.
 #
+#   cups-test-server.sh fixture-setup FILE
+#       The setup of a test run's one shared scheduler: starts it as "start"
+#       does, owned by the process that called this one (the test driver,
+#       whose setup step exits at once), and writes the settings to FILE,
+#       where the tests read them. Where no server can be started here, FILE
+#       holds KW_CUPS_WHY_NOT=<reason> instead and the exit status is 77.
+#
+#   cups-test-server.sh fixture-cleanup FILE
+#       Stops the scheduler FILE names and removes FILE.
+#
 # Needs root: cupsd drops privileges for its children and runs root-owned
 # backends as root.
 
@@ -239,7 +249,52 @@ EOF
     echo "KW_CUPS_PAGE_QUEUES=$pageQueues"
 }
 
+# The value of NAME in a settings file; "" when absent.
+setting() {
+    sed -n "s/^$2=//p" "$1" 2>/dev/null | head -n 1
+}
+
+setupFixture() {
+    file=$1
+    # A run that was killed before its cleanup left its settings behind (its
+    # server went with it): start afresh.
+    [ -f "$file" ] && stopServer "$(setting "$file" KW_CUPS_DIR)"
+    rm -f -- "$file" "$file.part" "$file.why"
+    # $PPID is the caller's even in the subshell.
+    (start "$PPID") >"$file.part" 2>"$file.why"
+    status=$?
+    case $status in
+        0)
+            mv -f -- "$file.part" "$file" || fail "cannot write $file"
+            rm -f -- "$file.why"
+            cat "$file"
+            ;;
+        77)
+            echo "KW_CUPS_WHY_NOT=$(tr '\n' ' ' <"$file.why")" >"$file"
+            cat "$file.why" >&2
+            rm -f -- "$file.part" "$file.why"
+            exit 77
+            ;;
+        *)
+            cat "$file.why" >&2
+            rm -f -- "$file.part" "$file.why"
+            exit 1
+            ;;
+    esac
+}
+
+cleanupFixture() {
+    file=$1
+    [ -f "$file" ] || return 0
+    stopServer "$(setting "$file" KW_CUPS_DIR)"
+    rm -f -- "$file"
+}
+
 case ${1:-} in
+    fixture-setup | fixture-cleanup)
+        [ $# -eq 2 ] || fail "usage: $0 $1 FILE"
+        if [ "$1" = fixture-setup ]; then setupFixture "$2"; else cleanupFixture "$2"; fi
+        ;;
     start)
         shift
         start "$@"
@@ -249,7 +304,7 @@ case ${1:-} in
         stopServer "$2"
         ;;
     *)
-        echo "usage: $0 start [OWNER_PID] | stop DIR" >&2
+        echo "usage: $0 start [OWNER_PID] | stop DIR | fixture-setup FILE | fixture-cleanup FILE" >&2
         exit 2
         ;;
 esac

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -259,8 +260,8 @@ TEST(EndingSignals, TheFirstOfTwoSignalsPendingTogetherDecidesTheStatus) {
     }
 }
 
-// The private scheduler's settings for the program, and its capture queue
-// as the printer.
+// The private scheduler's settings for the program, and a capture queue of
+// the test's own as the printer.
 class HardcopyJob : public testing::Test {
    protected:
     static void SetUpTestSuite() {
@@ -280,31 +281,34 @@ class HardcopyJob : public testing::Test {
     }
     void SetUp() override {
         if (!server_->running) GTEST_SKIP() << server_->whyNot;
-        fs::remove(server_->capture());
-        jobsBefore_ = kw::test::jobCount("capture");
+        queue_.emplace(*server_);
+        ASSERT_TRUE(queue_->created);
+        jobsBefore_ = kw::test::jobCount(queue_->name.c_str());
     }
+    void TearDown() override { queue_.reset(); }
 
-    static std::vector<std::string> environment() {
+    std::vector<std::string> environment() const {
         const std::string dir = server_->settings["KW_CUPS_DIR"];
         return {"CUPS_SERVER=" + server_->socket(), "CUPS_SERVERROOT=" + dir + "/etc", "HOME=" + dir,
-                "KESTRELWAVE_PRINTER=capture"};
+                "KESTRELWAVE_PRINTER=" + queue_->name};
     }
 
     // The job's bytes, once the scheduler has passed them to the device.
-    static std::string capturedJob() {
+    std::string capturedJob() const {
         const auto deadline = SteadyClock::now() + std::chrono::seconds(30);
-        while (!fs::exists(server_->capture()) && SteadyClock::now() < deadline)
+        while (!fs::exists(queue_->device) && SteadyClock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return readFile(server_->capture());
+        return readFile(queue_->device);
     }
 
     // One job more than before, completed: nothing left pending.
     void expectOneCompletedJob() {
-        EXPECT_EQ(kw::test::jobCount("capture"), jobsBefore_ + 1);
-        EXPECT_EQ(kw::test::activeJobCount("capture"), 0);
+        EXPECT_EQ(kw::test::jobCount(queue_->name.c_str()), jobsBefore_ + 1);
+        EXPECT_EQ(kw::test::activeJobCountOnceSettled(queue_->name.c_str()), 0);
     }
 
     static kw::test::PrivateCups* server_;
+    std::optional<kw::test::OwnQueue> queue_;
     int jobsBefore_ = 0;
 };
 

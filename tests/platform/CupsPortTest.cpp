@@ -1,6 +1,7 @@
-// The spooler printer against a real CUPS scheduler: a private cupsd that
-// scripts/cups-test-server.sh starts for this test process, with a capture
+// The spooler printer against a real CUPS scheduler: a private cupsd, the
+// test run's or this test process's own (PrivateCups.h), with a capture
 // backend of our own, so the bytes a job delivers can be compared exactly.
+// A test that prints or changes a queue does so on a queue of its own.
 // Where no such scheduler can run (not root, no cupsd), those tests skip.
 // The time-out cases need no scheduler and always run.
 
@@ -38,6 +39,7 @@
 namespace kw {
 namespace {
 
+using test::OwnQueue;
 using test::PrivateCups;
 using test::activeJobCount;
 using test::jobCount;
@@ -114,31 +116,37 @@ std::string printHardcopy(PrinterChannel& channel) {
 }
 
 TEST_F(CupsPrinter, JobDeliversTheExactBytes) {
-    const int before = jobCount("capture");
-    auto port = makeCupsPort("capture", 5);
+    const OwnQueue queue(*server_);
+    ASSERT_TRUE(queue.created);
+    const char* name = queue.name.c_str();
+    const int before = jobCount(name);
+    auto port = makeCupsPort(name, 5);
     PrinterChannel channel(*port);
     channel.endJob();  // nothing sent: no job
-    EXPECT_EQ(jobCount("capture"), before);
+    EXPECT_EQ(jobCount(name), before);
 
-    fs::remove(server_->capture());
+    fs::remove(queue.device);
     const std::string expected = printHardcopy(channel);
-    EXPECT_EQ(waitForCapture(server_->capture()), expected);
-    EXPECT_EQ(jobCount("capture"), before + 1);
+    EXPECT_EQ(waitForCapture(queue.device), expected);
+    EXPECT_EQ(jobCount(name), before + 1);
 
     // The next hardcopy is a job of its own.
-    fs::remove(server_->capture());
+    fs::remove(queue.device);
     channel.printerText("second");
     channel.printerNewLine();
     channel.endJob();
-    EXPECT_EQ(waitForCapture(server_->capture()), "second\r\n");
-    EXPECT_EQ(jobCount("capture"), before + 2);
+    EXPECT_EQ(waitForCapture(queue.device), "second\r\n");
+    EXPECT_EQ(jobCount(name), before + 2);
 }
 
 TEST_F(CupsPrinter, TableHardcopyIsOneJobWithTheExactBytes) {
+    const OwnQueue queue(*server_);
+    ASSERT_TRUE(queue.created);
+    const char* name = queue.name.c_str();
     for (const test::HardcopySample& sample : {test::distanceHardcopySample(), test::eflHardcopySample()}) {
-        const int before = jobCount("capture");
-        fs::remove(server_->capture());
-        auto port = makeCupsPort("capture", 5);
+        const int before = jobCount(name);
+        fs::remove(queue.device);
+        auto port = makeCupsPort(name, 5);
         test::HeadlessProgram program;
         program.printTo(*port);
         program.keys.type(test::skipTitlePages);
@@ -146,20 +154,23 @@ TEST_F(CupsPrinter, TableHardcopyIsOneJobWithTheExactBytes) {
         EXPECT_FALSE(program.run()) << sample.name;
         // The job is finished with the table, while the closing prompt waits.
         EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?") << sample.name;
-        EXPECT_EQ(waitForCapture(server_->capture()), sample.bytes) << sample.name;
-        EXPECT_EQ(jobCount("capture"), before + 1) << sample.name;
-        EXPECT_EQ(activeJobCount("capture"), 0) << sample.name;
+        EXPECT_EQ(waitForCapture(queue.device), sample.bytes) << sample.name;
+        EXPECT_EQ(jobCount(name), before + 1) << sample.name;
+        EXPECT_EQ(test::activeJobCountOnceSettled(name), 0) << sample.name;
         program.keys.typeLine("");
         EXPECT_FALSE(program.run()) << sample.name;
-        EXPECT_EQ(jobCount("capture"), before + 1) << "Enter at the prompt starts no job: " << sample.name;
+        EXPECT_EQ(jobCount(name), before + 1) << "Enter at the prompt starts no job: " << sample.name;
     }
 }
 
 // The layout a hardcopy asks of the spooler's text filter, as its backend
 // receives it, and the banner pages it refuses. A queue whose defaults are
 // the opposite of each (page headers, other pitches and margins, two pages a
-// sheet, banners) gets the same job: the same bytes, the same options.
+// sheet, banners) gets the same job: the same bytes, the same options. Only
+// this test uses that queue.
 TEST_F(CupsPrinter, HardcopyCarriesItsLayoutWhateverTheQueueDefaults) {
+    const OwnQueue plainQueue(*server_);
+    ASSERT_TRUE(plainQueue.created);
     const std::map<std::string, std::string> layout = {
         {"cpi", "12"},       {"lpi", "6"},           {"page-left", "36"},      {"page-right", "36"},
         {"page-top", "36"},  {"page-bottom", "36"},  {"prettyprint", "false"}, {"number-up", "1"},
@@ -188,7 +199,7 @@ TEST_F(CupsPrinter, HardcopyCarriesItsLayoutWhateverTheQueueDefaults) {
 
     const test::HardcopySample sample = test::distanceHardcopySample();
     std::map<std::string, std::map<std::string, std::string>> received;
-    for (const char* queue : {"capture", "opposite"}) {
+    for (const std::string& queue : {plainQueue.name, std::string("opposite")}) {
         SCOPED_TRACE(queue);
         fs::remove(server_->deviceFile(queue));
         fs::remove(server_->optionsFile(queue));
@@ -203,15 +214,17 @@ TEST_F(CupsPrinter, HardcopyCarriesItsLayoutWhateverTheQueueDefaults) {
         for (const auto& [name, value] : layout) EXPECT_EQ(received[queue][name], value) << name;
         // Banner pages are the scheduler's doing, not the backend's: the
         // job's own attribute tells.
-        EXPECT_EQ(test::newestJobAttribute(queue, "job-sheets"), "none,none");
+        EXPECT_EQ(test::newestJobAttribute(queue.c_str(), "job-sheets"), "none,none");
     }
     // Nothing else reaches the backend but the document's name.
     std::map<std::string, std::string> everything = layout;
     everything["document-name-supplied"] = "hardcopy";
-    EXPECT_EQ(received["capture"], everything);
-    EXPECT_EQ(received["opposite"], received["capture"]);
+    EXPECT_EQ(received[plainQueue.name], everything);
+    EXPECT_EQ(received["opposite"], received[plainQueue.name]);
 }
 
+// The server's default destination is "capture", which no other test prints
+// to.
 TEST_F(CupsPrinter, DefaultDestinationWhenNoPrinterIsNamed) {
     test::ScopedEnvironment noPrinter(printerVariable, nullptr);
     auto port = openConfiguredPrinter();
@@ -274,17 +287,6 @@ TEST_F(CupsPrinter, ReasonWithItsErrorSuffixIsOutOfPaperAndAReportIsNot) {
     channel.endJob();
     EXPECT_EQ(waitForCapture(server_->deviceFile("media-report")), "printed\r\n");
 }
-
-// A queue of its own for a test that changes or removes it.
-struct ScratchQueue {
-    std::string name;
-    ScratchQueue(const std::string& queueName, const fs::path& device) : name(queueName) {
-        const std::string command = "lpadmin -p " + name + " -E -v 'kwcapture:" + device.string() + "' >/dev/null 2>&1";
-        created = std::system(command.c_str()) == 0;
-    }
-    ~ScratchQueue() { (void)std::system(("lpadmin -x " + name + " >/dev/null 2>&1").c_str()); }
-    bool created = false;
-};
 
 // Passes everything on to a real port, but holds the program at one send
 // (the program runs on a thread of its own) until the test lets it go: the
@@ -357,11 +359,10 @@ TEST_F(CupsPrinter, JobLostOrStoppedInTheMiddleIsAPrinterFaultAtTheEndOfTheJob) 
     };
     for (const MidJobCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = std::string("mid-job-") + c.name;
-        const fs::path device = server_->deviceFile(name);
-        fs::remove(device);
-        ScratchQueue queue(name, device);
+        const OwnQueue queue(*server_, c.name);
         ASSERT_TRUE(queue.created);
+        const std::string& name = queue.name;
+        const fs::path& device = queue.device;
         auto cups = makeCupsPort(name, 5);
         // The header is about twenty sends; then a send a row.
         PausingPort port(*cups, 40);

@@ -1,13 +1,18 @@
 #pragma once
-// A private CUPS scheduler for the printer tests, started by
-// scripts/cups-test-server.sh for the test process that uses it and removed
-// with it, plus the job queries the tests make of it.
+// A private CUPS scheduler for the printer tests, plus the job queries the
+// tests make of it. Under CTest the whole run shares one, started by a
+// fixture (its settings in the file KW_CUPS_SETTINGS names); a test binary
+// run by hand starts its own through scripts/cups-test-server.sh and removes
+// it at the end. Either way a test that prints or changes a queue does so on
+// a queue of its own (OwnQueue).
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace kw::test {
 
@@ -23,15 +29,35 @@ namespace kw::test {
 inline const std::filesystem::path serverScript =
     std::filesystem::path(KW_SOURCE_DIR) / "scripts" / "cups-test-server.sh";
 
-// The private scheduler, shared by the tests of one process.
+// The private scheduler, shared by the tests of one process, or of the whole
+// test run.
 struct PrivateCups {
     bool running = false;
+    bool shared = false;  // the test run's, which its fixture stops
     std::string whyNot;
     std::map<std::string, std::string> settings;  // CUPS_SERVER, KW_CUPS_DIR, ...
 
+    // The run's scheduler when the fixture has written its settings, else
+    // one of this process's own.
+    void start() {
+        const char* file = std::getenv("KW_CUPS_SETTINGS");
+        std::ifstream in(file != nullptr ? file : "");
+        if (!in) return startOwn();
+        shared = true;
+        std::string messages;
+        for (std::string text; std::getline(in, text);) read(text, messages);
+        if (settings.count("KW_CUPS_WHY_NOT") != 0) {
+            whyNot = "no private CUPS scheduler for the test run: " + settings["KW_CUPS_WHY_NOT"];
+        } else if (settings.count("CUPS_SERVER") == 0) {
+            whyNot = std::string("no scheduler's settings in ") + file;
+        } else {
+            running = true;
+        }
+    }
+
     // The script's path as a named string: a literal plus a temporary string
     // trips a false -Wrestrict in GCC 12 at -O3.
-    void start() {
+    void startOwn() {
         const std::string script = serverScript.string();
         const std::string command = "'" + script + "' start " + std::to_string(::getpid()) + " 2>&1";
         FILE* out = ::popen(command.c_str(), "r");
@@ -44,12 +70,7 @@ struct PrivateCups {
         while (std::fgets(line, sizeof line, out) != nullptr) {
             std::string text(line);
             if (!text.empty() && text.back() == '\n') text.pop_back();
-            const auto equals = text.find('=');
-            if (text.rfind("CUPS_SERVER=", 0) == 0 || text.rfind("KW_CUPS_", 0) == 0) {
-                settings[text.substr(0, equals)] = text.substr(equals + 1);
-            } else {
-                messages += text + "\n";
-            }
+            read(text, messages);
         }
         const int status = ::pclose(out);
         const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -61,8 +82,18 @@ struct PrivateCups {
         }
     }
 
+    // One line of the script's output: a setting, or a message kept.
+    void read(const std::string& text, std::string& messages) {
+        const auto equals = text.find('=');
+        if (text.rfind("CUPS_SERVER=", 0) == 0 || text.rfind("KW_CUPS_", 0) == 0) {
+            settings[text.substr(0, equals)] = text.substr(equals + 1);
+        } else {
+            messages += text + "\n";
+        }
+    }
+
     void stop() {
-        if (!running) return;
+        if (!running || shared) return;
         const std::string script = serverScript.string();
         const std::string command = "'" + script + "' stop '" + settings["KW_CUPS_DIR"] + "'";
         if (std::system(command.c_str()) != 0) ADD_FAILURE() << "stopping the private cupsd failed";
@@ -84,6 +115,38 @@ struct PrivateCups {
     bool pageQueues() { return settings["KW_CUPS_PAGE_QUEUES"] == "yes"; }
 };
 
+// A capture queue of the running test's own, named after the test (and a
+// case, when given): its jobs, its device file and its state are no other
+// test's. Removed with this object.
+struct OwnQueue {
+    OwnQueue(PrivateCups& server, const std::string& testCase = "") : socket(server.socket()) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string full = std::string(test->test_suite_name()) + "-" + test->name();
+        if (!testCase.empty()) full += "-" + testCase;
+        for (char c : full) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '-';
+        device = server.deviceFile(name);
+        options = server.optionsFile(name);
+        std::filesystem::remove(device);
+        std::filesystem::remove(options);
+        // The scheduler takes names of up to 127 characters.
+        created = name.size() <= 127 &&
+                  std::system(("CUPS_SERVER='" + socket + "' lpadmin -p '" + name + "' -E -v 'kwcapture:" +
+                               device.string() + "' >/dev/null 2>&1")
+                                  .c_str()) == 0;
+    }
+    ~OwnQueue() {
+        (void)std::system(("CUPS_SERVER='" + socket + "' lpadmin -x '" + name + "' >/dev/null 2>&1").c_str());
+    }
+    OwnQueue(const OwnQueue&) = delete;
+    OwnQueue& operator=(const OwnQueue&) = delete;
+
+    std::string socket;
+    std::string name;
+    std::filesystem::path device;   // each job's bytes
+    std::filesystem::path options;  // the backend's options with the last job
+    bool created = false;
+};
+
 inline int jobCount(const char* queue) {
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
@@ -96,6 +159,19 @@ inline int activeJobCount(const char* queue) {
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(count, jobs);
+    return count;
+}
+
+// The jobs of a queue still active once they have had every chance to end:
+// the backend puts a job's bytes in place a moment before the scheduler
+// marks the job completed. A job that never ends stays counted.
+inline int activeJobCountOnceSettled(const char* queue) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int count = activeJobCount(queue);
+    while (count != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        count = activeJobCount(queue);
+    }
     return count;
 }
 
