@@ -360,10 +360,7 @@ TEST_P(HardcopyJobEnding, MidTableSignalFinishesTheJobWithEverythingSentAndEndsW
     ASSERT_TRUE(pty.waitUntil([&] { return lastRowShown(pty) >= 2000; }, "rows 2000 and on"));
     const double seen = lastRowShown(pty);
     const auto sent = SteadyClock::now();
-    if (ending.typed != nullptr)
-        pty.type(ending.typed);
-    else
-        pty.sendSignal(ending.signal);
+    pty.typeOrSend(ending.typed, ending.signal);
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - sent).count();

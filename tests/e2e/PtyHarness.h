@@ -72,6 +72,9 @@ class PtyHarness {
     void type(std::string_view bytes);
     void pressEnter() { type("\r"); }
     void sendSignal(int signal);
+    // Ends the run as a user would: the key that raises the signal when
+    // there is one (typed not null), else the signal sent with kill.
+    void typeOrSend(const char* typed, int signal) { typed != nullptr ? type(typed) : sendSignal(signal); }
     // Closes the terminal's master side while the program runs, as a
     // terminal window that is closed does. Nothing more is read after it.
     void hangUp();

@@ -262,10 +262,7 @@ TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
     startAtMenuCheckingPages(pty);
     pty.type("12");  // in the middle of a reply
     ASSERT_TRUE(pty.waitForText(23, replyColumn, "12"));
-    if (ending.typed != nullptr)
-        pty.type(ending.typed);
-    else
-        pty.sendSignal(ending.signal);
+    pty.typeOrSend(ending.typed, ending.signal);
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_TRUE(status.exited);
