@@ -101,7 +101,7 @@ struct Outcome {
 };
 
 // Runs the table into `path`, which already holds `before` characters.
-Outcome runTable(const fs::path& path, bool gather, std::size_t before) {
+Outcome runTable(const fs::path& path, bool gather, std::size_t before, const std::string& keys = tableKeys) {
     Outcome outcome;
     FilePort port(path, gather);
     ScreenBeforeError watch;
@@ -110,15 +110,17 @@ Outcome runTable(const fs::path& path, bool gather, std::size_t before) {
         program.printTo(port);
         program.screen.setListener(&watch);
         program.keys.type(skipTitlePages);
-        program.keys.type(tableKeys);
+        program.keys.type(keys);
         EXPECT_FALSE(program.run());
         outcome.error = program.row(10);
-        // Leave the error screen; the single point offers the kept distance.
+        // Leave the error screen; the single point offers the kept distance
+        // or EFL.
+        const bool efl = keys[0] == '3';
         program.keys.typeLine("");
         program.keys.typeLine("1");
-        program.keys.type("\r\r");
+        program.keys.type(efl ? "\r" : "\r\r");
         EXPECT_FALSE(program.run());
-        const std::string row = program.row(9);
+        const std::string row = program.row(efl ? 7 : 9);
         const std::size_t open = row.find('[');
         outcome.kept = open == std::string::npos ? row : row.substr(open + 1, row.size() - open - 2);
         program.screen.setListener(nullptr);
@@ -190,6 +192,28 @@ void expectSameAsOneRowAtATime(const Outcome& gathered, const Outcome& oneByOne,
     EXPECT_EQ(gathered.screen, oneByOne.screen) << name;
     EXPECT_EQ(oneByOne.kept, " " + std::to_string(failing + 1) + " ") << name;
     EXPECT_EQ(gathered.kept, oneByOne.kept) << name;
+}
+
+TEST(GatheredRowFaults, ACalculationFaultFindsTheGatheredRowsBeforeItWrittenAndShown) {
+    // An EFL table of 201 rows, each too wide for one printer line, then the
+    // next EFL overflows.
+    const std::string keys = "3\r.0006328\r1000\r.5\r1.394e38\r3.39e38\r1e36\ry\r";
+    Outcome outcomes[2];
+    for (const bool gather : {true, false}) {
+        char folder[] = "/tmp/kestrelwave-gathered-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        outcomes[gather ? 0 : 1] = runTable(fs::path(folder) / "hardcopy", gather, 0, keys);
+        fs::remove_all(folder);
+    }
+    const Outcome& gathered = outcomes[0];
+    const Outcome& oneByOne = outcomes[1];
+    EXPECT_EQ(oneByOne.error, std::string(14, ' ') + "Error No. 6  has occurred at location 1780");
+    EXPECT_GT(oneByOne.bytes.size(), 200 * 150u) << "every row before the fault";
+    EXPECT_FALSE(gathered.largeSendStarts.empty());
+    EXPECT_EQ(gathered.error, oneByOne.error);
+    EXPECT_EQ(gathered.bytes, oneByOne.bytes);
+    EXPECT_EQ(gathered.screen, oneByOne.screen);
+    EXPECT_EQ(gathered.kept, oneByOne.kept);
 }
 
 // Writes beyond a size fail with EFBIG while it lasts; the signal the
