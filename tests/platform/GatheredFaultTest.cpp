@@ -173,6 +173,8 @@ const Cut cuts[] = {
     {"inside a line end in the middle of a block", [] { return blockEdge() + 7 * rowBytes + 80; }},
     {"at a row's start in the middle of a block", [] { return blockEdge() - 3 * rowBytes; }},
     {"inside a row of the first block", [] { return headerBytes() + 11 * rowBytes + 5; }},
+    {"inside a row of the last block, written at the table's end",
+     [] { return wholeTable().bytes.size() - 5 * rowBytes + 10; }},
 };
 
 // Both runs against each other and against the whole table cut at `cut`.
@@ -192,6 +194,31 @@ void expectSameAsOneRowAtATime(const Outcome& gathered, const Outcome& oneByOne,
     EXPECT_EQ(gathered.screen, oneByOne.screen) << name;
     EXPECT_EQ(oneByOne.kept, " " + std::to_string(failing + 1) + " ") << name;
     EXPECT_EQ(gathered.kept, oneByOne.kept) << name;
+}
+
+TEST(GatheredRows, AWholeTableShowsAndKeepsTheSameAsOneRowAtATime) {
+    std::string screens[2];
+    std::string files[2];
+    for (const bool gather : {true, false}) {
+        char folder[] = "/tmp/kestrelwave-gathered-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const fs::path path = fs::path(folder) / "hardcopy";
+        {
+            FilePort port(path, gather);
+            HeadlessProgram program;
+            program.printTo(port);
+            program.keys.type(skipTitlePages);
+            program.keys.type(tableKeys);
+            EXPECT_FALSE(program.run());
+            screens[gather ? 0 : 1] = program.snapshot();
+            EXPECT_EQ(port.largeSendStarts.empty(), !gather);
+        }
+        files[gather ? 0 : 1] = readFile(path);
+        fs::remove_all(folder);
+    }
+    EXPECT_NE(screens[1].find(" 3000.000 "), std::string::npos) << "the last row is shown";
+    EXPECT_EQ(screens[0], screens[1]);
+    EXPECT_EQ(files[0], files[1]);
 }
 
 TEST(GatheredRowFaults, ACalculationFaultFindsTheGatheredRowsBeforeItWrittenAndShown) {
