@@ -132,27 +132,30 @@ Outcome runTable(const fs::path& path, bool gather, std::size_t before, const st
     return outcome;
 }
 
-// The whole table, unlimited, gathered: its bytes and where each large
-// send began.
+// The whole table, unlimited: its bytes, the screen at the closing prompt
+// and where each large send began.
+Outcome completeTable(bool gather) {
+    char folder[] = "/tmp/kestrelwave-gathered-XXXXXX";
+    EXPECT_NE(mkdtemp(folder), nullptr);
+    const fs::path path = fs::path(folder) / "hardcopy";
+    Outcome outcome;
+    {
+        FilePort port(path, gather);
+        HeadlessProgram program;
+        program.printTo(port);
+        program.keys.type(skipTitlePages);
+        program.keys.type(tableKeys);
+        EXPECT_FALSE(program.run());
+        outcome.screen = program.snapshot();
+        outcome.largeSendStarts = port.largeSendStarts;
+    }
+    outcome.bytes = readFile(path);
+    fs::remove_all(folder);
+    return outcome;
+}
+
 const Outcome& wholeTable() {
-    static const Outcome whole = [] {
-        char folder[] = "/tmp/kestrelwave-gathered-XXXXXX";
-        EXPECT_NE(mkdtemp(folder), nullptr);
-        const fs::path path = fs::path(folder) / "hardcopy";
-        Outcome outcome;
-        {
-            FilePort port(path, true);
-            HeadlessProgram program;
-            program.printTo(port);
-            program.keys.type(skipTitlePages);
-            program.keys.type(tableKeys);
-            EXPECT_FALSE(program.run());
-            outcome.largeSendStarts = port.largeSendStarts;
-        }
-        outcome.bytes = readFile(path);
-        fs::remove_all(folder);
-        return outcome;
-    }();
+    static const Outcome whole = completeTable(true);
     return whole;
 }
 
@@ -197,28 +200,13 @@ void expectSameAsOneRowAtATime(const Outcome& gathered, const Outcome& oneByOne,
 }
 
 TEST(GatheredRows, AWholeTableShowsAndKeepsTheSameAsOneRowAtATime) {
-    std::string screens[2];
-    std::string files[2];
-    for (const bool gather : {true, false}) {
-        char folder[] = "/tmp/kestrelwave-gathered-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        const fs::path path = fs::path(folder) / "hardcopy";
-        {
-            FilePort port(path, gather);
-            HeadlessProgram program;
-            program.printTo(port);
-            program.keys.type(skipTitlePages);
-            program.keys.type(tableKeys);
-            EXPECT_FALSE(program.run());
-            screens[gather ? 0 : 1] = program.snapshot();
-            EXPECT_EQ(port.largeSendStarts.empty(), !gather);
-        }
-        files[gather ? 0 : 1] = readFile(path);
-        fs::remove_all(folder);
-    }
-    EXPECT_NE(screens[1].find(" 3000.000 "), std::string::npos) << "the last row is shown";
-    EXPECT_EQ(screens[0], screens[1]);
-    EXPECT_EQ(files[0], files[1]);
+    const Outcome& gathered = wholeTable();
+    const Outcome oneByOne = completeTable(false);
+    EXPECT_FALSE(gathered.largeSendStarts.empty());
+    EXPECT_TRUE(oneByOne.largeSendStarts.empty());
+    EXPECT_NE(oneByOne.screen.find(" 3000.000 "), std::string::npos) << "the last row is shown";
+    EXPECT_EQ(gathered.screen, oneByOne.screen);
+    EXPECT_EQ(gathered.bytes, oneByOne.bytes);
 }
 
 TEST(GatheredRowFaults, ACalculationFaultFindsTheGatheredRowsBeforeItWrittenAndShown) {
