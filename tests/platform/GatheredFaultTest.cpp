@@ -75,7 +75,7 @@ public:
             frozen = true;
             return;
         }
-        tableBegun = tableBegun || rows.find("Distance   Distance to") != std::string::npos;
+        tableBegun = tableBegun || rows.find("New Beam Waist      Focus") != std::string::npos;
         if (tableBegun) last = rows;
     }
     std::string last;
@@ -227,6 +227,8 @@ TEST(GatheredRowFaults, ACalculationFaultFindsTheGatheredRowsBeforeItWrittenAndS
     EXPECT_FALSE(gathered.largeSendStarts.empty());
     EXPECT_EQ(gathered.error, oneByOne.error);
     EXPECT_EQ(gathered.bytes, oneByOne.bytes);
+    EXPECT_NE(oneByOne.screen.find("%339400771705106140000000000000000000000.000"), std::string::npos)
+        << "the last row is shown";
     EXPECT_EQ(gathered.screen, oneByOne.screen);
     EXPECT_EQ(gathered.kept, oneByOne.kept);
 }
