@@ -86,8 +86,9 @@ public:
     std::string lastRow() const {
         const std::size_t end = last.find_last_not_of('\n');
         if (end == std::string::npos) return "";
-        const std::size_t start = last.rfind('\n', end);
-        return last.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+        const std::size_t previous = last.rfind('\n', end);
+        const std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+        return last.substr(start, end - start + 1);
     }
 };
 
