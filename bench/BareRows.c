@@ -67,6 +67,25 @@ double bareRowsSeconds(int rows, const char* path) {
     return seconds;
 }
 
+double bareBufferedRowsSeconds(int rows, const char* path) {
+    FILE* out = fopen(path, "w");
+    if (out == NULL) return -1;
+    static char buffer[65536];
+    setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    const double start = now();
+    float distance = 1.0f;
+    for (int i = 0; i < rows; ++i) {
+        long double v[6];
+        bareRowValues(distance, v);
+        fprintf(out, "%10.3Lf  %12.4Lf   %12.4Lf  %12.4Lf    %9.4Lf   %10.6Lf\r\n", v[0], v[1], v[2], v[3], v[4],
+                v[5]);
+        distance = (float)(v[0] + 1);
+    }
+    const int failed = fclose(out) != 0;
+    const double seconds = now() - start;
+    return failed ? -1 : seconds;
+}
+
 double bareCsvSeconds(int rows, const char* path) {
     FILE* out = fopen(path, "w");
     if (out == NULL) return -1;

@@ -12,6 +12,9 @@ extern "C" {
    or a negative number when the file cannot be written. */
 double bareRowsSeconds(int rows, const char* path);
 
+/* The same rows through a 64 KiB stdio buffer. */
+double bareBufferedRowsSeconds(int rows, const char* path);
+
 /* One row's six values as the bare loops compute them, for the distance. */
 void bareRowValues(float distance, long double values[6]);
 

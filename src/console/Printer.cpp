@@ -40,11 +40,13 @@ constexpr char blankLine[] = "                                                  
 static_assert(sizeof blankLine - 1 == PrinterChannel::lineWidth);
 
 // The fault a printer status stands for, in the order they are checked.
-[[noreturn]] void raisePrinterFault(const PrinterStatus& status) {
-    if (status.outOfPaper) raiseError(error::outOfPaper);
-    if (status.ioError) raiseError(error::printerIoError);
-    raiseError(error::printerTimeout);
+int printerFaultNumber(const PrinterStatus& status) {
+    if (status.outOfPaper) return error::outOfPaper;
+    if (status.ioError) return error::printerIoError;
+    return error::printerTimeout;
 }
+
+[[noreturn]] void raisePrinterFault(const PrinterStatus& status) { raiseError(printerFaultNumber(status)); }
 
 }  // namespace
 
@@ -114,32 +116,108 @@ void PrinterChannel::planText(std::string_view text, int& column) {
     planCharacters(text.data(), length, column);
 }
 
-void PrinterChannel::sendPlan() {
-    if (pieces_.empty()) return;
-    const GatheredResult result = port_.sendPieces(pieces_.data(), pieces_.size());
-    // The column follows what was taken: every whole piece, then the
-    // characters taken of the piece the port stopped in.
-    const std::size_t whole = std::min(result.wholePieces, pieces_.size());
+int PrinterChannel::columnAfter(int column, const PieceEffect* effects, std::size_t count, std::size_t whole,
+                                const char* stopped, std::size_t taken) {
+    // Every whole piece, then the characters taken of the piece the port
+    // stopped in.
     for (std::size_t i = 0; i < whole; ++i) {
-        if (effects_[i].lineEnd)
-            column_ = 0;
+        if (effects[i].lineEnd)
+            column = 0;
         else
-            column_ += effects_[i].printable;
+            column += effects[i].printable;
     }
-    if (whole == pieces_.size()) return;
-    const PortPiece& stopped = pieces_[whole];
-    const std::size_t taken = std::min(result.accepted, stopped.length);
-    if (!effects_[whole].lineEnd) {
+    if (whole < count && !effects[whole].lineEnd) {
         for (std::size_t i = 0; i < taken; ++i) {
-            if (isPrintable(stopped.data[i])) ++column_;
+            if (isPrintable(stopped[i])) ++column;
         }
     }
+    return column;
+}
+
+void PrinterChannel::sendPlan() {
+    if (pieces_.empty()) return;
+    writeGatheredRows();
+    const GatheredResult result = port_.sendPieces(pieces_.data(), pieces_.size());
+    const std::size_t whole = std::min(result.wholePieces, pieces_.size());
+    const char* stopped = whole < pieces_.size() ? pieces_[whole].data : nullptr;
+    const std::size_t taken = whole < pieces_.size() ? std::min(result.accepted, pieces_[whole].length) : 0;
+    column_ = columnAfter(column_, effects_.data(), effects_.size(), whole, stopped, taken);
+    if (whole == pieces_.size()) return;
     if (!result.status.ok()) raisePrinterFault(result.status);
     // A port that stops short without a fault did not take the character.
     raiseError(error::printerTimeout);
 }
 
+bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
+    if (!port_.takesGatheredRows()) {
+        printerRow(texts);
+        return false;
+    }
+    int column = beginPlan();
+    for (const std::string_view text : texts) planText(text, column);
+    planLineEnd(column);
+    gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
+    for (const PortPiece& piece : pieces_) {
+        gathered_.insert(gathered_.end(), piece.data, piece.data + piece.length);
+        gatheredLengths_.push_back(piece.length);
+    }
+    gatheredEffects_.insert(gatheredEffects_.end(), effects_.begin(), effects_.end());
+    // Counted as taken; a fault found when the rows go out sets it back.
+    column_ = column;
+    return true;
+}
+
+void PrinterChannel::writeGatheredRows() {
+    rowsWritten_ = 0;
+    if (gatheredRows_.empty()) return;
+    const PortResult result = port_.send(gathered_.data(), gathered_.size());
+    const std::size_t accepted = std::min(result.accepted, gathered_.size());
+    if (accepted == gathered_.size() && result.status.ok()) {
+        rowsWritten_ = gatheredRows_.size();
+        gathered_.clear();
+        gatheredEffects_.clear();
+        gatheredLengths_.clear();
+        gatheredRows_.clear();
+        return;
+    }
+    // The row the port stopped in: the last one starting at or before the
+    // first character not taken.
+    std::size_t row = 0;
+    while (row + 1 < gatheredRows_.size() && gatheredRows_[row + 1].start <= accepted) ++row;
+    const GatheredRow& stoppedRow = gatheredRows_[row];
+    const std::size_t firstEffect = stoppedRow.firstEffect;
+    const std::size_t endEffect =
+        row + 1 < gatheredRows_.size() ? gatheredRows_[row + 1].firstEffect : gatheredEffects_.size();
+    std::size_t taken = accepted - stoppedRow.start;
+    std::size_t whole = 0;
+    while (firstEffect + whole < endEffect && taken >= gatheredLengths_[firstEffect + whole]) {
+        taken -= gatheredLengths_[firstEffect + whole];
+        ++whole;
+    }
+    const char* stopped = gathered_.data() + (accepted - taken);
+    column_ = columnAfter(stoppedRow.column, gatheredEffects_.data() + firstEffect, endEffect - firstEffect, whole,
+                          stopped, taken);
+    rowsWritten_ = row;
+    const int location = stoppedRow.location;
+    gathered_.clear();
+    gatheredEffects_.clear();
+    gatheredLengths_.clear();
+    gatheredRows_.clear();
+    throw Failure(result.status.ok() ? error::printerTimeout : printerFaultNumber(result.status), location);
+}
+
+void PrinterChannel::endJob() {
+    try {
+        writeGatheredRows();
+    } catch (const Failure&) {
+        // Ended whatever became of it: the fault that interrupted the
+        // hardcopy is the one reported.
+    }
+    port_.endJob();
+}
+
 void PrinterChannel::finishJob() {
+    writeGatheredRows();
     const PrinterStatus status = port_.endJob();
     if (!status.ok()) raisePrinterFault(status);
 }

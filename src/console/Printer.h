@@ -73,6 +73,10 @@ public:
     // whether the printer has the whole hardcopy: a spooler that lost or
     // will not print the job reports a fault.
     virtual PrinterStatus endJob() { return {}; }
+    // Whether rows may be gathered into large sends now: a regular file
+    // that is open. Devices, pipes, sockets and spoolers take one send per
+    // row, as the printer on the other side expects.
+    virtual bool takesGatheredRows() const { return false; }
 };
 
 // The printer channel: text with the 80-column fit rule and the automatic
@@ -90,8 +94,23 @@ public:
     // printerText of each text, then printerNewLine, with the same rules
     // and faults, handed to the port as one gathered send: a table row.
     void printerRow(std::span<const std::string_view> texts);
-    // An interrupted hardcopy: ended, whatever became of it.
-    void endJob() { port_.endJob(); }
+    // printerRow, but when the port takes gathered rows the row is only
+    // kept, to go out with others in one large send: true then, and the
+    // caller must not show the row until writeGatheredRows() has written it.
+    // Every other operation writes the gathered rows first.
+    bool gatherRow(std::span<const std::string_view> texts);
+    // Whether enough is gathered for one large send.
+    bool gatheredRowsFull() const { return gathered_.size() >= gatherCapacity; }
+    std::size_t gatheredRows() const { return gatheredRows_.size(); }
+    // Sends the gathered rows. A fault is the fault of the row the printer
+    // stopped in, raised at the location that row was gathered at, with the
+    // column following what was taken, exactly as if each row had been sent
+    // on its own; rowsWritten() then tells how many rows went out whole.
+    void writeGatheredRows();
+    std::size_t rowsWritten() const { return rowsWritten_; }
+    // An interrupted hardcopy: what was gathered is sent, then the job is
+    // ended, whatever became of it.
+    void endJob();
     // A complete hardcopy: ended, and the printer's fault raised when the
     // printer does not have all of it.
     void finishJob();
@@ -115,12 +134,33 @@ private:
     void planCharacters(const char* data, std::size_t length, int& column);
     void planLineEnd(int& column);
     void sendPlan();
+    // The column after the port took `whole` of `count` planned pieces and
+    // then `taken` characters (at `stopped`) of the next one.
+    static int columnAfter(int column, const PieceEffect* effects, std::size_t count, std::size_t whole,
+                           const char* stopped, std::size_t taken);
+
+    // One large send of rows takes this many characters or a row more.
+    static constexpr std::size_t gatherCapacity = 64 * 1024;
+    // A gathered row: where its characters start in gathered_, where its
+    // pieces' effects start in gatheredEffects_, the column it started
+    // from and the location it was sent at.
+    struct GatheredRow {
+        std::size_t start;
+        std::size_t firstEffect;
+        int column;
+        int location;
+    };
 
     PrinterPort& port_;
     int column_ = 0;
     // Kept from one operation to the next, so a row allocates nothing.
     std::vector<PortPiece> pieces_;
     std::vector<PieceEffect> effects_;
+    std::vector<char> gathered_;
+    std::vector<PieceEffect> gatheredEffects_;
+    std::vector<std::size_t> gatheredLengths_;  // of each gathered piece
+    std::vector<GatheredRow> gatheredRows_;
+    std::size_t rowsWritten_ = 0;
 };
 
 // The system date.

@@ -5,6 +5,7 @@
 #include "console/Failure.h"
 #include "console/Mask.h"
 #include "model/SingleStore.h"
+#include "modes/HeldRows.h"
 #include "modes/ModeSteps.h"
 #include "modes/ParameterEntry.h"
 #include "modes/PromptTable.h"
@@ -82,21 +83,51 @@ public:
         // calculation.
         session_.lineCounter = 2;
         TableRows rows = tableRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus);
-        while (rows.next()) {
-            at<740>();
-            const RowPieces pieces = formatRow();
-            if (!hardcopy) {
-                ++session_.lineCounter;
-            } else {
-                at<750>();
-                printRow(pieces);
+        try {
+            while (rows.next()) {
+                at<740>();
+                const RowPieces pieces = formatRow();
+                bool gathered = false;
+                if (!hardcopy) {
+                    ++session_.lineCounter;
+                } else {
+                    at<750>();
+                    gathered = printer_.gatherRow(pieces);
+                }
+                if (gathered) {
+                    // Shown once the printer has it.
+                    held_.hold(pieces, variable_, session_.focus);
+                    if (printer_.gatheredRowsFull()) writeHeldRows();
+                } else {
+                    at<760>();
+                    showRow(pieces);
+                }
+                at<770>();
+                if (session_.lineCounter == pageLastLine) {
+                    writeHeldRows();
+                    pageBreak();
+                }
             }
-            at<760>();
-            showRow(pieces);
-            at<770>();
-            if (session_.lineCounter == pageLastLine) pageBreak();
+            at<780>();
+            writeHeldRows();
+        } catch (const Failure&) {
+            // A row that failed later was preceded by the held ones: they
+            // reach the printer and the screen first, or their own fault
+            // comes first, as it would have.
+            writeHeldRows();
+            throw;
+        } catch (...) {
+            // The run ends: what was sent stays printed.
+            if (!held_.empty()) {
+                held_.clear();
+                try {
+                    printer_.writeGatheredRows();
+                } catch (const Failure&) {
+                    // The run's end is what is reported.
+                }
+            }
+            throw;
         }
-        at<780>();
         // The hardcopy is complete: the job ends now, not at the closing
         // prompt, so nothing waits on the user to reach the paper, and a
         // hardcopy the printer lost is this step's fault.
@@ -165,6 +196,25 @@ private:
         screen_.newLine();
     }
 
+    // Writes the rows the printer gathered and shows them. A row the printer
+    // fails in ends the table as if it had been sent alone: the rows before
+    // it are shown and none after it, and its values are the table's.
+    void writeHeldRows() {
+        if (held_.empty()) return;
+        try {
+            printer_.writeGatheredRows();
+        } catch (const Failure&) {
+            const std::size_t kept = printer_.rowsWritten();
+            variable_ = held_.sweepValue(kept);
+            session_.focus = held_.focus(kept);
+            held_.show(screen_, kept);
+            held_.clear();
+            throw;
+        }
+        held_.show(screen_, held_.size());
+        held_.clear();
+    }
+
     void pageBreak() {
         at<800>();
         screen_.locate(23, 20);
@@ -184,6 +234,7 @@ private:
     PrinterChannel& printer_;
     float& variable_;
     SweepRowFormatter rows_{mode_.rowMask};
+    HeldRows held_;
 };
 
 } // namespace

@@ -190,6 +190,9 @@ class SpoolerLibraryCheck final : public PrinterPort {
         if (loadTried && spoolerLibraryLoaded()) return port_->endJob();
         return {};
     }
+    bool takesGatheredRows() const override {
+        return loadTried && spoolerLibraryLoaded() && port_->takesGatheredRows();
+    }
 
    private:
     // No library, no spooler: the printer does not answer, and the cause

@@ -169,6 +169,10 @@ class DevicePort final : public PrinterPort {
         return {};
     }
 
+    // A file takes rows in large writes as it takes them one by one; what
+    // it keeps on a fault is told by the characters it took.
+    bool takesGatheredRows() const override { return fd_ >= 0 && regularFile_; }
+
    private:
     // Writes the runs in order, one system call for all of them while the
     // device keeps up; returns how many characters it took.
@@ -290,7 +294,9 @@ class DevicePort final : public PrinterPort {
         // Only pipes and sockets raise SIGPIPE; files and printer devices
         // are written without the extra signal-mask calls.
         struct stat info {};
-        mayRaiseSigpipe_ = ::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+        const bool known = ::fstat(fd, &info) == 0;
+        mayRaiseSigpipe_ = !known || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+        regularFile_ = known && S_ISREG(info.st_mode);
         return true;
     }
 
@@ -305,6 +311,7 @@ class DevicePort final : public PrinterPort {
     char joined_[1024];
     int fd_ = -1;
     bool mayRaiseSigpipe_ = true;
+    bool regularFile_ = false;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "console/ExactText.h"
 #include "console/Failure.h"
@@ -184,8 +185,13 @@ class LineFeedPort final : public PrinterPort {
     GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
         joined_.clear();
         for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t k = 0; k < pieces[i].length; ++k)
-                if (pieces[i].data[k] != '\r') joined_ += pieces[i].data[k];
+            // Copied in runs between the CRs, which only line ends hold.
+            std::string_view rest(pieces[i].data, pieces[i].length);
+            for (std::size_t cr = rest.find('\r'); cr != std::string_view::npos; cr = rest.find('\r')) {
+                joined_.append(rest.substr(0, cr));
+                rest.remove_prefix(cr + 1);
+            }
+            joined_.append(rest);
         }
         if (!joined_.empty()) out_.write(joined_);
         GatheredResult result;
@@ -213,20 +219,29 @@ std::string resultLine(const char* label, const Extended& value) {
 constexpr std::size_t csvInputCount = 4;
 constexpr std::size_t csvResultCount = 5;
 
-// Stored values as the shortest text of their single, derived ones with
-// every digit their extended value needs.
-std::string csvRow(const RowFrame& frame, const BeamParameters& beam,
-                   const std::vector<std::pair<bool, Extended>>& values) {
-    std::string row = frame.prefix;
-    for (const float input : {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius})
-        row += shortestSingleText(input) + ",";
+// A result column: stored as a single (its shortest text), or derived
+// (every digit its extended value needs).
+struct CsvValue {
+    bool stored;
+    Extended value;
+};
+
+// The row's text, made in `row`, which is kept from row to row so that a
+// long table reuses one buffer.
+void makeCsvRow(std::string& row, const RowFrame& frame, const BeamParameters& beam,
+                std::span<const CsvValue, csvResultCount> values) {
+    row.assign(frame.prefix);
+    for (const float input : {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius}) {
+        row += shortestSingleText(input);
+        row += ',';
+    }
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) row += ',';
-        const auto& [stored, value] = values[i];
-        row += stored ? shortestSingleText(storeSingle(value)) : extendedText(value);
+        const CsvValue& column = values[i];
+        row += column.stored ? shortestSingleText(storeSingle(column.value)) : extendedText(column.value);
     }
     row += frame.suffix;
-    return row + frame.lineEnd;
+    row += frame.lineEnd;
 }
 
 void writeCsvHeader(const RowFrame& frame, ScriptOutput& out) {
@@ -252,12 +267,11 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
         for (std::size_t i = 0; i < results.size(); ++i) out.write(resultLine(resultLabels[i], results[i]));
     } else {
         writeCsvHeader(frame, out);
-        out.write(csvRow(frame, beam,
-                         {{true, results[0]},
-                          {true, results[1]},
-                          {false, results[2]},
-                          {false, results[3]},
-                          {true, results[4]}}));
+        const std::array<CsvValue, csvResultCount> columns{
+            {{true, results[0]}, {true, results[1]}, {false, results[2]}, {false, results[3]}, {true, results[4]}}};
+        std::string row;
+        makeCsvRow(row, frame, beam, columns);
+        out.write(row);
     }
 }
 
@@ -295,6 +309,7 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
     FocusResult focus;
     SweepRowFormatter formatter(mode.rowMask);
     const float& variable = beam.*mode.sweepVariable;
+    std::string csv;
     TableRows rows = tableRows(mode, beam, range, programPi, focus);
     while (rows.next()) {
         const auto row = sweepRowValues(variable, focus, beam.efl);
@@ -302,9 +317,10 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
             printer.printerRow(formatter.format(row));
         } else {
             // The swept value is among the inputs.
-            out.write(
-                csvRow(frame, beam,
-                       {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}));
+            const std::array<CsvValue, csvResultCount> columns{
+                {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
+            makeCsvRow(csv, frame, beam, columns);
+            out.write(csv);
         }
     }
 }

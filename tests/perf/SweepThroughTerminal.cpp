@@ -2,7 +2,8 @@
 // 1,000,000 rows with hardcopy to a file, driven through the whole program in
 // a real 80x25 pseudo-terminal whose output is drained, against a bare C loop
 // that computes the same rows, prints them with printf and writes each with
-// one write(2) to a file in the same folder (bench/BareRows.c), and against
+// one write(2) to a file in the same folder (bench/BareRows.c), against the
+// same loop through a 64 KiB stdio buffer, and against
 // the same rows computed and formatted alone by the program's own code.
 //
 //   build/release/tests/kw_sweep_terminal_bench [rows] [printer path] [rounds]
@@ -137,8 +138,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", referenceFile.c_str());
             return 1;
         }
-        std::printf("round %d: whole program %.3f s, bare C loop %.3f s (%lld bytes), ratio %.2f\n", round,
-                    last.seconds, bare, bareBytes, last.seconds / bare);
+        const double buffered = bareBufferedRowsSeconds(rows, referenceFile.c_str());
+        const long long bufferedBytes = fileSize(referenceFile);
+        unlink(referenceFile.c_str());
+        if (buffered < 0 || bufferedBytes != bareBytes) {
+            std::fprintf(stderr, "cannot write %s\n", referenceFile.c_str());
+            return 1;
+        }
+        std::printf(
+            "round %d: whole program %.3f s, bare C loop %.3f s (%lld bytes), ratio %.2f; "
+            "buffered bare C loop %.3f s, ratio %.2f\n",
+            round, last.seconds, bare, bareBytes, last.seconds / bare, buffered, last.seconds / buffered);
     }
     unlink(ownFile.c_str());
     rmdir(folder);

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "ErrorOf.h"
+#include "Fifo.h"
+#include "ReadFile.h"
 #include "MemoryPrinter.h"
 #include "ScopedEnvironment.h"
 #include "console/Failure.h"
@@ -123,6 +125,62 @@ TEST(GatheredRows, ARowToAFileIsOneWriteCall) {
     fs::remove_all(pattern);
 }
 
+TEST(GatheredRows, RowsToAFileGoOutTogetherInOneWriteCall) {
+    char pattern[] = "/tmp/kw-rows-test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path file = fs::path(pattern) / "hardcopy.txt";
+    const std::vector<std::string> row = {"   100.000  ", "    105.2632   ", "    105.2632  ",
+                                          "      0.0000    ", "   5.2632   ", "  0.042100"};
+    {
+        auto port = portFor(file.string(), "1");
+        PrinterChannel channel(*port);
+        EXPECT_FALSE(port->takesGatheredRows()) << "nothing is open before the first character";
+        channel.printerText("head");
+        channel.printerNewLine();
+        EXPECT_TRUE(port->takesGatheredRows());
+        const long before = writeCalls();
+        for (int i = 0; i < 100; ++i) EXPECT_TRUE(channel.gatherRow(views(row)));
+        EXPECT_EQ(channel.gatheredRows(), 100u);
+        if (ownWritesOnly) {
+            EXPECT_EQ(writeCalls() - before, 0);
+        }
+        channel.writeGatheredRows();
+        EXPECT_EQ(channel.rowsWritten(), 100u);
+        if (ownWritesOnly) {
+            EXPECT_EQ(writeCalls() - before, 1);
+        }
+        EXPECT_EQ(channel.column(), 0);
+        // Any other output sends the gathered rows first.
+        EXPECT_TRUE(channel.gatherRow(views(row)));
+        channel.printerText("tail");
+        EXPECT_EQ(channel.gatheredRows(), 0u);
+    }
+    std::string expected = "head\r\n";
+    for (int i = 0; i < 101; ++i) expected += oneByOne(row, std::string::npos, {}).bytes;
+    EXPECT_EQ(test::readFile(file), expected + "tail");
+    fs::remove_all(pattern);
+}
+
+TEST(GatheredRows, AFifoTakesEveryRowAsItComes) {
+    char pattern[] = "/tmp/kw-rows-test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path fifo = fs::path(pattern) / "printer";
+    const int reader = test::fifoWithReader(fifo, 0);
+    ASSERT_GE(reader, 0);
+    const std::vector<std::string> row = {"   100.000  ", "  0.042100"};
+    {
+        auto port = portFor(fifo.string(), "1");
+        PrinterChannel channel(*port);
+        channel.printerText("head");
+        EXPECT_FALSE(port->takesGatheredRows());
+        EXPECT_FALSE(channel.gatherRow(views(row))) << "sent at once";
+        EXPECT_EQ(channel.gatheredRows(), 0u);
+        EXPECT_EQ(test::drain(reader), "head" + oneByOne(row, std::string::npos, {}).bytes);
+    }
+    ::close(reader);
+    fs::remove_all(pattern);
+}
+
 // A pseudo-terminal in raw mode as a printer whose reader the test paces.
 class PacedTerminal : public ::testing::Test {
    protected:
@@ -189,6 +247,17 @@ std::vector<std::string> longRow() {
     for (char c = 'a'; c <= 'd'; ++c) texts.push_back(std::string(40000, c) + "\x1b" + std::string(17, c));
     texts.push_back("tail");
     return texts;
+}
+
+TEST_F(PacedTerminal, ATerminalTakesEveryRowAsItComes) {
+    auto port = portFor(path_, "1");
+    PrinterChannel channel(*port);
+    const std::vector<std::string> row = {"   100.000  ", "  0.042100"};
+    channel.printerText("head");
+    EXPECT_FALSE(port->takesGatheredRows());
+    EXPECT_FALSE(channel.gatherRow(views(row))) << "sent at once";
+    const std::string expected = "head" + oneByOne(row, std::string::npos, {}).bytes;
+    EXPECT_EQ(readPaced(expected.size(), expected.size(), std::chrono::milliseconds(0)), expected);
 }
 
 TEST_F(PacedTerminal, RowTakenInPartsArrivesWholeWhenEachWaitIsShorterThanTheTimeOut) {

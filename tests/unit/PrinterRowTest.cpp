@@ -153,6 +153,78 @@ TEST(PrinterRow, GatheredRowMatchesTheTextsOneByOneWhereverThePrinterStops) {
     }
 }
 
+// A file: it takes rows gathered into one large send.
+class GatheringFile : public MemoryPrinter {
+   public:
+    bool takesGatheredRows() const override { return true; }
+};
+
+// Every row case after the other, each at a location of its own, from
+// column 7: what the printer took, the fault and its location, the column,
+// and the row it stopped in.
+struct TableOutcome {
+    std::string bytes;
+    int error = 0;
+    int location = 0;
+    int column = 0;
+    std::size_t failingRow = 0;
+};
+
+TableOutcome rowsInTurn(MemoryPrinter& port, std::size_t budget, PrinterStatus fault, bool gather) {
+    PrinterChannel channel(port);
+    channel.printerText(repeat(7, 'p'));
+    port.bytes.clear();
+    port.failAfter(budget, fault);
+    TableOutcome outcome;
+    std::size_t row = 0;
+    try {
+        for (const RowCase& rowCase : rowCases) {
+            setCurrentLocation(750 + static_cast<int>(row));
+            const std::vector<std::string_view> views(rowCase.texts.begin(), rowCase.texts.end());
+            if (gather) {
+                EXPECT_TRUE(channel.gatherRow(views));
+            } else {
+                channel.printerRow(views);
+            }
+            ++row;
+        }
+        setCurrentLocation(1);
+        channel.writeGatheredRows();
+        row = std::size(rowCases);
+    } catch (const Failure& failure) {
+        outcome.error = failure.errorNumber();
+        outcome.location = failure.location();
+        if (gather) row = channel.rowsWritten();
+    }
+    outcome.failingRow = row;
+    outcome.bytes = port.bytes;
+    outcome.column = channel.column();
+    return outcome;
+}
+
+TEST(PrinterRow, RowsGatheredIntoOneSendMatchEachRowSentAloneWhereverThePrinterStops) {
+    MemoryPrinter whole;
+    const std::size_t length = rowsInTurn(whole, std::string::npos, {}, false).bytes.size();
+    for (int which = 0; which < 4; ++which) {
+        const PrinterStatus fault = faultStatus(which);
+        for (std::size_t budget = 0; budget <= length; ++budget) {
+            const std::string label = "fault " + std::to_string(which) + ", budget " + std::to_string(budget);
+            MemoryPrinter plain;
+            const TableOutcome expected = rowsInTurn(plain, budget, fault, false);
+            GatheringFile file;
+            const TableOutcome gathered = rowsInTurn(file, budget, fault, true);
+            EXPECT_EQ(gathered.bytes, expected.bytes) << label;
+            EXPECT_EQ(gathered.error, expected.error) << label;
+            EXPECT_EQ(gathered.location, expected.location) << label;
+            EXPECT_EQ(gathered.column, expected.column) << label;
+            EXPECT_EQ(gathered.failingRow, expected.failingRow) << label;
+            if (budget < length) {
+                EXPECT_NE(expected.error, 0) << label;
+            }
+        }
+    }
+}
+
 TEST(PrinterRow, FaultAfterTheLastCharacterOfARowBelongsToItsLineEnd) {
     // Everything but the line end was taken: the row's characters stay on
     // the printer line, and the next text first ends that line.

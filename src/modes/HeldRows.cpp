@@ -1,0 +1,32 @@
+#include "modes/HeldRows.h"
+
+namespace kw {
+
+void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
+    std::array<std::size_t, 6> lengths{};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        characters_.insert(characters_.end(), pieces[i].begin(), pieces[i].end());
+        lengths[i] = pieces[i].size();
+    }
+    lengths_.push_back(lengths);
+    values_.push_back({sweepValue, focus});
+}
+
+void HeldRows::show(Screen& screen, std::size_t count) const {
+    const char* next = characters_.data();
+    for (std::size_t row = 0; row < count && row < lengths_.size(); ++row) {
+        for (const std::size_t length : lengths_[row]) {
+            screen.printText(std::string_view(next, length));
+            next += length;
+        }
+        screen.newLine();
+    }
+}
+
+void HeldRows::clear() {
+    characters_.clear();
+    lengths_.clear();
+    values_.clear();
+}
+
+} // namespace kw

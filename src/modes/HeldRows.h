@@ -1,0 +1,42 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "console/Screen.h"
+#include "model/Beam.h"
+
+namespace kw {
+
+// Table rows the printer has gathered but not yet written: the screen shows
+// a row only once the printer has it, and a row the printer fails in leaves
+// the table's values as that row had them. Kept from block to block, so a
+// row allocates nothing.
+class HeldRows {
+public:
+    using Pieces = std::span<const std::string_view, 6>;
+
+    void hold(Pieces pieces, float sweepValue, const FocusResult& focus);
+    std::size_t size() const { return values_.size(); }
+    bool empty() const { return values_.empty(); }
+
+    // Shows the first `count` rows as the table shows a row: each piece
+    // with the fit rule, then a line end.
+    void show(Screen& screen, std::size_t count) const;
+    float sweepValue(std::size_t row) const { return values_[row].sweepValue; }
+    const FocusResult& focus(std::size_t row) const { return values_[row].focus; }
+    void clear();
+
+private:
+    struct Values {
+        float sweepValue;
+        FocusResult focus;
+    };
+    std::vector<char> characters_;
+    std::vector<std::array<std::size_t, 6>> lengths_;
+    std::vector<Values> values_;
+};
+
+} // namespace kw
