@@ -45,7 +45,14 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
               ScriptOutput& out) {
     const std::vector<const char*> options = caseOptions(subcommand);
     const InputFile input(path);
-    const std::string source = path == "-" ? "standard input" : "'" + shownArgument(path) + "'";
+    // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
+    // one-expression form.
+    std::string source = "standard input";
+    if (path != "-") {
+        source = "'";
+        source += shownArgument(path);
+        source += '\'';
+    }
     const auto problemAt = [&](long line, const std::string& what) {
         return Refusal{"line " + std::to_string(line) + " of " + source + ": " + what};
     };

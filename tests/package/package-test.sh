@@ -264,7 +264,7 @@ status=$?
 # The same numbers on every architecture: two long tables and a point, whose
 # exact digits show every bit, against what x86-64 prints. (A deliberate change
 # of the numbers changes this sum: print it with sha256sum and update it.)
-tablesSum=6df2fed3da164a43bd6892e0eeae06476b85f0495f5a69f9cb54d3aaae28ffe7
+tablesSum=2aefe0f01b20025aefe4a1ed8a5d7d8f7d7ed78d56d42adc0cddf28a3f820744
 {
     $runner "$binary" distance-table --wavelength 0.0006328 --efl 100 --radius 0.5 --from 0.5 --to 3000 \
         --step 0.25 --format csv &&

@@ -135,7 +135,9 @@ struct OwnQueue {
                                   .c_str()) == 0;
     }
     ~OwnQueue() {
-        (void)std::system(("CUPS_SERVER='" + socket + "' lpadmin -x '" + name + "' >/dev/null 2>&1").c_str());
+        // A queue left behind goes with the run's scheduler.
+        if (std::system(("CUPS_SERVER='" + socket + "' lpadmin -x '" + name + "' >/dev/null 2>&1").c_str()) != 0) {
+        }
     }
     OwnQueue(const OwnQueue&) = delete;
     OwnQueue& operator=(const OwnQueue&) = delete;
