@@ -2,11 +2,13 @@
 
 #include <bit>
 
+#include "console/Wide.h"
+
 namespace kw {
 
 namespace {
 
-using U128 = unsigned __int128;
+using U128 = u128;
 
 constexpr int digitCount = 21;
 constexpr int largestPower = 38;  // 10^38 < 2^128

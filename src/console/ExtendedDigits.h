@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "console/Wide.h"
+
 namespace kw {
 
 // significand x 2^exponent (significand > 0) rounded to 21 significant
@@ -9,7 +11,7 @@ namespace kw {
 // where the value is beyond what the 192-bit product covers (about below
 // 10^-17, or from 2^64 on); the caller then takes the general way.
 struct RoundedDigits {
-    unsigned __int128 digits = 0;
+    u128 digits = 0;
     int point = 0;  // digits before the decimal point
 };
 bool roundedExtendedDigits(std::uint64_t significand, int exponent, RoundedDigits& out);
