@@ -8,7 +8,7 @@ namespace {
 
 using U128 = unsigned __int128;
 
-constexpr int digitCount = 21;
+constexpr int digitCount = extendedDigitCount;
 constexpr int largestPower = 38;  // 10^38 < 2^128
 
 constexpr U128 powerOfTen(int n) {
@@ -103,6 +103,12 @@ bool roundedExtendedDigits(std::uint64_t significand, int exponent, RoundedDigit
         return true;
     }
     return false;
+}
+
+RoundedDigits extendedDigits(std::uint64_t significand, int exponent) {
+    RoundedDigits rounded;
+    if (roundedExtendedDigits(significand, exponent, rounded)) return rounded;
+    return roundedDecimal(significand, exponent, extendedDigitCount);
 }
 
 }  // namespace kw
