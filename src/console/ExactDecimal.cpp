@@ -64,11 +64,12 @@ constexpr std::array<Wide, maxFivePower + 1> fivePowers = [] {
     return p;
 }();
 
-// floor(m x 5^s / 2^shift) and its rest; a shift of zero or below
-// multiplies, which the quotient's bound keeps within 128 bits.
+// floor(m x 5^s / 2^shift) and its rest, for -128 < shift < 192; a shift
+// of zero or below multiplies, which the quotient's bound keeps within 128
+// bits.
 Quotient shiftedProduct(u64 m, int s, int shift) {
     const Wide& five = fivePowers[static_cast<std::size_t>(s)];
-    Wide product{};
+    std::array<u64, 6> product{};  // two words of zeros above, for the reads below
     u128 carry = 0;
     for (int w = 0; w < 4; ++w) {
         const u128 v = static_cast<u128>(m) * five[w] + carry;
@@ -82,14 +83,12 @@ Quotient shiftedProduct(u64 m, int s, int shift) {
             if (product[w]) return true;
         return i % 64 != 0 && (product[i / 64] & ((1ull << (i % 64)) - 1)) != 0;
     };
-    auto wordFrom = [&](int i) -> u64 {  // bits i .. i+63
-        const int word = i / 64, offset = i % 64;
-        if (word >= 4) return 0;
-        u64 value = product[word] >> offset;
-        if (offset != 0 && word + 1 < 4) value |= product[word + 1] << (64 - offset);
-        return value;
-    };
-    const u128 integer = (static_cast<u128>(wordFrom(shift + 64)) << 64) | wordFrom(shift);
+    const auto word = static_cast<std::size_t>(shift / 64);
+    const int offset = shift % 64;
+    // Bits shift .. shift+127; the double shift left is zero at offset 0.
+    const u64 low = (product[word] >> offset) | ((product[word + 1] << 1) << (63 - offset));
+    const u64 high = (product[word + 1] >> offset) | ((product[word + 2] << 1) << (63 - offset));
+    const u128 integer = (static_cast<u128>(high) << 64) | low;
     Rest rest;
     if (!bit(shift - 1))
         rest = anyBelow(shift - 1) ? Rest::belowHalf : Rest::none;
@@ -164,8 +163,8 @@ private:
 };
 
 // floor(m x 2^e x 10^s) and its rest, for any exponents, when the quotient
-// is below 2^bits.
-Quotient exactQuotient(u64 m, int e, int s, int bits) {
+// is below 2^bits. Kept out of line: the common magnitudes never come here.
+[[gnu::noinline]] Quotient exactQuotient(u64 m, int e, int s, int bits) {
     BigNumber numerator(m), denominator(1);
     // 5^k = 10^k / 2^k; 5^13 is the largest power in 32 bits.
     auto five = [](int k) { return static_cast<std::uint32_t>(tens[static_cast<std::size_t>(k)] >> k); };
@@ -196,7 +195,7 @@ Quotient exactQuotient(u64 m, int e, int s, int bits) {
 Quotient scaled(u64 m, int e, int s, int bits) {
     if (s >= 0 && s <= maxFivePower) {
         const int shift = -(e + s);
-        if (shift > -128) return shiftedProduct(m, s, shift);
+        if (shift > -128 && shift < 192) return shiftedProduct(m, s, shift);
     } else if (s < 0 && s >= -27) {
         const u64 five = fivePowers[static_cast<std::size_t>(-s)][0];  // 5^27 < 2^63
         const int w = e + s;
@@ -262,12 +261,21 @@ void writeDigits(u128 value, int count, char* out) {
     writeDigits(static_cast<u64>(value), count, out);
 }
 
-RoundedDecimal roundedDecimal(std::uint64_t significand, int exponent, int digitCount) {
-    // Normalised, so that the top bit tells the magnitude.
-    const int spare = std::countl_zero(significand);
-    const u64 m = significand << spare;
-    const int e = exponent - spare;
+namespace {
+
+// Always inlined, so that a caller's constant digit count folds into it.
+[[gnu::always_inline]] inline RoundedDecimal roundedTo(u64 significand, int exponent, int digitCount) {
+    // Normalised, so that the top bit tells the magnitude (the extended
+    // type's own values mostly are).
+    u64 m = significand;
+    int e = exponent;
+    if (m >> 63 == 0) {
+        const int spare = std::countl_zero(m);
+        m <<= spare;
+        e -= spare;
+    }
     const u128 lowest = tenTo(digitCount - 1), beyond = tenTo(digitCount);
+    // The quotients stay below 10^(N+1).
     const int bits = bitWidth(tenTo(digitCount + 1));
     // |value| lies in [2^top, 2^(top+1)); its decimal exponent k is
     // floor(top log10 2) or one more.
@@ -299,8 +307,14 @@ RoundedDecimal roundedDecimal(std::uint64_t significand, int exponent, int digit
     return {n, k + 1};
 }
 
+} // namespace
+
+RoundedDecimal roundedDecimal(std::uint64_t significand, int exponent, int digitCount) {
+    return roundedTo(significand, exponent, digitCount);
+}
+
 Decimal18 roundedDecimal18(const ExtendedBits& bits) {
-    const RoundedDecimal decimal = roundedDecimal(bits.significand, bits.exponent, 18);
+    const RoundedDecimal decimal = roundedTo(bits.significand, bits.exponent, 18);
     return {static_cast<std::uint64_t>(decimal.digits), decimal.point};
 }
 
