@@ -4,6 +4,8 @@
 
 namespace kw {
 
+#if defined(__SIZEOF_INT128__)
+
 namespace {
 
 using U128 = unsigned __int128;
@@ -104,6 +106,14 @@ bool roundedExtendedDigits(std::uint64_t significand, int exponent, RoundedDigit
     }
     return false;
 }
+
+#else
+
+// Without the compiler's own 128-bit integer (32-bit targets) every value
+// takes the general way.
+bool roundedExtendedDigits(std::uint64_t, int, RoundedDigits&) { return false; }
+
+#endif
 
 RoundedDigits extendedDigits(std::uint64_t significand, int exponent) {
     RoundedDigits rounded;
