@@ -2,6 +2,7 @@
 #include "console/Wide.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -11,9 +12,6 @@ namespace {
 
 using u64 = std::uint64_t;
 
-constexpr u64 ten17 = 100'000'000'000'000'000ull;
-constexpr u64 ten18 = 1'000'000'000'000'000'000ull;
-
 constexpr std::array<u64, 20> tens = [] {
     std::array<u64, 20> t{};
     t[0] = 1;
@@ -21,11 +19,22 @@ constexpr std::array<u64, 20> tens = [] {
     return t;
 }();
 
+// 10^n for 0 <= n <= 38.
+u128 tenTo(int n) {
+    return n < 20 ? static_cast<u128>(tens[static_cast<std::size_t>(n)])
+                  : static_cast<u128>(tens[19]) * tens[static_cast<std::size_t>(n - 19)];
+}
+
+int bitWidth(u128 value) {
+    const auto high = static_cast<u64>(value >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<u64>(value));
+}
+
 // What a quotient leaves below its integer part, against one half.
 enum class Rest { none, belowHalf, half, aboveHalf };
 
 struct Quotient {
-    u64 integer;
+    u128 integer;
     Rest rest;
 };
 
@@ -55,25 +64,31 @@ constexpr std::array<Wide, maxFivePower + 1> fivePowers = [] {
     return p;
 }();
 
-// floor(m x 5^s / 2^shift) and its rest, for a positive shift.
+// floor(m x 5^s / 2^shift) and its rest, for -128 < shift < 192; a shift
+// of zero or below multiplies, which the quotient's bound keeps within 128
+// bits.
 Quotient shiftedProduct(u64 m, int s, int shift) {
     const Wide& five = fivePowers[static_cast<std::size_t>(s)];
-    Wide product{};
+    std::array<u64, 6> product{};  // two words of zeros above, for the reads below
     u128 carry = 0;
     for (int w = 0; w < 4; ++w) {
         const u128 v = static_cast<u128>(m) * five[w] + carry;
         product[w] = static_cast<u64>(v);
         carry = v >> 64;
     }
+    if (shift <= 0) return {((static_cast<u128>(product[1]) << 64) | product[0]) << -shift, Rest::none};
     auto bit = [&](int i) { return (product[i / 64] >> (i % 64)) & 1; };
     auto anyBelow = [&](int i) {  // any of bits 0 .. i-1
         for (int w = 0; w < i / 64; ++w)
             if (product[w]) return true;
         return i % 64 != 0 && (product[i / 64] & ((1ull << (i % 64)) - 1)) != 0;
     };
-    const int word = shift / 64, offset = shift % 64;
-    u64 integer = product[word] >> offset;
-    if (offset != 0 && word + 1 < 4) integer |= product[word + 1] << (64 - offset);
+    const auto word = static_cast<std::size_t>(shift / 64);
+    const int offset = shift % 64;
+    // Bits shift .. shift+127; the double shift left is zero at offset 0.
+    const u64 low = (product[word] >> offset) | ((product[word + 1] << 1) << (63 - offset));
+    const u64 high = (product[word + 1] >> offset) | ((product[word + 2] << 1) << (63 - offset));
+    const u128 integer = (static_cast<u128>(high) << 64) | low;
     Rest rest;
     if (!bit(shift - 1))
         rest = anyBelow(shift - 1) ? Rest::belowHalf : Rest::none;
@@ -148,8 +163,8 @@ private:
 };
 
 // floor(m x 2^e x 10^s) and its rest, for any exponents, when the quotient
-// is below 2^64.
-Quotient exactQuotient(u64 m, int e, int s) {
+// is below 2^bits. Kept out of line: the common magnitudes never come here.
+[[gnu::noinline]] Quotient exactQuotient(u64 m, int e, int s, int bits) {
     BigNumber numerator(m), denominator(1);
     // 5^k = 10^k / 2^k; 5^13 is the largest power in 32 bits.
     auto five = [](int k) { return static_cast<std::uint32_t>(tens[static_cast<std::size_t>(k)] >> k); };
@@ -160,12 +175,12 @@ Quotient exactQuotient(u64 m, int e, int s) {
     else
         denominator.shiftLeft(-(e + s));
     BigNumber part = denominator;
-    part.shiftLeft(63);
-    u64 integer = 0;
-    for (int bit = 63; bit >= 0; --bit) {
+    part.shiftLeft(bits - 1);
+    u128 integer = 0;
+    for (int bit = bits - 1; bit >= 0; --bit) {
         if (compare(numerator, part) >= 0) {
             numerator.subtract(part);
-            integer |= 1ull << bit;
+            integer |= static_cast<u128>(1) << bit;
         }
         part.shiftRightOne();
     }
@@ -175,25 +190,37 @@ Quotient exactQuotient(u64 m, int e, int s) {
     return {integer, c < 0 ? Rest::belowHalf : (c == 0 ? Rest::half : Rest::aboveHalf)};
 }
 
-// floor(m x 2^e x 10^s), which lies in [10^17, 10^19) for the right s.
-Quotient scaled(u64 m, int e, int s) {
+// floor(m x 2^e x 10^s), which lies in [10^(N-1), 10^(N+1)) for the right s
+// and so below 2^bits.
+Quotient scaled(u64 m, int e, int s, int bits) {
     if (s >= 0 && s <= maxFivePower) {
         const int shift = -(e + s);
-        if (shift > 0) return shiftedProduct(m, s, shift);
-        if (s == 0 && shift > -64) return {m << -shift, Rest::none};
+        if (shift > -128 && shift < 192) return shiftedProduct(m, s, shift);
     } else if (s < 0 && s >= -27) {
         const u64 five = fivePowers[static_cast<std::size_t>(-s)][0];  // 5^27 < 2^63
         const int w = e + s;
         if (w >= 0 && w < 64) {
             const u128 numerator = static_cast<u128>(m) << w;
-            return {static_cast<u64>(numerator / five), restOf(numerator % five, five)};
+            return {numerator / five, restOf(numerator % five, five)};
         }
         if (w < 0 && w > -64) {
             const u128 divisor = static_cast<u128>(five) << -w;
-            return {static_cast<u64>(m / divisor), restOf(m % divisor, divisor)};
+            return {m / divisor, restOf(m % divisor, divisor)};
         }
     }
-    return exactQuotient(m, e, s);
+    return exactQuotient(m, e, s, bits);
+}
+
+// The last digit of `value` taken off; mostly in 64 bits.
+unsigned dropDigit(u128& value) {
+    if (value >> 64 == 0) {
+        const auto narrow = static_cast<u64>(value);
+        value = narrow / 10;
+        return static_cast<unsigned>(narrow % 10);
+    }
+    const auto digit = static_cast<unsigned>(value % 10);
+    value /= 10;
+    return digit;
 }
 
 } // namespace
@@ -222,21 +249,45 @@ void writeDigits(std::uint64_t value, int count, char* out) {
     if (count) *--p = static_cast<char>('0' + value % 10);
 }
 
-Decimal18 roundedDecimal18(const ExtendedBits& bits) {
-    const u64 m = bits.significand;
-    const int e = bits.exponent;
+void writeDigits(u128 value, int count, char* out) {
+    // 18 digits at a time in 64 bits: one wide division per 18.
+    constexpr u64 ten18 = 1'000'000'000'000'000'000ull;
+    if (count > 18) {
+        const u128 high = value / ten18;
+        writeDigits(static_cast<u64>(value - high * ten18), 18, out + count - 18);
+        writeDigits(high, count - 18, out);
+        return;
+    }
+    writeDigits(static_cast<u64>(value), count, out);
+}
+
+namespace {
+
+// Always inlined, so that a caller's constant digit count folds into it.
+[[gnu::always_inline]] inline RoundedDecimal roundedTo(u64 significand, int exponent, int digitCount) {
+    // Normalised, so that the top bit tells the magnitude (the extended
+    // type's own values mostly are).
+    u64 m = significand;
+    int e = exponent;
+    if (m >> 63 == 0) {
+        const int spare = std::countl_zero(m);
+        m <<= spare;
+        e -= spare;
+    }
+    const u128 lowest = tenTo(digitCount - 1), beyond = tenTo(digitCount);
+    // The quotients stay below 10^(N+1).
+    const int bits = bitWidth(tenTo(digitCount + 1));
     // |value| lies in [2^top, 2^(top+1)); its decimal exponent k is
     // floor(top log10 2) or one more.
     const int top = e + 63;
     int k = top >= -1650 && top <= 1650 ? (top * 78913) >> 18
                                         : static_cast<int>(std::floor(top * 0.30102999566398119521));
-    Quotient q = scaled(m, e, 17 - k);
+    Quotient q = scaled(m, e, digitCount - 1 - k, bits);
     // Should the estimate of k ever be one too large.
-    while (q.integer < ten17) q = scaled(m, e, 17 - --k);
-    if (q.integer >= ten18) {
+    while (q.integer < lowest) q = scaled(m, e, digitCount - 1 - --k, bits);
+    if (q.integer >= beyond) {
         // One digit too many: the last one joins the rest.
-        const u64 digit = q.integer % 10;
-        q.integer /= 10;
+        const unsigned digit = dropDigit(q.integer);
         if (digit > 5)
             q.rest = Rest::aboveHalf;
         else if (digit == 5)
@@ -246,13 +297,25 @@ Decimal18 roundedDecimal18(const ExtendedBits& bits) {
         ++k;
     }
     // Ties to even.
-    u64 n = q.integer;
-    if (q.rest == Rest::aboveHalf || (q.rest == Rest::half && (n & 1))) ++n;
-    if (n == ten18) {
-        n = ten17;
+    u128 n = q.integer;
+    if (q.rest == Rest::aboveHalf || (q.rest == Rest::half && (static_cast<u64>(n) & 1) != 0)) ++n;
+    if (n == beyond) {
+        // All nines carried: one digit more before the point.
+        n = lowest;
         ++k;
     }
     return {n, k + 1};
+}
+
+} // namespace
+
+RoundedDecimal roundedDecimal(std::uint64_t significand, int exponent, int digitCount) {
+    return roundedTo(significand, exponent, digitCount);
+}
+
+Decimal18 roundedDecimal18(const ExtendedBits& bits) {
+    const RoundedDecimal decimal = roundedTo(bits.significand, bits.exponent, 18);
+    return {static_cast<std::uint64_t>(decimal.digits), decimal.point};
 }
 
 } // namespace kw

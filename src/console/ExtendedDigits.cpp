@@ -2,15 +2,15 @@
 
 #include <bit>
 
-#include "console/Wide.h"
-
 namespace kw {
+
+#if defined(__SIZEOF_INT128__)
 
 namespace {
 
-using U128 = u128;
+using U128 = unsigned __int128;
 
-constexpr int digitCount = 21;
+constexpr int digitCount = extendedDigitCount;
 constexpr int largestPower = 38;  // 10^38 < 2^128
 
 constexpr U128 powerOfTen(int n) {
@@ -105,6 +105,20 @@ bool roundedExtendedDigits(std::uint64_t significand, int exponent, RoundedDigit
         return true;
     }
     return false;
+}
+
+#else
+
+// Without the compiler's own 128-bit integer (32-bit targets) every value
+// takes the general way.
+bool roundedExtendedDigits(std::uint64_t, int, RoundedDigits&) { return false; }
+
+#endif
+
+RoundedDigits extendedDigits(std::uint64_t significand, int exponent) {
+    RoundedDigits rounded;
+    if (roundedExtendedDigits(significand, exponent, rounded)) return rounded;
+    return roundedDecimal(significand, exponent, extendedDigitCount);
 }
 
 }  // namespace kw
