@@ -44,7 +44,15 @@ struct Tally {
     std::uint64_t mismatches = 0;
 };
 
-std::string digitsOf(unsigned __int128 n) {
+// Where the compiler has no 128-bit integer of its own, every value takes
+// the general way.
+#if defined(__SIZEOF_INT128__)
+constexpr bool fixedWidthBuilt = true;
+#else
+constexpr bool fixedWidthBuilt = false;
+#endif
+
+std::string digitsOf(kw::u128 n) {
     std::string text;
     do {
         text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
@@ -56,11 +64,12 @@ std::string digitsOf(unsigned __int128 n) {
 void check(std::uint64_t significand, int exponent, Tally& tally) {
     if (significand == 0) return;
     ++tally.values;
-    kw::RoundedDigits fast;
-    if (!kw::roundedExtendedDigits(significand, exponent, fast)) {
-        ++tally.declined;
-        return;
-    }
+    // Every value through the whole way (the fixed-width one where it
+    // reaches, else the general exact decimal); the count of declined values
+    // shows how much the fixed-width way covered.
+    kw::RoundedDigits unused;
+    if (!kw::roundedExtendedDigits(significand, exponent, unused)) ++tally.declined;
+    const kw::RoundedDigits fast = kw::extendedDigits(significand, exponent);
     const kwref::Exact expected = kwref::rounded(kwref::exactDigits(significand, exponent), 21);
     const std::string got = digitsOf(fast.digits);
     if (got != expected.digits || fast.point != expected.point) {
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
     std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n", static_cast<unsigned long long>(total.mismatches),
                 options.processes, static_cast<unsigned long long>(options.seed), seconds);
     // Most cases must take the fixed-width way, ties too, or nothing was proven.
-    const bool passed = complete && total.mismatches == 0 && total.declined * 2 < total.values &&
+    const bool passed = complete && total.mismatches == 0 && (!fixedWidthBuilt || total.declined * 2 < total.values) &&
                         (options.ties < 1000 || (total.tieCases * 2 > options.ties && total.exactTies > 0));
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed ? 0 : 1;
