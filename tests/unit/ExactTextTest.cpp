@@ -107,19 +107,18 @@ TEST(ExactText, JustBelowAPowerOfTenTheExponentMovesWithTheCarry) {
         Extended value;
         const char* text;
     };
-    const Extended nearTenTo123 =
-        Extended(std::ldexp(static_cast<long double>(13952482803738708279ull), 345));
+    const Extended nearTenTo123 = 0xC1A12D2FC3978937p+345_ext;  // 13952482803738708279 x 2^345
     const Case cases[] = {
-        {Extended(1.0L - 0x1p-64L), "0.999999999999999999946"},
-        {Extended(1.0L + 0x1p-63L), "1.00000000000000000011"},
-        {Extended(10.0L - 0x1p-60L), "9.99999999999999999913"},
-        {Extended(10.0L + 0x1p-60L), "10.0000000000000000009"},
-        {Extended(1000.0L - 0x1p-54L), "999.999999999999999944"},
-        {Extended(1000.0L + 0x1p-54L), "1000.00000000000000006"},
-        {Extended(1e6L - 0x1p-44L), "999999.999999999999943"},
-        {Extended(1e6L + 0x1p-44L), "1000000.00000000000006"},
-        {-Extended(1.0L - 0x1p-64L), "-0.999999999999999999946"},
-        {-Extended(1e6L - 0x1p-44L), "-999999.999999999999943"},
+        {1.0_ext - 0x1p-64_ext, "0.999999999999999999946"},
+        {1.0_ext + 0x1p-63_ext, "1.00000000000000000011"},
+        {10.0_ext - 0x1p-60_ext, "9.99999999999999999913"},
+        {10.0_ext + 0x1p-60_ext, "10.0000000000000000009"},
+        {1000.0_ext - 0x1p-54_ext, "999.999999999999999944"},
+        {1000.0_ext + 0x1p-54_ext, "1000.00000000000000006"},
+        {1e6_ext - 0x1p-44_ext, "999999.999999999999943"},
+        {1e6_ext + 0x1p-44_ext, "1000000.00000000000006"},
+        {-(1.0_ext - 0x1p-64_ext), "-0.999999999999999999946"},
+        {-(1e6_ext - 0x1p-44_ext), "-999999.999999999999943"},
         // The focal shift of a point 1e-19 before a lens of EFL 1.
         {Extended(1.0f) - Extended(1e-19f), "0.999999999999999999892"},
         {nearTenTo123, "1e+123"},

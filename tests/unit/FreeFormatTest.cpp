@@ -97,16 +97,16 @@ TEST(FreeFormat, JustBelowAPowerOfTenThePointMovesWithTheCarry) {
         const char* sixteen;
     };
     const Case cases[] = {
-        {Extended(1.0L - 0x1p-64L), " 1 ", " 1 "},
-        {Extended(1.0L + 0x1p-63L), " 1 ", " 1 "},
-        {Extended(10.0L - 0x1p-60L), " 10 ", " 10 "},
-        {Extended(10.0L + 0x1p-60L), " 10 ", " 10 "},
-        {Extended(1000.0L - 0x1p-54L), " 1000 ", " 1000 "},
-        {Extended(1000.0L + 0x1p-54L), " 1000 ", " 1000 "},
-        {Extended(1e6L - 0x1p-44L), " 1000000 ", " 1000000 "},
-        {Extended(1e6L + 0x1p-44L), " 1000000 ", " 1000000 "},
-        {-Extended(1.0L - 0x1p-64L), "-1 ", "-1 "},
-        {-Extended(1e6L - 0x1p-44L), "-1000000 ", "-1000000 "},
+        {(1.0_ext - 0x1p-64_ext), " 1 ", " 1 "},
+        {(1.0_ext + 0x1p-63_ext), " 1 ", " 1 "},
+        {(10.0_ext - 0x1p-60_ext), " 10 ", " 10 "},
+        {(10.0_ext + 0x1p-60_ext), " 10 ", " 10 "},
+        {(1000.0_ext - 0x1p-54_ext), " 1000 ", " 1000 "},
+        {(1000.0_ext + 0x1p-54_ext), " 1000 ", " 1000 "},
+        {(1e6_ext - 0x1p-44_ext), " 1000000 ", " 1000000 "},
+        {(1e6_ext + 0x1p-44_ext), " 1000000 ", " 1000000 "},
+        {-(1.0_ext - 0x1p-64_ext), "-1 ", "-1 "},
+        {-(1e6_ext - 0x1p-44_ext), "-1000000 ", "-1000000 "},
         // The focal shift of a point 1e-19 before a lens of EFL 1.
         {Extended(1.0f) - Extended(1e-19f), " 1 ", " 1 "},
     };
@@ -198,11 +198,11 @@ TEST(DecimalDigits18, ExactExpansionTiesToEven) {
         {123456749999999998.5_ext, "123456749999999998", 18},
         {0x1p-149f, "140129846432481707", -44},
         // Eighteen nines and more make a new leading digit and one more place.
-        {Extended(1.0L - 0x1p-64L), "100000000000000000", 1},
-        {Extended(10.0L - 0x1p-60L), "100000000000000000", 2},
-        {Extended(1000.0L - 0x1p-54L), "100000000000000000", 4},
-        {Extended(1e6L - 0x1p-44L), "100000000000000000", 7},
-        {Extended(1e6L + 0x1p-44L), "100000000000000000", 7},
+        {(1.0_ext - 0x1p-64_ext), "100000000000000000", 1},
+        {(10.0_ext - 0x1p-60_ext), "100000000000000000", 2},
+        {(1000.0_ext - 0x1p-54_ext), "100000000000000000", 4},
+        {(1e6_ext - 0x1p-44_ext), "100000000000000000", 7},
+        {(1e6_ext + 0x1p-44_ext), "100000000000000000", 7},
     };
     for (const auto& c : cases) {
         const DecimalDigits decimal = decimalDigits18(c.value);
