@@ -232,13 +232,17 @@ void makeCsvRow(std::string& row, const RowFrame& frame, const BeamParameters& b
                 std::span<const CsvValue, csvResultCount> values) {
     row.assign(frame.prefix);
     for (const float input : {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius}) {
-        row += shortestSingleText(input);
+        appendShortestSingleText(input, row);
         row += ',';
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) row += ',';
         const CsvValue& column = values[i];
-        row += column.stored ? shortestSingleText(storeSingle(column.value)) : extendedText(column.value);
+        if (column.stored) {
+            appendShortestSingleText(storeSingle(column.value), row);
+        } else {
+            appendExtendedText(column.value, row);
+        }
     }
     row += frame.suffix;
     row += frame.lineEnd;

@@ -1,6 +1,6 @@
 // Long tables allocate nothing per row: every allocation of the program is
 // counted here (this executable replaces the global operator new), and a
-// table twice as long must make no more of them, or only those said below.
+// table twice as long must make no more of them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "Headless.h"
-#include "console/ExactText.h"
-#include "model/Beam.h"
 #include "platform/PrinterPorts.h"
 #include "script/Subcommands.h"
 
@@ -67,27 +65,11 @@ TEST(RowAllocations, TextRowsOfASubcommandAllocateNothing) {
     EXPECT_EQ(longCount, shortCount) << perRow(shortCount, longCount) << " per row";
 }
 
-// What making the exact texts of the derived values of the rows from
-// `first` to `last` allocates: the texts come as strings.
-long allocationsOfExactTexts(int first, int last) {
-    BeamParameters beam{0.0006328f, 100.0f, 1.0f, 0.5f};
-    const long before = allocationCount.load();
-    for (int i = first; i <= last; ++i) {
-        beam.waistDistance = static_cast<float>(i);
-        const FocusResult focus = computeFocus(beam, programPi);
-        const Text shift = extendedText(focalShift(focus));
-        const Text fromEfl = extendedText(distanceFromEfl(focus, beam.efl));
-    }
-    return allocationCount.load() - before;
-}
-
-TEST(RowAllocations, CsvRowsOfASubcommandAllocateOnlyInTheirExactTexts) {
-    // The row is made in one kept buffer; what remains is made where the
-    // derived values' exact texts are.
+TEST(RowAllocations, CsvRowsOfASubcommandAllocateNothing) {
+    // The row, exact texts included, is made in one kept buffer.
     const long shortCount = allocationsOfTable("csv", shortTable);
     const long longCount = allocationsOfTable("csv", longTable);
-    EXPECT_EQ(longCount - shortCount, allocationsOfExactTexts(shortTable + 1, longTable))
-        << perRow(shortCount, longCount) << " per row";
+    EXPECT_EQ(longCount, shortCount) << perRow(shortCount, longCount) << " per row";
 }
 
 // The screens' table with its hardcopy gathered into a file.

@@ -95,7 +95,13 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
         {0.00001_ext, "0.00000999999999999999999995"},
         {131072.0_ext - 0x1p-16_ext, "131071.999984741210938"},  // 22 digits, an exact tie: to even
     };
-    for (const Case& c : cases) EXPECT_EQ(extendedText(c.value), c.text) << static_cast<double>(c.value);
+    for (const Case& c : cases) {
+        EXPECT_EQ(extendedText(c.value), c.text) << static_cast<double>(c.value);
+        // Appended, the text follows what the row already holds.
+        Text row = "1,";
+        appendExtendedText(c.value, row);
+        EXPECT_EQ(row, std::string("1,") + c.text);
+    }
 }
 
 // The extended values next to 1, 10, 1000 and 10^6 keep their 21 digits;
