@@ -42,6 +42,15 @@ struct Tally {
     std::uint64_t tieCases = 0;
     std::uint64_t exactTies = 0;
     std::uint64_t mismatches = 0;
+
+    Tally& operator+=(const Tally& part) {
+        values += part.values;
+        declined += part.declined;
+        tieCases += part.tieCases;
+        exactTies += part.exactTies;
+        mismatches += part.mismatches;
+        return *this;
+    }
 };
 
 // Where the compiler has no 128-bit integer of its own, every value takes
@@ -157,23 +166,12 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
 int main(int argc, char** argv) {
     Options options{1000000, 100000, 6, 21};
     if (!kwref::readCountedRun(argc, argv, options)) return 2;
-    const auto started = std::chrono::steady_clock::now();
-    const auto [parts, complete] = kwref::tallyInProcesses<Tally>(
+    const auto [total, complete, seconds] = kwref::totalInProcesses<Tally>(
         options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
-    Tally total;
-    for (const Tally& part : parts) {
-        total.values += part.values;
-        total.declined += part.declined;
-        total.tieCases += part.tieCases;
-        total.exactTies += part.exactTies;
-        total.mismatches += part.mismatches;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("values %llu (left to the general way %llu; near a tie %llu, exact ties %llu)\n",
                 static_cast<unsigned long long>(total.values), static_cast<unsigned long long>(total.declined),
                 static_cast<unsigned long long>(total.tieCases), static_cast<unsigned long long>(total.exactTies));
-    std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n", static_cast<unsigned long long>(total.mismatches),
-                options.processes, static_cast<unsigned long long>(options.seed), seconds);
+    kwref::printRunLine(options, total.mismatches, seconds);
     // Most cases must take the fixed-width way, ties too, or nothing was proven.
     const bool passed = complete && total.mismatches == 0 && (!fixedWidthBuilt || total.declined * 2 < total.values) &&
                         (options.ties < 1000 || (total.tieCases * 2 > options.ties && total.exactTies > 0));

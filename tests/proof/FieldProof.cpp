@@ -68,6 +68,19 @@ Shape randomShape(Random& r) {
 struct Tally {
     std::uint64_t fields = 0, freeTexts = 0, tieCases = 0, doubleRoundingCases = 0, besidePowers = 0,
                   besidePowerFields = 0, extendedTexts = 0, mismatches = 0, reported = 0;
+
+    // What each process reported stays its own.
+    Tally& operator+=(const Tally& part) {
+        fields += part.fields;
+        freeTexts += part.freeTexts;
+        tieCases += part.tieCases;
+        doubleRoundingCases += part.doubleRoundingCases;
+        besidePowers += part.besidePowers;
+        besidePowerFields += part.besidePowerFields;
+        extendedTexts += part.extendedTexts;
+        mismatches += part.mismatches;
+        return *this;
+    }
 };
 
 std::string describe(Extended value) {
@@ -269,21 +282,8 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
 int main(int argc, char** argv) {
     Options options{1000000, 100000, 6, 15};
     if (!kwref::readCountedRun(argc, argv, options)) return 2;
-    const auto started = std::chrono::steady_clock::now();
-    const auto [parts, complete] = kwref::tallyInProcesses<Tally>(
+    const auto [total, complete, seconds] = kwref::totalInProcesses<Tally>(
         options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
-    Tally total;
-    for (const Tally& part : parts) {
-        total.fields += part.fields;
-        total.freeTexts += part.freeTexts;
-        total.tieCases += part.tieCases;
-        total.doubleRoundingCases += part.doubleRoundingCases;
-        total.besidePowers += part.besidePowers;
-        total.besidePowerFields += part.besidePowerFields;
-        total.extendedTexts += part.extendedTexts;
-        total.mismatches += part.mismatches;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("fields %llu (of them near a tie %llu, where two roundings differ from one %llu), free texts %llu\n",
                 static_cast<unsigned long long>(total.fields), static_cast<unsigned long long>(total.tieCases),
                 static_cast<unsigned long long>(total.doubleRoundingCases),
@@ -292,8 +292,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(total.besidePowers),
                 static_cast<unsigned long long>(total.besidePowerFields),
                 static_cast<unsigned long long>(total.extendedTexts));
-    std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n", static_cast<unsigned long long>(total.mismatches),
-                options.processes, static_cast<unsigned long long>(options.seed), seconds);
+    kwref::printRunLine(options, total.mismatches, seconds);
     const std::uint64_t besideCount = 4ull * (highestPower - lowestPower + 1);
     const std::uint64_t extendedTextCount = 4ull * (2 * widestExtendedText + 1);
     const bool passed = complete && total.mismatches == 0 && total.besidePowers == besideCount &&

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -62,6 +63,25 @@ Tallies<Tally> tallyInProcesses(unsigned processes, Share share) {
             result.parts.push_back(part);
     }
     return result;
+}
+
+template <class Tally>
+struct Total {
+    Tally sum{};
+    bool complete = true;  // as in Tallies
+    double seconds = 0;    // from the start to the last tally read
+};
+
+// The same, the parts added up (Tally has +=) and the run timed.
+template <class Tally, class Share>
+Total<Tally> totalInProcesses(unsigned processes, Share share) {
+    const auto started = std::chrono::steady_clock::now();
+    const Tallies<Tally> tallies = tallyInProcesses<Tally>(processes, share);
+    Total<Tally> total;
+    total.complete = tallies.complete;
+    for (const Tally& part : tallies.parts) total.sum += part;
+    total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return total;
 }
 
 }  // namespace kwref
