@@ -325,16 +325,17 @@ void Terminal::State::present(Screen& screen) {
     for (int row = 1; row <= Screen::rows; ++row) {
         if (!screen.rowChanged(row)) continue;
         changed = true;
+        // A whole row at a time: the library copies the cells as they are,
+        // without the cursor moves and wrapping checks of one cell at a
+        // time, which were a tenth of a start.
+        cchar_t drawn[Screen::columns];
         for (int column = 1; column <= Screen::columns; ++column) {
             const Cell& cell = screen.cell(row, column);
             const auto [attributes, pair] = cellLook(cell.attribute);
             const wchar_t glyph[2] = {glyphs->character(cell.code), L'\0'};
-            cchar_t drawn;
-            setcchar(&drawn, glyph, attributes, pair, nullptr);
-            // The bottom-right cell reports an error (the cursor cannot move
-            // on) but is drawn all the same.
-            mvwadd_wch(stdscr, row - 1, column - 1, &drawn);
+            setcchar(&drawn[column - 1], glyph, attributes, pair, nullptr);
         }
+        mvwadd_wchnstr(stdscr, row - 1, 0, drawn, Screen::columns);
     }
     const int wantCursor = screen.cursorVisible() ? 1 : 0;
     if (!changed && wantCursor == cursorShown) return;

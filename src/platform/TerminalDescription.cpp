@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 
 // Last: its capability macros (lines, columns, ...) would clash with
@@ -65,36 +66,55 @@ void appendCapability(std::string& out, const char* name) {
 }
 
 std::vector<NamedSequence> namedKeySequences() {
-    // The key capabilities the description defines, read by name: the
-    // standard ones (key_* in the library's table of string capabilities)
-    // and the extended ones, such as the modified cursor keys, which the
-    // library also takes as keys when their names begin with "k".
+    // The key capabilities the description defines, read straight from its
+    // table: the standard ones (key_* in the library's table of string
+    // capabilities) and the extended ones, such as the modified cursor keys,
+    // which the library also takes as keys when their names begin with "k".
     std::vector<NamedSequence> sequences;
-    auto add = [&](const char* name) {
-        const std::string_view capabilityName(name);
-        if (capabilityName == "kmous") return;  // the decoder reads mouse reports whole
-        const char* value = capability(name);
-        if (value == nullptr || *value == '\0') return;
+    if (cur_term == nullptr) return sequences;
+    const TERMTYPE& type = cur_term->type;
+    auto add = [&](std::string_view name, const char* value) {
+        if (name == "kmous") return;  // the decoder reads mouse reports whole
+        if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0') return;
         Key key{0, false};
-        if (capabilityName == "kcub1") key.left = true;
-        if (capabilityName == "kbs") key.code = keycode::backspace;
-        if (capabilityName == "kent") key.code = keycode::enter;
-        // Some descriptions give two capabilities the same sequence.
-        for (const NamedSequence& known : sequences)
-            if (known.bytes == value && known.key.code == key.code && known.key.left == key.left) return;
+        if (name == "kcub1") key.left = true;
+        if (name == "kbs") key.code = keycode::backspace;
+        if (name == "kent") key.code = keycode::enter;
         sequences.push_back({value, key});
     };
-    for (int i = 0; strnames[i] != nullptr; ++i)
-        if (std::string_view(strfnames[i]).starts_with("key_")) add(strnames[i]);
-    if (cur_term != nullptr) {
-        const TERMTYPE& type = cur_term->type;
-        const int firstStringName = type.ext_Booleans + type.ext_Numbers;
-        for (int i = 0; i < type.ext_Strings; ++i) {
-            const char* name = type.ext_Names[firstStringName + i];
-            if (name != nullptr && name[0] == 'k') add(name);
-        }
+    for (int i = 0; i < STRCOUNT && strnames[i] != nullptr; ++i)
+        if (strfnames[i][0] == 'k' && std::string_view(strfnames[i]).starts_with("key_"))
+            add(strnames[i], type.Strings[i]);
+    const int firstStringName = type.ext_Booleans + type.ext_Numbers;
+    const int firstExtendedString = type.num_Strings - type.ext_Strings;
+    for (int i = 0; i < type.ext_Strings; ++i) {
+        const char* name = type.ext_Names[firstStringName + i];
+        if (name != nullptr && name[0] == 'k') add(name, type.Strings[firstExtendedString + i]);
     }
-    return sequences;
+
+    // Some descriptions give two capabilities the same sequence: each pair
+    // of sequence and key is kept once, where it first came. Sorted rather
+    // than compared pair by pair, which took a sixth of the start-up.
+    const auto sameEntry = [&](std::size_t a, std::size_t b) {
+        const NamedSequence &x = sequences[a], &y = sequences[b];
+        return x.bytes == y.bytes && x.key.code == y.key.code && x.key.left == y.key.left;
+    };
+    std::vector<std::size_t> order(sequences.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const NamedSequence &x = sequences[a], &y = sequences[b];
+        if (const int c = x.bytes.compare(y.bytes); c != 0) return c < 0;
+        if (x.key.code != y.key.code) return x.key.code < y.key.code;
+        return x.key.left < y.key.left;
+    });
+    std::vector<bool> repeated(sequences.size(), false);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (sameEntry(order[i - 1], order[i])) repeated[order[i]] = true;
+    std::vector<NamedSequence> kept;
+    kept.reserve(sequences.size());
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        if (!repeated[i]) kept.push_back(std::move(sequences[i]));
+    return kept;
 }
 
 }  // namespace kw

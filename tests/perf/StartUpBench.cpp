@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     const std::string shortFile = std::string(folder) + "/short.txt";
     std::ofstream(shortFile) << "Gaussian beam waist behind a thin lens\nsecond line\n";
 
-    std::vector<double> program, less, version, nano, peak, libraries;
+    std::vector<double> program, less, version, nano, peak, libraries, pageRatio, versionRatio;
     for (int round = 1; round <= rounds; ++round) {
         const PageResult own = timePage({binary}, 23, 20, "Press <ENTER> to continue ? ");
         const PageResult other = timePage({"/usr/bin/less", shortFile}, 1, 1, "Gaussian beam waist");
@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
         less.push_back(other.ms);
         version.push_back(ownVersion);
         nano.push_back(nanoVersion);
+        // Each round's own ratio too: the two runs of a round see the same
+        // machine, so their median drifts less with the load than the ratio
+        // of the medians.
+        pageRatio.push_back(own.ms / other.ms);
+        versionRatio.push_back(ownVersion / nanoVersion);
         peak.push_back(static_cast<double>(own.peakKiB));
         libraries.push_back(static_cast<double>(own.libraries));
     }
@@ -121,8 +126,10 @@ int main(int argc, char** argv) {
     rmdir(folder);
     const double p = median(program), l = median(less), v = median(version), n = median(nano);
     std::printf("rounds                          %d\n", rounds);
-    std::printf("title page in a pty             %.2f ms, less on a short file %.2f ms, ratio %.2f\n", p, l, p / l);
-    std::printf("--version                       %.2f ms, nano --version %.2f ms, ratio %.2f\n", v, n, v / n);
+    std::printf("title page in a pty             %.2f ms, less on a short file %.2f ms, ratio %.2f (per round %.2f)\n",
+                p, l, p / l, median(pageRatio));
+    std::printf("--version                       %.2f ms, nano --version %.2f ms, ratio %.2f (per round %.2f)\n", v, n,
+                v / n, median(versionRatio));
     std::printf("peak memory at the title page   %.2f MiB (VmHWM)\n", median(peak) / 1024.0);
     std::printf("shared objects mapped there     %.0f\n", median(libraries));
     return 0;
