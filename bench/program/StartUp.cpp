@@ -3,7 +3,7 @@
 // short file, --version against nano --version, and the peak memory and the
 // shared libraries mapped while the title page is up.
 //
-//   build/release/tests/kw_start_up_bench [rounds] [program]
+//   build/release/bench/kw_start_up_bench [rounds] [program]
 // (the program defaults to the one built with the benchmark). Each round runs the program, then its anchor, so that rounds alternate the
 // two on a busy machine; the medians are printed.
 #include <signal.h>

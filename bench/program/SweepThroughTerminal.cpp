@@ -6,7 +6,7 @@
 // same loop through a 64 KiB stdio buffer, and against
 // the same rows computed and formatted alone by the program's own code.
 //
-//   build/release/tests/kw_sweep_terminal_bench [rows] [printer path] [rounds]
+//   build/release/bench/kw_sweep_terminal_bench [rows] [printer path] [rounds]
 // (the printer path defaults to a fresh file, also when given as ""; /dev/null shows what the
 // screen and the terminal cost on their own). Each round runs the program,
 // then the C loop, so that rounds alternate the two on a busy machine.

@@ -3,7 +3,7 @@
 // computes the same rows and prints them with %.9g and %.21Lg through a
 // 64 KiB stdio buffer (bench/BareRows.c).
 //
-//   build/release/tests/kw_csv_table_bench [rows] [rounds]
+//   build/release/bench/kw_csv_table_bench [rows] [rounds]
 // Each round runs the program, then the C loop, so that rounds alternate
 // the two on a busy machine.
 #include <fcntl.h>
