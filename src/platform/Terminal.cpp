@@ -99,6 +99,9 @@ struct Terminal::State {
     short nextPair = 1;
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
     int cursorShown = -1;  // what curs_set last set; -1 unknown
+    // Leaving curses (endwin) turns the keypad's transmit mode off, and its
+    // return does not turn it back on: the next refresh must.
+    bool keypadOff = false;
     std::optional<KeyDecoder> keys;
     std::optional<ScreenGlyphs> glyphs;
     MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
@@ -176,7 +179,6 @@ void Terminal::State::start() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
@@ -192,6 +194,16 @@ void Terminal::State::start() {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
     }
     def_prog_mode();
+    // Until the library has once come back from endwin it flushes its output
+    // at every cursor move, so a frame reached the terminal in dozens of
+    // small writes. Leaving and resuming before anything is drawn makes each
+    // frame one write.
+    {
+        SignalBlock block;
+        endwin();
+        doupdate();
+        keypad(stdscr, TRUE);
+    }
 
     if (has_colors() && start_color() == OK) colourCount = COLORS;
     tooSmall = LINES < Screen::rows || COLS < Screen::columns;
@@ -234,6 +246,7 @@ void Terminal::State::processEvents(Screen& screen) {
         writeAll(STDOUT_FILENO, enter.data(), enter.size());
         endwin();
         cursorShown = -1;
+        keypadOff = true;
     }
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
@@ -347,6 +360,8 @@ void Terminal::State::present(Screen& screen) {
         if (wrefresh(stdscr) == ERR && errno == EIO) requestEnd(SIGHUP);  // the terminal is gone
         if (wantCursor == 1 && cursorShown != 1) curs_set(1);
         cursorShown = wantCursor;
+        if (keypadOff) keypad(stdscr, TRUE);
+        keypadOff = false;
     }
     screen.acknowledgeChanges();
     lastFrame = MonotonicClock::now();

@@ -70,7 +70,12 @@ std::string variableName(const std::string& assignment) { return assignment.subs
 struct EmulatorEvents {
     static void output(const char* bytes, std::size_t length, void* user) {
         // Answers to the program's queries go back as if the terminal typed them.
-        static_cast<PtyHarness*>(user)->writeToProgram(std::string_view(bytes, length));
+        auto* harness = static_cast<PtyHarness*>(user);
+        if (harness->keyCapture_ != nullptr) {
+            harness->keyCapture_->append(bytes, length);
+            return;
+        }
+        harness->writeToProgram(std::string_view(bytes, length));
     }
     static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
         auto* harness = static_cast<PtyHarness*>(user);
@@ -217,6 +222,14 @@ void PtyHarness::writeToProgram(std::string_view bytes) {
 }
 
 void PtyHarness::type(std::string_view bytes) { writeToProgram(bytes); }
+
+std::string PtyHarness::leftKeyBytes() {
+    std::string bytes;
+    keyCapture_ = &bytes;
+    vterm_keyboard_key(vterm_, VTERM_KEY_LEFT, VTERM_MOD_NONE);
+    keyCapture_ = nullptr;
+    return bytes;
+}
 
 void PtyHarness::sendSignal(int signal) {
     if (pid_ > 0 && !childGone_) ::kill(pid_, signal);

@@ -96,6 +96,10 @@ class PtyHarness {
     // The emulator's current pen: what text written now would look like.
     CellLook pen() const;
     bool onAlternateScreen() const { return alternateScreen_; }
+    // What the emulator would send for the Left cursor key now: ESC O D
+    // while the program has the keypad in its transmit mode, ESC [ D
+    // otherwise. Nothing is sent.
+    std::string leftKeyBytes();
     // After waitForExit: no process is left that could write to the terminal.
     bool outputEnded() const { return masterClosed_; }
     int rows() const { return rows_; }
@@ -133,6 +137,7 @@ class PtyHarness {
     termios modesBefore_{};
     termios modesAfter_{};
     bool alternateScreen_ = false;
+    std::string* keyCapture_ = nullptr;  // where the emulator's output goes instead, while set
     bool cursorVisible_ = true;
     bool latinOne_ = false;
     std::string reportDirectory_; // where the program's sanitizer reports go

@@ -468,6 +468,7 @@ TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
     pty.start({}, {"/bin/bash", "-c", "set -m; \"$0\"; echo '[job stopped]'; read -r line; fg >/dev/null",
                    KW_BINARY});
     ASSERT_TRUE(waitForTitlePage(pty));
+    EXPECT_EQ(pty.leftKeyBytes(), "\x1bOD");  // the keypad in its transmit mode
     pty.type("\x1a");  // Ctrl-Z
     ASSERT_TRUE(pty.waitUntil(
         [&] {
@@ -479,9 +480,12 @@ TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
         "the shell's report of the stopped job on the normal screen"));
     EXPECT_TRUE(pty.cursor().visible);
     EXPECT_TRUE(sameModes(pty.modesBeforeStart(), pty.modesNow()));
+    EXPECT_EQ(pty.leftKeyBytes(), "\x1b[D");
     pty.pressEnter();  // the script resumes the job
     ASSERT_TRUE(waitForTitlePage(pty));
     EXPECT_TRUE(everyCellLooks(pty, 15, 4, false));
+    // Back in the transmit mode, as before the stop.
+    EXPECT_TRUE(pty.waitUntil([&] { return pty.leftKeyBytes() == "\x1bOD"; }, "the keypad's transmit mode"));
     pty.pressEnter();
     ASSERT_TRUE(waitForDescriptionPage(pty));
     pty.pressEnter();
