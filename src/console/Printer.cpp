@@ -157,10 +157,19 @@ bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
     for (const std::string_view text : texts) planText(text, column);
     planLineEnd(column);
     gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
+    // Pieces that follow each other in memory, as a formatted row's do, are
+    // copied in one go.
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
     for (const PortPiece& piece : pieces_) {
-        gathered_.insert(gathered_.end(), piece.data, piece.data + piece.length);
+        if (piece.data != runEnd) {
+            gathered_.insert(gathered_.end(), runStart, runEnd);
+            runStart = piece.data;
+        }
+        runEnd = piece.data + piece.length;
         gatheredLengths_.push_back(piece.length);
     }
+    gathered_.insert(gathered_.end(), runStart, runEnd);
     gatheredEffects_.insert(gatheredEffects_.end(), effects_.begin(), effects_.end());
     // Counted as taken; a fault found when the rows go out sets it back.
     column_ = column;
