@@ -1,12 +1,12 @@
 #include "console/Mask.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "console/ExactDecimal.h"
 #include "console/Failure.h"
-#include "console/Wide.h"
 
 namespace kw {
 
@@ -59,20 +59,34 @@ constexpr std::array<int, 18> quickWindowBits = [] {
 // one half. Those, and the magnitudes beyond, take the 18 digits.
 bool quickFieldDigits(const ExtendedBits& bits, int fractionPlaces, FieldDigits& digits) {
     if (fractionPlaces > 19) return false;
-    // 10^F x 2^e = 5^F x 2^(e + F): m x 5^F stays below 2^(64 + 45).
-    const int shift = -(bits.exponent + fractionPlaces);
-    if (shift <= 0 || shift >= 128) return false;
-    const u128 product = static_cast<u128>(bits.significand) * (powerOfTen(fractionPlaces) >> fractionPlaces);
-    const u128 integer = product >> shift;
-    if (integer >= powerOfTen(17)) return false;
-    const u128 half = static_cast<u128>(1) << (shift - 1);
-    const u128 rest = product & ((half << 1) - 1);
-    const auto whole = static_cast<std::uint64_t>(integer);
+    // 10^F x m x 2^e = (m / 2^z) x 5^F x 2^(e + z + F), z the zeros at the
+    // bottom of m: singles and their differences have few significant bits,
+    // so this mostly stays within 64 bits; what does not takes the 18 digits.
+    const int bottomZeros = std::countr_zero(bits.significand);
+    const std::uint64_t significant = bits.significand >> bottomZeros;
+    const std::uint64_t fivePower = powerOfTen(fractionPlaces) >> fractionPlaces;
+    const int shift = -(bits.exponent + bottomZeros + fractionPlaces);
+    if (shift >= 64 || std::bit_width(significant) + std::bit_width(fivePower) > 64) return false;
+    const std::uint64_t product = significant * fivePower;
+    if (shift <= 0) {
+        // A whole number of units of the last place: nothing to round.
+        if (std::bit_width(product) - shift > 57) return false;  // 2^57 > 10^17
+        const std::uint64_t whole = product << -shift;
+        if (whole >= powerOfTen(17)) return false;
+        digits.kept = whole;
+        digits.keptLength = decimalLength(whole);
+        return true;
+    }
+    const std::uint64_t whole = product >> shift;
+    if (whole >= powerOfTen(17)) return false;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t rest = product & ((half << 1) - 1);
     const int length = whole == 0 ? 0 : decimalLength(whole);
     const int window = quickWindowBits[static_cast<std::size_t>(length)];
-    if (rest < half && shift >= window && half - rest <= (static_cast<u128>(1) << (shift - window))) return false;
+    if (rest < half && shift >= window && half - rest <= (std::uint64_t{1} << (shift - window))) return false;
     digits.kept = whole + (rest >= half ? 1 : 0);
-    digits.keptLength = digits.kept == 0 ? 0 : decimalLength(digits.kept);
+    // One more digit only when the half carried into a power of ten.
+    digits.keptLength = length + (digits.kept == powerOfTen(length) ? 1 : 0);
     return true;
 }
 
