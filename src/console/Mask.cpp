@@ -186,9 +186,11 @@ char* writeField(const FieldText& text, char* p) {
     // have zeros after the digits.
     if (leading > 0) std::memset(p, '0', static_cast<std::size_t>(leading));
     writeDigits(text.digits.kept, text.digits.keptLength, p + leading);
-    if (text.digits.zeros > 0) std::memset(p + leading + keptLength, '0', static_cast<std::size_t>(text.digits.zeros));
+    if (text.digits.zeros > 0)
+        std::memset(p + leading + keptLength, '0', static_cast<std::size_t>(text.digits.zeros));
     if (!text.point) return p + shown;
-    std::memmove(p + text.integerDigits + 1, p + text.integerDigits, static_cast<std::size_t>(text.fractionPlaces));
+    std::memmove(p + text.integerDigits + 1, p + text.integerDigits,
+                 static_cast<std::size_t>(text.fractionPlaces));
     p[text.integerDigits] = '.';
     return p + shown + 1;
 }

@@ -224,7 +224,8 @@ void Screen::scrollWindow() {
 void Screen::blankRow(int row) {
     const std::uint64_t blanks = fourCells(Cell{' ', attribute_});
     Cell* cells = storedRow(row).data();
-    for (int column = 0; column < columns; column += 4) std::memcpy(static_cast<void*>(cells + column), &blanks, sizeof blanks);
+    for (int column = 0; column < columns; column += 4)
+        std::memcpy(static_cast<void*>(cells + column), &blanks, sizeof blanks);
     changedRows_[row - 1] = true;
 }
 

@@ -132,7 +132,8 @@ TEST(FormatField, EighteenDigitsFirstAlsoForSmallValues) {
         {"######.###", 12345.0625_ext - 0x1p-49_ext, " 12345.063"},
         {"######.###", 12345.0625_ext - 0x1p-40_ext, " 12345.062"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << extendedText(c.value);
+    for (const auto& c : cases)
+        EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << extendedText(c.value);
 }
 
 TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
