@@ -24,24 +24,32 @@ std::uint64_t fourCells(const Cell& cell) {
     return one * 0x0001000100010001u;
 }
 
-// The codes into cells of one attribute, four at a time: each code byte
-// spread to every other byte, the attribute in the bytes between.
+// Four codes into four cells of one attribute: each code byte spread to
+// every other byte, the attribute in the bytes between.
+void putFourCodes(Cell* target, const char* codes, std::uint64_t attributes) {
+    std::uint32_t four;
+    std::memcpy(&four, codes, sizeof four);
+    std::uint64_t spread = four;
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+    // The first code is the lowest byte of the loaded word on a
+    // little-endian machine, the highest on a big-endian one.
+    if constexpr (std::endian::native == std::endian::big) spread <<= 8;
+    const std::uint64_t cells = spread | attributes;
+    std::memcpy(static_cast<void*>(target), &cells, sizeof cells);
+}
+
+// The codes into cells of one attribute, four at a time; the last four
+// again where the count is no multiple of four, which writes the same
+// cells twice instead of ending a cell at a time.
 void putCodes(Cell* target, const char* codes, std::size_t count, std::uint8_t attribute) {
-    const std::uint64_t attributes = fourCells(Cell{0, attribute});
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::uint32_t four;
-        std::memcpy(&four, codes + i, sizeof four);
-        std::uint64_t spread = four;
-        spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
-        spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
-        // The first code is the lowest byte of the loaded word on a
-        // little-endian machine, the highest on a big-endian one.
-        if constexpr (std::endian::native == std::endian::big) spread <<= 8;
-        const std::uint64_t cells = spread | attributes;
-        std::memcpy(static_cast<void*>(target + i), &cells, sizeof cells);
+    if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i) target[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};
+        return;
     }
-    for (; i < count; ++i) target[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};
+    const std::uint64_t attributes = fourCells(Cell{0, attribute});
+    for (std::size_t i = 0; i + 4 <= count; i += 4) putFourCodes(target + i, codes + i, attributes);
+    if (count % 4 != 0) putFourCodes(target + count - 4, codes + count - 4, attributes);
 }
 
 }  // namespace
