@@ -12,17 +12,10 @@ namespace {
 
 using u64 = std::uint64_t;
 
-constexpr std::array<u64, 20> tens = [] {
-    std::array<u64, 20> t{};
-    t[0] = 1;
-    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
-    return t;
-}();
-
 // 10^n for 0 <= n <= 38.
 u128 tenTo(int n) {
-    return n < 20 ? static_cast<u128>(tens[static_cast<std::size_t>(n)])
-                  : static_cast<u128>(tens[19]) * tens[static_cast<std::size_t>(n - 19)];
+    return n < 20 ? static_cast<u128>(powersOfTen[static_cast<std::size_t>(n)])
+                  : static_cast<u128>(powersOfTen[19]) * powersOfTen[static_cast<std::size_t>(n - 19)];
 }
 
 int bitWidth(u128 value) {
@@ -68,6 +61,17 @@ constexpr std::array<Wide, maxFivePower + 1> fivePowers = [] {
 // of zero or below multiplies, which the quotient's bound keeps within 128
 // bits.
 Quotient shiftedProduct(u64 m, int s, int shift) {
+    if (s <= 27 && shift > 0 && shift < 128) {
+        // 5^s in one word: the product is 128 bits, the rest the bits below
+        // the shift.
+        const u128 product = static_cast<u128>(m) * fivePowers[static_cast<std::size_t>(s)][0];
+        const u128 below = product & ((static_cast<u128>(1) << shift) - 1);
+        const u128 half = static_cast<u128>(1) << (shift - 1);
+        return {product >> shift, below == 0 ? Rest::none
+                                  : below < half ? Rest::belowHalf
+                                  : below == half ? Rest::half
+                                                  : Rest::aboveHalf};
+    }
     const Wide& five = fivePowers[static_cast<std::size_t>(s)];
     std::array<u64, 6> product{};  // two words of zeros above, for the reads below
     u128 carry = 0;
@@ -167,7 +171,7 @@ private:
 [[gnu::noinline]] Quotient exactQuotient(u64 m, int e, int s, int bits) {
     BigNumber numerator(m), denominator(1);
     // 5^k = 10^k / 2^k; 5^13 is the largest power in 32 bits.
-    auto five = [](int k) { return static_cast<std::uint32_t>(tens[static_cast<std::size_t>(k)] >> k); };
+    auto five = [](int k) { return static_cast<std::uint32_t>(powersOfTen[static_cast<std::size_t>(k)] >> k); };
     for (int k = s; k > 0; k -= 13) numerator.multiplySmall(five(k < 13 ? k : 13));
     for (int k = -s; k > 0; k -= 13) denominator.multiplySmall(five(k < 13 ? k : 13));
     if (e + s >= 0)
@@ -224,30 +228,6 @@ unsigned dropDigit(u128& value) {
 }
 
 } // namespace
-
-std::uint64_t powerOfTen(int n) { return tens[static_cast<std::size_t>(n)]; }
-
-int decimalLength(std::uint64_t value) {
-    int length = 1;
-    while (length < 20 && value >= tens[static_cast<std::size_t>(length)]) ++length;
-    return length;
-}
-
-void writeDigits(std::uint64_t value, int count, char* out) {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char* p = out + count;
-    while (count >= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        *--p = pairs[pair + 1];
-        *--p = pairs[pair];
-        count -= 2;
-    }
-    if (count) *--p = static_cast<char>('0' + value % 10);
-}
 
 void writeDigits(u128 value, int count, char* out) {
     // 18 digits at a time in 64 bits: one wide division per 18.

@@ -1,5 +1,8 @@
 #include "console/Mask.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "console/ExactDecimal.h"
@@ -21,21 +24,6 @@ bool startsField(const Text& mask, std::size_t index) {
     return mask[index] == '.' && index + 1 < mask.size() && mask[index + 1] == '#';
 }
 
-// Reads the field that starts at `index` and leaves `index` after it.
-Field readField(const Text& mask, std::size_t& index) {
-    Field field;
-    for (; index < mask.size(); ++index) {
-        if (mask[index] == '#') {
-            ++(field.hasPoint ? field.fractionPlaces : field.integerPlaces);
-        } else if (mask[index] == '.' && !field.hasPoint) {
-            field.hasPoint = true;
-        } else {
-            break;
-        }
-    }
-    return field;
-}
-
 // The digits a field shows: the value rounded to F fraction places, as the
 // decimal digits of `kept` followed by `zeros` zeros (the last F of them
 // after the point). The 18 correctly rounded digits come first; then half up
@@ -47,9 +35,65 @@ struct FieldDigits {
     int length() const { return keptLength + zeros; }
 };
 
+// For 0 <= D <= 17: a k with 2^-k at least half of 10^(D - 18), the last
+// unit of 18 digits of a value with D digits before the point (scaled by
+// 10^F as below).
+constexpr std::array<int, 18> quickWindowBits = [] {
+    std::array<int, 18> bits{};
+    for (int d = 0; d < 18; ++d) {
+        // floor(log2(2 x 10^(18 - d))), without floating point.
+        std::uint64_t limit = 2;
+        for (int i = d; i < 18; ++i) limit *= 10;
+        int k = 0;
+        while ((std::uint64_t{1} << (k + 1)) <= limit) ++k;
+        bits[static_cast<std::size_t>(d)] = k;
+    }
+    return bits;
+}();
+
+// The field's digits straight from the binary value: x 10^F = N + r with
+// 0 <= r < 1, and the field shows N, or N + 1 when r >= 1/2. While N has
+// at most 17 digits, the last unit of the 18 digits is at most 0.1 here and
+// 0.5 is a multiple of it, so rounding to 18 digits first (which moves the
+// value by at most half that unit) can only change this for an r just below
+// one half. Those, and the magnitudes beyond, take the 18 digits.
+bool quickFieldDigits(const ExtendedBits& bits, int fractionPlaces, FieldDigits& digits) {
+    if (fractionPlaces > 19) return false;
+    // 10^F x m x 2^e = (m / 2^z) x 5^F x 2^(e + z + F), z the zeros at the
+    // bottom of m: singles and their differences have few significant bits,
+    // so this mostly stays within 64 bits; what does not takes the 18 digits.
+    const int bottomZeros = std::countr_zero(bits.significand);
+    const std::uint64_t significant = bits.significand >> bottomZeros;
+    const std::uint64_t fivePower = powerOfTen(fractionPlaces) >> fractionPlaces;
+    const int shift = -(bits.exponent + bottomZeros + fractionPlaces);
+    if (shift >= 64 || std::bit_width(significant) + std::bit_width(fivePower) > 64) return false;
+    const std::uint64_t product = significant * fivePower;
+    if (shift <= 0) {
+        // A whole number of units of the last place: nothing to round.
+        if (std::bit_width(product) - shift > 57) return false;  // 2^57 > 10^17
+        const std::uint64_t whole = product << -shift;
+        if (whole >= powerOfTen(17)) return false;
+        digits.kept = whole;
+        digits.keptLength = decimalLength(whole);
+        return true;
+    }
+    const std::uint64_t whole = product >> shift;
+    if (whole >= powerOfTen(17)) return false;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t rest = product & ((half << 1) - 1);
+    const int length = whole == 0 ? 0 : decimalLength(whole);
+    const int window = quickWindowBits[static_cast<std::size_t>(length)];
+    if (rest < half && shift >= window && half - rest <= (std::uint64_t{1} << (shift - window))) return false;
+    digits.kept = whole + (rest >= half ? 1 : 0);
+    // One more digit only when the half carried into a power of ten.
+    digits.keptLength = length + (digits.kept == powerOfTen(length) ? 1 : 0);
+    return true;
+}
+
 FieldDigits fieldDigits(const ExtendedBits& bits, int fractionPlaces) {
     FieldDigits digits;
     if (bits.kind != ExtendedBits::Kind::finite) return digits;
+    if (quickFieldDigits(bits, fractionPlaces, digits)) return digits;
     const Decimal18 decimal = roundedDecimal18(bits);
     // The 18 digits end at place 10^(P - 18); the field ends at 10^-F.
     const int surplus = decimal.pointPosition - 18 + fractionPlaces;
@@ -132,58 +176,88 @@ char* writeField(const FieldText& text, char* p) {
     p += text.padding;
     if (text.negative) *p++ = '-';
     if (text.leadingZero) *p++ = '0';
-    // The digit sequence, then its zeros; a fraction longer than the
-    // sequence starts with zeros.
-    char kept[20];
-    writeDigits(text.digits.kept, text.digits.keptLength, kept);
-    const int length = text.digits.length();
-    const int first = length - text.integerDigits - text.fractionPlaces;  // index of the first digit shown
-    auto digitAt = [&](int index) { return index < 0 || index >= text.digits.keptLength ? '0' : kept[index]; };
-    for (int i = 0; i < text.integerDigits; ++i) *p++ = digitAt(first + i);
-    if (text.point) *p++ = '.';
-    for (int i = text.integerDigits; i < text.integerDigits + text.fractionPlaces; ++i) *p++ = digitAt(first + i);
-    return p;
+    // The digit sequence and its zeros; a fraction longer than the sequence
+    // starts with zeros. Written in place, then the fraction moves over for
+    // the point.
+    const int shown = text.integerDigits + text.fractionPlaces;
+    const int leading = shown - text.digits.length();
+    const auto keptLength = static_cast<std::size_t>(text.digits.keptLength);
+    // Values of one and above have no leading zeros, and only huge ones
+    // have zeros after the digits.
+    if (leading > 0) std::memset(p, '0', static_cast<std::size_t>(leading));
+    writeDigits(text.digits.kept, text.digits.keptLength, p + leading);
+    if (text.digits.zeros > 0)
+        std::memset(p + leading + keptLength, '0', static_cast<std::size_t>(text.digits.zeros));
+    if (!text.point) return p + shown;
+    std::memmove(p + text.integerDigits + 1, p + text.integerDigits,
+                 static_cast<std::size_t>(text.fractionPlaces));
+    p[text.integerDigits] = '.';
+    return p + shown + 1;
 }
 
 } // namespace
 
 void FieldMask::useMask(const Text& mask) {
-    mask_ = mask;
-    position_ = 0;
+    // The table rows set their mask at every row: the same one is not read
+    // again.
+    if (mask != mask_) {
+        mask_ = mask;
+        readFields();
+    }
+    next_ = 0;
+}
+
+void FieldMask::readFields() {
+    slots_.clear();
+    std::size_t index = 0;
+    std::size_t pieceStart = 0;
+    while (index < mask_.size() && !startsField(mask_, index)) ++index;
+    while (index < mask_.size()) {
+        Slot slot{pieceStart, index, 0, 0, 0, 0, false};
+        for (; index < mask_.size(); ++index) {
+            if (mask_[index] == '#') {
+                ++(slot.hasPoint ? slot.fractionPlaces : slot.integerPlaces);
+            } else if (mask_[index] == '.' && !slot.hasPoint) {
+                slot.hasPoint = true;
+            } else {
+                break;
+            }
+        }
+        slot.fieldEnd = index;
+        while (index < mask_.size() && !startsField(mask_, index)) ++index;
+        slot.pieceEnd = index;
+        slots_.push_back(slot);
+        pieceStart = index;
+    }
 }
 
 std::size_t FieldMask::formatField(Extended value, char* out, std::size_t capacity) {
-    std::size_t index = position_;
-    while (index < mask_.size() && !startsField(mask_, index)) ++index;
-    if (index == mask_.size()) raiseError(error::illegalFunctionCall);
-
-    const std::size_t before = index - position_;
-    const std::size_t beforeStart = position_;
-    const Field field = readField(mask_, index);
-    const std::size_t afterStart = index;
-    while (index < mask_.size() && !startsField(mask_, index)) ++index;
-    const std::size_t after = index - afterStart;
+    if (slots_.empty()) raiseError(error::illegalFunctionCall);
+    const Slot& slot = slots_[next_];
     // After the last field the next value starts again with the first one.
-    position_ = index == mask_.size() ? 0 : index;
+    next_ = next_ + 1 < slots_.size() ? next_ + 1 : 0;
 
-    const FieldText text = layOut(field, value);
+    const FieldText text = layOut({slot.integerPlaces, slot.fractionPlaces, slot.hasPoint}, value);
+    const std::size_t before = slot.fieldStart - slot.pieceStart;
+    const std::size_t after = slot.pieceEnd - slot.fieldEnd;
     const std::size_t length = before + static_cast<std::size_t>(text.length()) + after;
     if (length <= capacity) {
-        std::memcpy(out, mask_.data() + beforeStart, before);
+        // Only a mask that starts with literal text has some before a field.
+        if (before > 0) std::memcpy(out, mask_.data() + slot.pieceStart, before);
         char* end = writeField(text, out + before);
-        std::memcpy(end, mask_.data() + afterStart, after);
+        std::memcpy(end, mask_.data() + slot.fieldEnd, after);
     }
     return length;
 }
 
 Text FieldMask::formatField(Extended value) {
-    const std::size_t start = position_;
+    const std::size_t start = next_;
     char buffer[rowPieceCapacity];
     const std::size_t length = formatField(value, buffer, sizeof buffer);
     if (length <= sizeof buffer) return Text(buffer, length);
     // A piece that long only comes from a mask of one's own.
     Text piece(length, ' ');
-    position_ = start;
+    next_ = start;
     formatField(value, piece.data(), piece.size());
     return piece;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "console/Extended.h"
 #include "console/Text.h"
@@ -10,6 +11,8 @@ namespace kw {
 // ".", literal characters between the fields.
 class FieldMask {
 public:
+    // A mask is read into its fields once: setting the mask in use again
+    // only goes back to its first field.
     void useMask(const Text& mask);
     // The piece for one value: literal text before the field, the formatted
     // field, and the literal text after it up to the next field. Advances the
@@ -22,8 +25,23 @@ public:
     static constexpr std::size_t rowPieceCapacity = 160;
 
 private:
+    // One field and the literal text its piece carries, as indexes into the
+    // mask: the piece is mask_[pieceStart, fieldStart), the field, then
+    // mask_[fieldEnd, pieceEnd).
+    struct Slot {
+        std::size_t pieceStart;
+        std::size_t fieldStart;
+        std::size_t fieldEnd;
+        std::size_t pieceEnd;
+        int integerPlaces;   // I: "#" before the point
+        int fractionPlaces;  // F: "#" after the point
+        bool hasPoint;
+    };
+    void readFields();
+
     Text mask_;
-    std::size_t position_ = 0;
+    std::vector<Slot> slots_;
+    std::size_t next_ = 0;  // the slot of the next value
 };
 
 } // namespace kw

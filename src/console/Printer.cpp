@@ -1,6 +1,7 @@
 #include "console/Printer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,20 +18,36 @@ constexpr unsigned char firstPrintable = 32;
 bool isPrintable(char c) { return static_cast<unsigned char>(c) >= firstPrintable; }
 
 // Codes of 32 and above, eight at a time: a byte is printable when one of
-// its top three bits is set.
+// its top three bits is set. Gives one bit per printable byte, the lowest
+// bit of that byte.
+std::uint64_t printableMarks(const char* eight) {
+    std::uint64_t word;
+    std::memcpy(&word, eight, sizeof word);
+    const std::uint64_t top = word & 0xE0E0E0E0E0E0E0E0u;
+    return ((top | (top << 1) | (top << 2)) & 0x8080808080808080u) >> 7;
+}
+
+int markCount(std::uint64_t marks) { return static_cast<int>((marks * 0x0101010101010101u) >> 56); }
+
 int countPrintable(const char* data, std::size_t length) {
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
-    constexpr std::uint64_t lowBits = 0x0101010101010101u;
+    if (length < 8) {
+        int count = 0;
+        for (std::size_t i = 0; i < length; ++i) count += isPrintable(data[i]) ? 1 : 0;
+        return count;
+    }
     int count = 0;
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        const std::uint64_t top = word & 0xE0E0E0E0E0E0E0E0u;
-        const std::uint64_t marks = ((top | (top << 1) | (top << 2)) & highBits) >> 7;
-        count += static_cast<int>((marks * lowBits) >> 56);
+    for (; i + 8 <= length; i += 8) count += markCount(printableMarks(data + i));
+    if (i < length) {
+        // The last eight characters, less the ones already counted: those
+        // come first in memory, the low bytes of a little-endian word.
+        const int counted = static_cast<int>(8 - (length - i)) * 8;
+        const std::uint64_t marks = printableMarks(data + length - 8);
+        if constexpr (std::endian::native == std::endian::big)
+            count += markCount(marks << counted);
+        else
+            count += markCount(marks >> counted);
     }
-    for (; i < length; ++i) count += isPrintable(data[i]) ? 1 : 0;
     return count;
 }
 
@@ -157,10 +174,19 @@ bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
     for (const std::string_view text : texts) planText(text, column);
     planLineEnd(column);
     gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
+    // Pieces that follow each other in memory, as a formatted row's do, are
+    // copied in one go.
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
     for (const PortPiece& piece : pieces_) {
-        gathered_.insert(gathered_.end(), piece.data, piece.data + piece.length);
+        if (piece.data != runEnd) {
+            if (runStart != runEnd) gathered_.insert(gathered_.end(), runStart, runEnd);
+            runStart = piece.data;
+        }
+        runEnd = piece.data + piece.length;
         gatheredLengths_.push_back(piece.length);
     }
+    gathered_.insert(gathered_.end(), runStart, runEnd);
     gatheredEffects_.insert(gatheredEffects_.end(), effects_.begin(), effects_.end());
     // Counted as taken; a fault found when the rows go out sets it back.
     column_ = column;

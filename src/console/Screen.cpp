@@ -1,11 +1,58 @@
 #include "console/Screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "console/Failure.h"
 #include "console/FreeFormat.h"
 
 namespace kw {
+
+namespace {
+
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, attribute) == 1 &&
+                  std::is_trivially_copyable_v<Cell>,
+              "a cell is its code, then its attribute, and copies as bytes");
+
+// Four cells as one 64-bit word, in memory order.
+std::uint64_t fourCells(const Cell& cell) {
+    std::uint16_t one;
+    std::memcpy(&one, &cell, sizeof one);
+    return one * 0x0001000100010001u;
+}
+
+// Four codes into four cells of one attribute: each code byte spread to
+// every other byte, the attribute in the bytes between.
+void putFourCodes(Cell* target, const char* codes, std::uint64_t attributes) {
+    std::uint32_t four;
+    std::memcpy(&four, codes, sizeof four);
+    std::uint64_t spread = four;
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+    // The first code is the lowest byte of the loaded word on a
+    // little-endian machine, the highest on a big-endian one.
+    if constexpr (std::endian::native == std::endian::big) spread <<= 8;
+    const std::uint64_t cells = spread | attributes;
+    std::memcpy(static_cast<void*>(target), &cells, sizeof cells);
+}
+
+// The codes into cells of one attribute, four at a time; the last four
+// again where the count is no multiple of four, which writes the same
+// cells twice instead of ending a cell at a time.
+void putCodes(Cell* target, const char* codes, std::size_t count, std::uint8_t attribute) {
+    if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i) target[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};
+        return;
+    }
+    const std::uint64_t attributes = fourCells(Cell{0, attribute});
+    for (std::size_t i = 0; i + 4 <= count; i += 4) putFourCodes(target + i, codes + i, attributes);
+    if (count % 4 != 0) putFourCodes(target + count - 4, codes + count - 4, attributes);
+}
+
+}  // namespace
 
 Screen::Screen() {
     changedRows_.fill(true);
@@ -88,11 +135,8 @@ void Screen::writeRun(std::string_view text) {
         const std::size_t room = static_cast<std::size_t>(columns - cursorColumn_ + 1);
         const std::size_t count = std::min(room, text.size() - next);
         const std::size_t plain = count < room ? count : count - 1;
-        Cell* target = &storedRow(cursorRow_)[static_cast<std::size_t>(cursorColumn_ - 1)];
-        for (std::size_t i = 0; i < plain; ++i) {
-            target[i].code = static_cast<std::uint8_t>(text[next + i]);
-            target[i].attribute = attribute_;
-        }
+        putCodes(&storedRow(cursorRow_)[static_cast<std::size_t>(cursorColumn_ - 1)], text.data() + next, plain,
+                 attribute_);
         if (plain > 0) {
             changedRows_[cursorRow_ - 1] = true;
             moveCursor(cursorRow_, cursorColumn_ + static_cast<int>(plain));
@@ -186,7 +230,10 @@ void Screen::scrollWindow() {
 }
 
 void Screen::blankRow(int row) {
-    storedRow(row).fill(Cell{' ', attribute_});
+    const std::uint64_t blanks = fourCells(Cell{' ', attribute_});
+    Cell* cells = storedRow(row).data();
+    for (int column = 0; column < columns; column += 4)
+        std::memcpy(static_cast<void*>(cells + column), &blanks, sizeof blanks);
     changedRows_[row - 1] = true;
 }
 

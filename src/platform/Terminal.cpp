@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -30,6 +31,28 @@ namespace kw {
 namespace {
 
 using MonotonicClock = std::chrono::steady_clock;
+
+// Frames are timed by the monotonic clock as of the system's last timer
+// tick, which it keeps in memory: looked at once a table row, it costs far
+// less than a reading of the hardware clock, and its step of a few
+// milliseconds at most is small against the frame interval.
+struct FrameClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<FrameClock>;
+    static time_point now() noexcept {
+#ifdef CLOCK_MONOTONIC_COARSE
+        constexpr clockid_t clock = CLOCK_MONOTONIC_COARSE;
+#else
+        constexpr clockid_t clock = CLOCK_MONOTONIC;
+#endif
+        timespec time{};
+        ::clock_gettime(clock, &time);
+        return time_point(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+    }
+};
+
 // During long output the terminal follows the screen at most this often.
 constexpr auto frameInterval = std::chrono::milliseconds(33);
 // Outputs between two looks at the clock; each takes microseconds, so a
@@ -107,7 +130,7 @@ struct Terminal::State {
     MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
     bool tooSmall = false;
     bool smallMessageShown = false;
-    MonotonicClock::time_point lastFrame = MonotonicClock::now();
+    FrameClock::time_point lastFrame = FrameClock::now();
     int outputsSinceClock = 0;
 
     void start();
@@ -207,7 +230,7 @@ void Terminal::State::start() {
 
     if (has_colors() && start_color() == OK) colourCount = COLORS;
     tooSmall = LINES < Screen::rows || COLS < Screen::columns;
-    lastFrame = MonotonicClock::now();
+    lastFrame = FrameClock::now();
 }
 
 short Terminal::State::pairFor(int foreground, int background) {
@@ -364,7 +387,7 @@ void Terminal::State::present(Screen& screen) {
         keypadOff = false;
     }
     screen.acknowledgeChanges();
-    lastFrame = MonotonicClock::now();
+    lastFrame = FrameClock::now();
 }
 
 void Terminal::State::drawFinalFrame(const Screen& screen) {
@@ -440,7 +463,7 @@ Key Terminal::readKey(Screen& screen) {
             if (const std::optional<Key> key = state.takeKey()) {
                 // Output that follows a wait starts a new frame interval, so
                 // a screen drawn in one go reaches the terminal in one frame.
-                if (waited) state.lastFrame = MonotonicClock::now();
+                if (waited) state.lastFrame = FrameClock::now();
                 return *key;
             }
         }
@@ -457,7 +480,7 @@ void Terminal::afterOutput(Screen& screen) {
     // A table row is seven outputs: the clock is read once a row or less.
     if (++state.outputsSinceClock < outputsPerClockRead) return;
     state.outputsSinceClock = 0;
-    if (MonotonicClock::now() - state.lastFrame < frameInterval) return;
+    if (FrameClock::now() - state.lastFrame < frameInterval) return;
     state.checkTerminalPresent();
     throwIfEnding();
     state.processEvents(screen);

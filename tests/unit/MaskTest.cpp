@@ -118,6 +118,24 @@ TEST(FormatField, JustBelowAPowerOfTenThePointMovesWithTheCarry) {
     }
 }
 
+// Values a hair below a half in the field's first dropped place: within
+// half a unit of the 18th digit the 18 digits round up to the half, which
+// then rounds up; a little further below, both roundings keep the digit.
+TEST(FormatField, EighteenDigitsFirstAlsoForSmallValues) {
+    const FieldCase cases[] = {
+        {"##.#", 0x1p-2_ext - 0x1p-62_ext, " 0.3"},
+        {"##.#", 0x1p-2_ext - 0x1p-55_ext, " 0.2"},
+        {"####.####", 0x1p-5_ext - 0x1p-66_ext, "   0.0313"},
+        {"####.####", 0x1p-5_ext - 0x1p-60_ext, "   0.0312"},
+        {"###.######", -(0x1p-7_ext - 0x1p-68_ext), " -0.007813"},
+        {"###.######", -(0x1p-7_ext - 0x1p-62_ext), " -0.007812"},
+        {"######.###", 12345.0625_ext - 0x1p-49_ext, " 12345.063"},
+        {"######.###", 12345.0625_ext - 0x1p-40_ext, " 12345.062"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatAlone(c.field, c.value), c.text) << c.field << " with " << extendedText(c.value);
+}
+
 TEST(FormatField, ZeroIsNeverNegativeButRoundedNegativesAre) {
     const FieldCase cases[] = {
         {"######.###", -0.0f, "     0.000"},       {"#######.####", -0.0_ext, "      0.0000"},
@@ -196,6 +214,19 @@ TEST(FormatField, SeventhValueUsesTheFirstFieldAgain) {
     // A new mask starts at its first field even in the middle of a row.
     mask.useMask(eflMask);
     EXPECT_EQ(mask.formatField(25.0f), "    25.000  ");
+}
+
+TEST(FormatField, SettingAMaskAgainStartsAtItsFirstField) {
+    FieldMask mask;
+    mask.useMask(distanceMask);
+    mask.formatField(1.0f);
+    mask.formatField(1.0f);
+    mask.useMask(distanceMask);
+    EXPECT_EQ(mask.formatField(100.0f), "   100.000  ");
+    // Another mask is read anew: its fourth piece carries its own blanks.
+    mask.useMask(eflMask);
+    for (int i = 0; i < 3; ++i) mask.formatField(1.0f);
+    EXPECT_EQ(mask.formatField(2.3f), "      2.3000  ");
 }
 
 TEST(FormatField, LiteralTextAroundFields) {

@@ -83,6 +83,22 @@ TEST(PrinterText, FitRuleAndAutomaticLineEnd) {
     }
 }
 
+// The column counts printable characters in runs of eight and then the
+// last eight again, less the ones counted: a control code anywhere in a
+// text of any length takes no column, and every other character one.
+TEST(PrinterText, ControlCodesAnywhereTakeNoColumn) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text = repeat(length, 'a');
+            text[at] = '\x1b';
+            Primed p(3);
+            p.channel.printerText(text);
+            EXPECT_EQ(p.channel.column(), static_cast<int>(3 + length - 1))
+                << "length " << length << ", code at " << at;
+        }
+    }
+}
+
 TEST(PrinterText, NewLineAfterAFullLineLeavesAnEmptyLine) {
     MemoryPrinter port;
     PrinterChannel channel(port);
