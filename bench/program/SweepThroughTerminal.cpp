@@ -6,10 +6,11 @@
 // same loop through a 64 KiB stdio buffer, and against
 // the same rows computed and formatted alone by the program's own code.
 //
-//   build/release/bench/kw_sweep_terminal_bench [rows] [printer path] [rounds]
+//   build/release/bench/kw_sweep_terminal_bench [rows] [printer path] [rounds] [program]
 // (the printer path defaults to a fresh file, also when given as ""; /dev/null shows what the
-// screen and the terminal cost on their own). Each round runs the program,
-// then the C loop, so that rounds alternate the two on a busy machine.
+// screen and the terminal cost on their own; the program defaults to the one built with the
+// benchmark). Each round runs the program, then the C loops, so that rounds alternate them on
+// a busy machine; the medians of the rounds' ratios come last.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "BareRows.h"
@@ -60,9 +62,9 @@ struct SessionResult {
 
 // The whole program: the distance table with hardcopy, timed from the reply
 // to the hardcopy question until the closing prompt is on the screen.
-SessionResult runProgram(int rows, const std::string& printer) {
+SessionResult runProgram(int rows, const std::string& printer, const std::string& program) {
     PtyHarness pty;
-    pty.start({"KESTRELWAVE_PRINTER=" + printer});
+    pty.start({"KESTRELWAVE_PRINTER=" + printer}, {program});
     const auto wait = std::chrono::milliseconds(600000);
     auto answer = [&](int row, int column, const char* prompt, const std::string& reply) {
         if (!pty.waitForText(row, column, prompt, wait)) {
@@ -111,6 +113,7 @@ long long fileSize(const std::string& path) {
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    const std::string program = argc > 4 ? argv[4] : KW_BINARY;
     char folder[] = "/tmp/kestrelwave-sweep-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     const std::string ownFile = std::string(folder) + "/program.txt";
@@ -125,26 +128,27 @@ int main(int argc, char** argv) {
     bool ok = true;
     SessionResult last;
     long long printedBytes = -1;
+    std::vector<double> bareRatios, bufferedRatios;
     std::printf("rows                          %d\n", rows);
     for (int round = 1; round <= rounds; ++round) {
         unlink(ownFile.c_str());
-        last = runProgram(rows, printer);
+        last = runProgram(rows, printer, program);
         ok = ok && last.ok;
         if (printer == ownFile) printedBytes = fileSize(ownFile);
-        const double bare = bareRowsSeconds(rows, referenceFile.c_str());
-        const long long bareBytes = fileSize(referenceFile);
-        unlink(referenceFile.c_str());
-        if (bare < 0) {
-            std::fprintf(stderr, "cannot write %s\n", referenceFile.c_str());
-            return 1;
-        }
+        // The buffered loop right after the program, so that the ratio the
+        // goal is set in compares runs a moment apart.
         const double buffered = bareBufferedRowsSeconds(rows, referenceFile.c_str());
         const long long bufferedBytes = fileSize(referenceFile);
         unlink(referenceFile.c_str());
-        if (buffered < 0 || bufferedBytes != bareBytes) {
+        const double bare = bareRowsSeconds(rows, referenceFile.c_str());
+        const long long bareBytes = fileSize(referenceFile);
+        unlink(referenceFile.c_str());
+        if (bare < 0 || buffered < 0 || bufferedBytes != bareBytes) {
             std::fprintf(stderr, "cannot write %s\n", referenceFile.c_str());
             return 1;
         }
+        bareRatios.push_back(last.seconds / bare);
+        bufferedRatios.push_back(last.seconds / buffered);
         std::printf(
             "round %d: whole program %.3f s, bare C loop %.3f s (%lld bytes), ratio %.2f; "
             "buffered bare C loop %.3f s, ratio %.2f\n",
@@ -152,6 +156,13 @@ int main(int argc, char** argv) {
     }
     unlink(ownFile.c_str());
     rmdir(folder);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    std::printf("median ratio                  %.2f to the bare C loop, %.2f to the buffered one\n",
+                median(bareRatios), median(bufferedRatios));
 
     std::size_t characters = 0;
     const double alone = computeAndFormatAlone(rows, characters);

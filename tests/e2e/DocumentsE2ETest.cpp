@@ -299,7 +299,7 @@ TEST(Readme, EveryShellCommandIsRunByATestOrCi) {
         {std::regex(R"(apt remove kestrelwave)"), "removes a system-wide install"},
         {std::regex(R"(cmake --install \S+ --prefix ~/\.local)"), "installs into the user's home"},
         {std::regex(R"(build/release/bench/kw_bench)"), "a measurement whose figures a person reads"},
-        {std::regex(R"(build/release/bench/kw_sweep_terminal_bench \d+)"), "a measurement of minutes"},
+        {std::regex(R"(build/release/bench/kw_sweep_terminal_bench \d+( \S+)*)"), "a measurement of minutes"},
         {std::regex(R"(build/release/bench/kw_start_up_bench \d+)"), "a measurement whose figures a person reads"},
         {std::regex(R"(build/release/bench/kw_csv_table_bench \d+ \d+)"), "a measurement of minutes"},
     };
