@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -226,27 +228,51 @@ struct CsvValue {
     Extended value;
 };
 
-// The row's text, made in `row`, which is kept from row to row so that a
-// long table reuses one buffer.
-void makeCsvRow(std::string& row, const RowFrame& frame, const BeamParameters& beam,
-                std::span<const CsvValue, csvResultCount> values) {
-    row.assign(frame.prefix);
-    for (const float input : {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius}) {
-        appendShortestSingleText(input, row);
-        row += ',';
-    }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) row += ',';
-        const CsvValue& column = values[i];
-        if (column.stored) {
-            appendShortestSingleText(storeSingle(column.value), row);
-        } else {
-            appendExtendedText(column.value, row);
+// A CSV row's text, made in one buffer that is kept from row to row so that
+// a long table reuses it. A table's fixed inputs are the same in every row:
+// the text of each input is made again only when its value changes.
+class CsvRowText {
+   public:
+    const std::string& make(const RowFrame& frame, const BeamParameters& beam,
+                            std::span<const CsvValue, csvResultCount> values) {
+        row_.assign(frame.prefix);
+        const std::array<float, csvInputCount> inputs{beam.wavelength, beam.efl, beam.waistDistance,
+                                                      beam.waistRadius};
+        for (std::size_t i = 0; i < csvInputCount; ++i) {
+            InputText& input = inputs_[i];
+            const auto bits = std::bit_cast<std::uint32_t>(inputs[i]);
+            if (!input.made || input.bits != bits) {
+                input.text.clear();
+                appendShortestSingleText(inputs[i], input.text);
+                input.bits = bits;
+                input.made = true;
+            }
+            row_ += input.text;
+            row_ += ',';
         }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) row_ += ',';
+            const CsvValue& column = values[i];
+            if (column.stored) {
+                appendShortestSingleText(storeSingle(column.value), row_);
+            } else {
+                appendExtendedText(column.value, row_);
+            }
+        }
+        row_ += frame.suffix;
+        row_ += frame.lineEnd;
+        return row_;
     }
-    row += frame.suffix;
-    row += frame.lineEnd;
-}
+
+   private:
+    struct InputText {
+        bool made = false;
+        std::uint32_t bits = 0;
+        std::string text;  // a single's shortest text fits without allocating
+    };
+    std::array<InputText, csvInputCount> inputs_;
+    std::string row_;
+};
 
 void writeCsvHeader(const RowFrame& frame, ScriptOutput& out) {
     if (frame.header) out.write(std::string(csvColumns) + frame.lineEnd);
@@ -273,9 +299,8 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
         writeCsvHeader(frame, out);
         const std::array<CsvValue, csvResultCount> columns{
             {{true, results[0]}, {true, results[1]}, {false, results[2]}, {false, results[3]}, {true, results[4]}}};
-        std::string row;
-        makeCsvRow(row, frame, beam, columns);
-        out.write(row);
+        CsvRowText row;
+        out.write(row.make(frame, beam, columns));
     }
 }
 
@@ -313,7 +338,7 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
     FocusResult focus;
     SweepRowFormatter formatter(mode.rowMask);
     const float& variable = beam.*mode.sweepVariable;
-    std::string csv;
+    CsvRowText csv;
     TableRows rows = tableRows(mode, beam, range, programPi, focus);
     while (rows.next()) {
         const auto row = sweepRowValues(variable, focus, beam.efl);
@@ -323,8 +348,7 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
             // The swept value is among the inputs.
             const std::array<CsvValue, csvResultCount> columns{
                 {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
-            makeCsvRow(csv, frame, beam, columns);
-            out.write(csv);
+            out.write(csv.make(frame, beam, columns));
         }
     }
 }
