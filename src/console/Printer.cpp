@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/Failure.h"
+#include "console/JoinedCopy.h"
 #include "console/FreeFormat.h"
 
 namespace kw {
@@ -170,26 +171,39 @@ bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
         printerRow(texts);
         return false;
     }
-    int column = beginPlan();
-    for (const std::string_view text : texts) planText(text, column);
-    planLineEnd(column);
     gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
-    // Pieces that follow each other in memory, as a formatted row's do, are
-    // copied in one go.
-    const char* runStart = nullptr;
-    const char* runEnd = nullptr;
-    for (const PortPiece& piece : pieces_) {
-        if (piece.data != runEnd) {
-            if (runStart != runEnd) gathered_.insert(gathered_.end(), runStart, runEnd);
-            runStart = piece.data;
+    JoinedCopy copy(gathered_);
+    std::size_t total = 0;
+    for (const std::string_view text : texts) total += text.size();
+    if (static_cast<std::size_t>(column_) + total < lineWidth) {
+        // A row that ends short of the line's end: no text of it takes a
+        // line end before it or inside it, so its plan is each text as one
+        // run, then the line end. The runs are kept as one, which leaves
+        // any fault the same column.
+        int printable = 0;
+        for (const std::string_view text : texts) {
+            printable += countPrintable(text.data(), text.size());
+            copy.append(text.data(), text.size());
         }
-        runEnd = piece.data + piece.length;
-        gatheredLengths_.push_back(piece.length);
+        if (total > 0) {
+            gatheredLengths_.push_back(total);
+            gatheredEffects_.push_back({printable, false});
+        }
+    } else {
+        int column = beginPlan();
+        for (const std::string_view text : texts) planText(text, column);
+        for (const PortPiece& piece : pieces_) {
+            copy.append(piece.data, piece.length);
+            gatheredLengths_.push_back(piece.length);
+        }
+        gatheredEffects_.insert(gatheredEffects_.end(), effects_.begin(), effects_.end());
     }
-    gathered_.insert(gathered_.end(), runStart, runEnd);
-    gatheredEffects_.insert(gatheredEffects_.end(), effects_.begin(), effects_.end());
+    copy.append(lineEnd, sizeof lineEnd);
+    copy.finish();
+    gatheredLengths_.push_back(sizeof lineEnd);
+    gatheredEffects_.push_back({0, true});
     // Counted as taken; a fault found when the rows go out sets it back.
-    column_ = column;
+    column_ = 0;
     return true;
 }
 

@@ -1,22 +1,17 @@
 #include "modes/HeldRows.h"
 
+#include "console/JoinedCopy.h"
+
 namespace kw {
 
 void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
     std::array<std::size_t, 6> lengths{};
-    // Pieces that follow each other in memory, as a formatted row's do, are
-    // copied in one go.
-    const char* runStart = pieces[0].data();
-    const char* runEnd = runStart;
+    JoinedCopy copy(characters_);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].data() != runEnd) {
-            characters_.insert(characters_.end(), runStart, runEnd);
-            runStart = pieces[i].data();
-        }
-        runEnd = pieces[i].data() + pieces[i].size();
+        copy.append(pieces[i].data(), pieces[i].size());
         lengths[i] = pieces[i].size();
     }
-    characters_.insert(characters_.end(), runStart, runEnd);
+    copy.finish();
     lengths_.push_back(lengths);
     values_.push_back({sweepValue, focus});
 }

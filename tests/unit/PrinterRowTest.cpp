@@ -109,6 +109,8 @@ const RowCase rowCases[] = {
     {"a row that fills the line: automatic line end, then an empty line", 0, {repeat(40, 'a'), repeat(40, 'b')}},
     {"a row after a partly printed line", 50, {repeat(20, 'a'), repeat(20, 'b'), std::string("\x1b").append(5, 'c')}},
     {"a text over 80 wraps in place", 30, {repeat(170, 'w'), "x"}},
+    {"a row short of the line's end with a control code and an empty text", 10,
+     {std::string("ab\x1b") + "cd  ", "", "   efgh"}},
 };
 
 PrinterStatus faultStatus(int which) {
