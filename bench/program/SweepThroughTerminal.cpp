@@ -156,11 +156,6 @@ int main(int argc, char** argv) {
     }
     unlink(ownFile.c_str());
     rmdir(folder);
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        const std::size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    };
     std::printf("median ratio                  %.2f to the bare C loop, %.2f to the buffered one\n",
                 median(bareRatios), median(bufferedRatios));
 

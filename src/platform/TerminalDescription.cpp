@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 // Last: its capability macros (lines, columns, ...) would clash with
 // ordinary names in other headers.
@@ -95,21 +96,16 @@ std::vector<NamedSequence> namedKeySequences() {
     // Some descriptions give two capabilities the same sequence: each pair
     // of sequence and key is kept once, where it first came. Sorted rather
     // than compared pair by pair, which took a sixth of the start-up.
-    const auto sameEntry = [&](std::size_t a, std::size_t b) {
-        const NamedSequence &x = sequences[a], &y = sequences[b];
-        return x.bytes == y.bytes && x.key.code == y.key.code && x.key.left == y.key.left;
+    const auto entry = [&](std::size_t i) {
+        const NamedSequence& s = sequences[i];
+        return std::tie(s.bytes, s.key.code, s.key.left);
     };
     std::vector<std::size_t> order(sequences.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const NamedSequence &x = sequences[a], &y = sequences[b];
-        if (const int c = x.bytes.compare(y.bytes); c != 0) return c < 0;
-        if (x.key.code != y.key.code) return x.key.code < y.key.code;
-        return x.key.left < y.key.left;
-    });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entry(a) < entry(b); });
     std::vector<bool> repeated(sequences.size(), false);
     for (std::size_t i = 1; i < order.size(); ++i)
-        if (sameEntry(order[i - 1], order[i])) repeated[order[i]] = true;
+        if (entry(order[i - 1]) == entry(order[i])) repeated[order[i]] = true;
     std::vector<NamedSequence> kept;
     kept.reserve(sequences.size());
     for (std::size_t i = 0; i < sequences.size(); ++i)
