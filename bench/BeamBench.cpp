@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/FreeFormat.h"
+#include "numbers/FreeFormat.h"
 #include "model/Beam.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #endif
 
 #include "PreviousField.h"
-#include "console/FreeFormat.h"
-#include "console/Mask.h"
+#include "numbers/FreeFormat.h"
+#include "numbers/Mask.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
 

@@ -1,51 +1,85 @@
-# Fails when a file under SOURCE_DIR/src includes a folder that is not below
-# its own. The order, top down (the README's code map):
-#   main.cpp > shell, script > modes > model > console
-#   platform > console
-# A folder may include itself and the folders below it; shell and script are
-# side by side and include neither the other.
+# Fails when a file under SOURCE_DIR/src includes a layer that is not below
+# its own, in the order of LAYER_ORDER (default: cmake/LayerOrder.cmake). A
+# layer may include itself and every layer below it. An include of a layer
+# must be "layer/File.h": one written with angle brackets, with "..", or as
+# an absolute path is refused wherever it points, since it would pass any
+# reading of the folder names.
 #
-#   cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
+# The build itself holds the order (cmake/Layers.cmake): this check reads
+# the includes as an extra, and names the file and the include.
+#
+#   cmake -DSOURCE_DIR=<tree> [-DLAYER_ORDER=<file>] -P CheckLayers.cmake
 
+cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the tree that holds src/>")
 endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+if(NOT LAYER_ORDER)
+  set(LAYER_ORDER ${CMAKE_CURRENT_LIST_DIR}/LayerOrder.cmake)
+endif()
+include(${LAYER_ORDER})
 
-set(below_main shell script modes model console platform)
-set(below_shell modes model console)
-set(below_script modes model console)
-set(below_modes model console)
-set(below_model console)
-set(below_console "")
-set(below_platform console)
+# Everything below each layer, directly or not.
+foreach(layer IN LISTS KW_LAYERS ITEMS main)
+  set(pending ${KW_LAYER_BELOW_${layer}})
+  set(below "")
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST below)
+      list(APPEND below ${next})
+      list(APPEND pending ${KW_LAYER_BELOW_${next}})
+    endif()
+  endwhile()
+  set(below_${layer} ${below})
+endforeach()
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h.in)
 set(problems 0)
+macro(refuse text)
+  message(SEND_ERROR "src/${file} includes ${included}: ${text}")
+  math(EXPR problems "${problems} + 1")
+endmacro()
 foreach(file IN LISTS files)
   if(file MATCHES "/")
     string(REGEX REPLACE "/.*" "" folder "${file}")
   else()
     set(folder main)
   endif()
-  if(NOT DEFINED below_${folder})
+  if(NOT folder STREQUAL "main" AND NOT folder IN_LIST KW_LAYERS)
     message(SEND_ERROR "src/${file}: the folder '${folder}' has no place in the layer order")
     math(EXPR problems "${problems} + 1")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/src/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${SOURCE_DIR}/src/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\1\\2" included "${line}")
+    string(SUBSTRING "${included}" 0 1 quote)
+    string(SUBSTRING "${included}" 1 -1 included)
+    if(included MATCHES "^/")
+      refuse("an absolute path")
+      continue()
+    endif()
+    if(included MATCHES "(^|/)\\.\\.(/|$)")
+      refuse("a path through ..")
+      continue()
+    endif()
     if(NOT included MATCHES "/")
       continue()
     endif()
     string(REGEX REPLACE "/.*" "" target "${included}")
+    if(NOT target IN_LIST KW_LAYERS)
+      continue()
+    endif()
+    if(quote STREQUAL "<")
+      refuse("angle brackets")
+      continue()
+    endif()
     if(target STREQUAL folder)
       continue()
     endif()
-    list(FIND below_${folder} ${target} found)
-    if(found EQUAL -1)
-      message(SEND_ERROR "src/${file} includes ${included}: ${target}/ is not below ${folder}")
-      math(EXPR problems "${problems} + 1")
+    if(NOT target IN_LIST below_${folder})
+      refuse("${target}/ is not below ${folder}")
     endif()
   endforeach()
 endforeach()

@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "console/Failure.h"
-#include "console/PrinterFaultLog.h"
+#include "base/Failure.h"
+#include "printer/PrinterFaultLog.h"
 #include "console/Screen.h"
 #include "platform/CupsLibrary.h"
 #include "platform/PrinterPorts.h"

@@ -23,7 +23,7 @@
 
 #include "BareRows.h"
 #include "PtyHarness.h"
-#include "console/Mask.h"
+#include "numbers/Mask.h"
 #include "model/Beam.h"
 #include "modes/Sweep.h"
 

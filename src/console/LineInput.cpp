@@ -1,6 +1,6 @@
 #include "console/LineInput.h"
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 
 namespace kw {
 

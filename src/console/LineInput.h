@@ -1,7 +1,7 @@
 #pragma once
 #include "console/Keys.h"
 #include "console/Screen.h"
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace kw {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
 
 namespace kw {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "console/Extended.h"
-#include "console/Text.h"
+#include "numbers/Extended.h"
+#include "base/Text.h"
 
 namespace kw {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "model/BeamSteps.h"
 #include "model/SingleStore.h"
 

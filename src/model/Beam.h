@@ -1,5 +1,5 @@
 #pragma once
-#include "console/Extended.h"
+#include "numbers/Extended.h"
 
 namespace kw {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "console/Steps.h"
+#include "base/Steps.h"
 
 namespace kw::beamSteps {
 

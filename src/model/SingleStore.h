@@ -2,8 +2,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "console/Failure.h"
-#include "console/Extended.h"
+#include "base/Failure.h"
+#include "numbers/Extended.h"
 
 namespace kw {
 

@@ -1,7 +1,7 @@
 #include "model/Table.h"
 
-#include "console/Failure.h"
-#include "console/Steps.h"
+#include "base/Failure.h"
+#include "base/Steps.h"
 #include "model/SingleStore.h"
 
 namespace kw {

@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "console/Extended.h"
-#include "console/Mask.h"
+#include "numbers/Extended.h"
+#include "numbers/Mask.h"
 #include "model/Beam.h"
 
 namespace kw {

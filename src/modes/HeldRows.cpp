@@ -1,6 +1,6 @@
 #include "modes/HeldRows.h"
 
-#include "console/JoinedCopy.h"
+#include "base/JoinedCopy.h"
 
 namespace kw {
 

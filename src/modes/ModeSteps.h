@@ -2,7 +2,7 @@
 #include <array>
 #include <cstddef>
 
-#include "console/Steps.h"
+#include "base/Steps.h"
 #include "modes/PromptTable.h"
 
 namespace kw::modeSteps {

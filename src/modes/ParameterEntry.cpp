@@ -1,6 +1,6 @@
 #include "modes/ParameterEntry.h"
 
-#include "console/NumberParse.h"
+#include "numbers/NumberParse.h"
 #include "modes/ModeSteps.h"
 
 namespace kw {

@@ -1,6 +1,6 @@
 #pragma once
 #include "console/LineInput.h"
-#include "console/Printer.h"
+#include "printer/Printer.h"
 #include "console/Screen.h"
 #include "model/Beam.h"
 #include "model/Table.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "console/Failure.h"
-#include "console/Mask.h"
+#include "base/Failure.h"
+#include "numbers/Mask.h"
 #include "model/SingleStore.h"
 #include "modes/HeldRows.h"
 #include "modes/ModeSteps.h"

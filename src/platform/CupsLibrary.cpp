@@ -6,7 +6,7 @@
 
 #include "platform/CupsLibrary.h"
 
-#include "console/PrinterFaultLog.h"
+#include "printer/PrinterFaultLog.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "console/Printer.h"
+#include "printer/Printer.h"
 
 namespace kw {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "console/PrinterFaultLog.h"
+#include "printer/PrinterFaultLog.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {

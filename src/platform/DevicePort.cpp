@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "console/PrinterFaultLog.h"
+#include "printer/PrinterFaultLog.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {

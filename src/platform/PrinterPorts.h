@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/Printer.h"
-#include "console/PrinterSetting.h"
+#include "printer/Printer.h"
+#include "printer/PrinterSetting.h"
 
 namespace kw {
 

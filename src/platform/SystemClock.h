@@ -1,5 +1,5 @@
 #pragma once
-#include "console/Printer.h"
+#include "base/Clock.h"
 
 namespace kw {
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "script/CsvInput.h"
 #include "script/Subcommands.h"
-#include "console/ProgramText.h"
+#include "base/ProgramText.h"
 
 namespace kw {
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <span>
 
-#include "console/ExactText.h"
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
-#include "console/NumberParse.h"
-#include "console/Printer.h"
-#include "console/ProgramText.h"
+#include "numbers/ExactText.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
+#include "numbers/NumberParse.h"
+#include "printer/Printer.h"
+#include "base/ProgramText.h"
 #include "model/Beam.h"
 #include "model/SingleStore.h"
 #include "model/Table.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "console/PrinterSetting.h"
-#include "console/ProgramText.h"
+#include "printer/PrinterSetting.h"
+#include "base/ProgramText.h"
 
 namespace kw {
 

@@ -1,6 +1,6 @@
 #include "shell/ErrorTrap.h"
 
-#include "console/PrinterFaultLog.h"
+#include "printer/PrinterFaultLog.h"
 #include "shell/Locations.h"
 
 namespace kw {

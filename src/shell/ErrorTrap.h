@@ -1,5 +1,5 @@
 #pragma once
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "modes/Session.h"
 
 namespace kw {

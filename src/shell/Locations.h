@@ -2,7 +2,7 @@
 #include <array>
 #include <cstddef>
 
-#include "console/Steps.h"
+#include "base/Steps.h"
 #include "model/BeamSteps.h"
 #include "modes/ModeSteps.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "console/NumberParse.h"
+#include "numbers/NumberParse.h"
 #include "modes/SinglePoint.h"
 #include "modes/Sweep.h"
 #include "shell/Locations.h"

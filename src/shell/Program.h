@@ -1,6 +1,6 @@
 #pragma once
 #include "console/Keys.h"
-#include "console/Printer.h"
+#include "printer/Printer.h"
 #include "console/Screen.h"
 
 namespace kw {

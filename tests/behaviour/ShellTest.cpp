@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Headless.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "shell/Program.h"
 
 namespace kw::test {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "MpfrBeam.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "model/Beam.h"
 
 namespace {

@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
-#include "console/Mask.h"
-#include "console/NumberParse.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
+#include "numbers/Mask.h"
+#include "numbers/NumberParse.h"
 #include "../proof/DecimalReference.h"
 
 namespace {

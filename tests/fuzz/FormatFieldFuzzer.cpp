@@ -11,8 +11,8 @@
 
 #include "../proof/DecimalReference.h"
 #include "FuzzSupport.h"
-#include "console/Failure.h"
-#include "console/Mask.h"
+#include "base/Failure.h"
+#include "numbers/Mask.h"
 
 namespace {
 

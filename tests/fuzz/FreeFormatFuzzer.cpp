@@ -10,9 +10,9 @@
 
 #include "../support/ParsedValue.h"
 #include "FuzzSupport.h"
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
-#include "console/NumberParse.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
+#include "numbers/NumberParse.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "console/Failure.h"
-#include "console/NumberParse.h"
+#include "base/Failure.h"
+#include "numbers/NumberParse.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "ReadFile.h"
 #include "MemoryPrinter.h"
 #include "ScopedEnvironment.h"
-#include "console/Failure.h"
-#include "console/Printer.h"
+#include "base/Failure.h"
+#include "printer/Printer.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {

@@ -22,8 +22,8 @@
 #include "Fifo.h"
 #include "ReadFile.h"
 #include "ScopedEnvironment.h"
-#include "console/Failure.h"
-#include "console/Printer.h"
+#include "base/Failure.h"
+#include "printer/Printer.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {

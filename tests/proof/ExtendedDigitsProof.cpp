@@ -24,8 +24,8 @@
 #include "DecimalReference.h"
 #include "Processes.h"
 #include "ProofTools.h"
-#include "console/Extended.h"
-#include "console/ExtendedDigits.h"
+#include "numbers/Extended.h"
+#include "numbers/ExtendedDigits.h"
 
 namespace {
 

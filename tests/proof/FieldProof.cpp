@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "console/ExactText.h"
-#include "console/Extended.h"
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
-#include "console/Mask.h"
+#include "numbers/ExactText.h"
+#include "numbers/Extended.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
+#include "numbers/Mask.h"
 #include "DecimalReference.h"
 #include "Processes.h"
 #include "ProofTools.h"

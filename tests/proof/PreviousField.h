@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/Extended.h"
+#include "numbers/Extended.h"
 
 #if KW_HAVE_X87_EXTENDED
 namespace kwref {

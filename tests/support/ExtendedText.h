@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "console/Extended.h"
+#include "numbers/Extended.h"
 
 namespace kw {
 

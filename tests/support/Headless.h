@@ -9,7 +9,7 @@
 
 #include "MemoryPrinter.h"
 #include "console/Keys.h"
-#include "console/Printer.h"
+#include "printer/Printer.h"
 #include "console/Screen.h"
 
 namespace kw::test {

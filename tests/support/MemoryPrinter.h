@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/Printer.h"
+#include "printer/Printer.h"
 
 namespace kw::test {
 

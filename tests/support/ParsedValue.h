@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/NumberParse.h"
+#include "numbers/NumberParse.h"
 
 namespace kw::test {
 

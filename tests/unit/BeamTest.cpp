@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
 #include "ExtendedText.h"
 
 namespace kw {

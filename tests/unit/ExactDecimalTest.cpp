@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/ExactDecimal.h"
+#include "numbers/ExactDecimal.h"
 
 namespace kw {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The proofs' exact reference on GMP, for the number texts' tables.
 #include "DecimalReference.h"
-#include "console/Extended.h"
+#include "numbers/Extended.h"
 
 namespace kw::test {
 

@@ -9,7 +9,7 @@
 
 #include "ExactReference.h"
 #include "ExtendedText.h"
-#include "console/ExactText.h"
+#include "numbers/ExactText.h"
 
 namespace kw {
 namespace {

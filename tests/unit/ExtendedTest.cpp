@@ -1,7 +1,7 @@
 // The integer extended type on the cases that decide rounding, zero signs
 // and the store to single; where long double is the x87 format, each case is
 // also checked against it. The large random proof is kw_extended_proof.
-#include "console/Extended.h"
+#include "numbers/Extended.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <limits>
 #include <string>
 
-#include "console/ExactDecimal.h"
-#include "console/Failure.h"
+#include "numbers/ExactDecimal.h"
+#include "base/Failure.h"
 #include "model/SingleStore.h"
 
 namespace kw {

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "ExactReference.h"
-#include "console/ExactDecimal.h"
-#include "console/ExactText.h"
-#include "console/Failure.h"
-#include "console/FreeFormat.h"
+#include "numbers/ExactDecimal.h"
+#include "numbers/ExactText.h"
+#include "base/Failure.h"
+#include "numbers/FreeFormat.h"
 #include "ExtendedText.h"
 
 namespace kw {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/LineInput.h"
 
 namespace kw {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ExactReference.h"
-#include "console/ExactText.h"
-#include "console/Failure.h"
-#include "console/Mask.h"
+#include "numbers/ExactText.h"
+#include "base/Failure.h"
+#include "numbers/Mask.h"
 #include "ExtendedText.h"
 
 namespace kw {

@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "ParsedValue.h"
-#include "console/Failure.h"
-#include "console/NumberParse.h"
+#include "base/Failure.h"
+#include "numbers/NumberParse.h"
 
 namespace kw {
 namespace {

@@ -8,8 +8,8 @@
 #include "ErrorOf.h"
 #include "Headless.h"
 #include "MemoryPrinter.h"
-#include "console/Failure.h"
-#include "console/Printer.h"
+#include "base/Failure.h"
+#include "printer/Printer.h"
 
 namespace kw {
 namespace {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "ErrorOf.h"
-#include "console/Failure.h"
+#include "base/Failure.h"
 #include "console/Screen.h"
 
 namespace kw {

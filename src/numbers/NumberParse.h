@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+#include "base/Text.h"
+
+namespace kw {
+
+// The number a reply text begins with, as read by parseNumber: kept as the
+// decimal it denotes so that the store to single precision rounds the exact
+// value once.
+struct ParsedNumber {
+    bool negative = false;
+    std::uint64_t significand = 0; // at most 18 decimal digits
+    int exponent = 0;              // value = significand x 10^exponent
+    // Set when the decimal exponent reached +4933: the value is 2^127.
+    bool saturated = false;
+    // Whether any mantissa digit was read (otherwise the value is 0).
+    bool hasDigits = false;
+    // Where reading stopped (index into the text).
+    std::size_t stop = 0;
+};
+
+ParsedNumber parseNumber(const Text& text);
+
+// Stores a parsed value as single precision, rounding the exact decimal to
+// nearest; raises error 6 when its magnitude is beyond the single range.
+float storeSingle(const ParsedNumber& number);
+
+// parseNumber, then storeSingle.
+inline float parseSingle(const Text& text) { return storeSingle(parseNumber(text)); }
+
+} // namespace kw

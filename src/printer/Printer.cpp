@@ -1,0 +1,298 @@
+#include "printer/Printer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Failure.h"
+#include "base/JoinedCopy.h"
+#include "numbers/FreeFormat.h"
+
+namespace kw {
+
+namespace {
+
+constexpr unsigned char firstPrintable = 32;
+
+bool isPrintable(char c) { return static_cast<unsigned char>(c) >= firstPrintable; }
+
+// Codes of 32 and above, eight at a time: a byte is printable when one of
+// its top three bits is set. Gives one bit per printable byte, the lowest
+// bit of that byte.
+std::uint64_t printableMarks(const char* eight) {
+    std::uint64_t word;
+    std::memcpy(&word, eight, sizeof word);
+    const std::uint64_t top = word & 0xE0E0E0E0E0E0E0E0u;
+    return ((top | (top << 1) | (top << 2)) & 0x8080808080808080u) >> 7;
+}
+
+int markCount(std::uint64_t marks) { return static_cast<int>((marks * 0x0101010101010101u) >> 56); }
+
+int countPrintable(const char* data, std::size_t length) {
+    if (length < 8) {
+        int count = 0;
+        for (std::size_t i = 0; i < length; ++i) count += isPrintable(data[i]) ? 1 : 0;
+        return count;
+    }
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) count += markCount(printableMarks(data + i));
+    if (i < length) {
+        // The last eight characters, less the ones already counted: those
+        // come first in memory, the low bytes of a little-endian word.
+        const int counted = static_cast<int>(8 - (length - i)) * 8;
+        const std::uint64_t marks = printableMarks(data + length - 8);
+        if constexpr (std::endian::native == std::endian::big)
+            count += markCount(marks << counted);
+        else
+            count += markCount(marks >> counted);
+    }
+    return count;
+}
+
+constexpr char lineEnd[] = {'\r', '\n'};
+// Blanks for printerTab, which never needs a whole line of them.
+constexpr char blankLine[] = "                                                                                ";
+static_assert(sizeof blankLine - 1 == PrinterChannel::lineWidth);
+
+// The fault a printer status stands for, in the order they are checked.
+int printerFaultNumber(const PrinterStatus& status) {
+    if (status.outOfPaper) return error::outOfPaper;
+    if (status.ioError) return error::printerIoError;
+    return error::printerTimeout;
+}
+
+[[noreturn]] void raisePrinterFault(const PrinterStatus& status) { raiseError(printerFaultNumber(status)); }
+
+}  // namespace
+
+GatheredResult PrinterPort::sendPieces(const PortPiece* pieces, std::size_t count) {
+    GatheredResult result;
+    while (result.wholePieces < count) {
+        const PortPiece& piece = pieces[result.wholePieces];
+        const PortResult sent = send(piece.data, piece.length);
+        if (!sent.status.ok() || sent.accepted < piece.length) {
+            result.accepted = std::min(sent.accepted, piece.length);
+            result.status = sent.status;
+            break;
+        }
+        ++result.wholePieces;
+    }
+    return result;
+}
+
+int PrinterChannel::beginPlan() {
+    pieces_.clear();
+    effects_.clear();
+    return column_;
+}
+
+void PrinterChannel::planLineEnd(int& column) {
+    pieces_.push_back({lineEnd, sizeof lineEnd});
+    effects_.push_back({0, true});
+    column = 0;
+}
+
+void PrinterChannel::planCharacters(const char* data, std::size_t length, int& column) {
+    // Split only where the line fills up: the printer gets its CR LF right
+    // after the 80th printable character.
+    if (length > 0 && column >= 0 && static_cast<std::size_t>(column) + length < lineWidth) {
+        // Short of the line's end whatever it holds: one run, counted in a
+        // loop without an early exit.
+        const int printable = countPrintable(data, length);
+        pieces_.push_back({data, length});
+        effects_.push_back({printable, false});
+        column += printable;
+        return;
+    }
+    std::size_t start = 0;
+    while (start < length) {
+        // Only left full by a line end that failed; it goes first now.
+        if (column >= lineWidth) planLineEnd(column);
+        int printable = 0;
+        std::size_t end = start;
+        while (end < length && column + printable < lineWidth) {
+            if (isPrintable(data[end])) ++printable;
+            ++end;
+        }
+        pieces_.push_back({data + start, end - start});
+        effects_.push_back({printable, false});
+        column += printable;
+        if (column == lineWidth) planLineEnd(column);
+        start = end;
+    }
+}
+
+void PrinterChannel::planText(std::string_view text, int& column) {
+    const std::size_t length = text.size();
+    if (length >= 1 && length <= static_cast<std::size_t>(lineWidth) &&
+        static_cast<std::size_t>(column) + length > static_cast<std::size_t>(lineWidth)) {
+        planLineEnd(column);
+    }
+    planCharacters(text.data(), length, column);
+}
+
+int PrinterChannel::columnAfter(int column, const PieceEffect* effects, std::size_t count, std::size_t whole,
+                                const char* stopped, std::size_t taken) {
+    // Every whole piece, then the characters taken of the piece the port
+    // stopped in.
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (effects[i].lineEnd)
+            column = 0;
+        else
+            column += effects[i].printable;
+    }
+    if (whole < count && !effects[whole].lineEnd) {
+        for (std::size_t i = 0; i < taken; ++i) {
+            if (isPrintable(stopped[i])) ++column;
+        }
+    }
+    return column;
+}
+
+void PrinterChannel::sendPlan() {
+    if (pieces_.empty()) return;
+    writeGatheredRows();
+    const GatheredResult result = port_.sendPieces(pieces_.data(), pieces_.size());
+    const std::size_t whole = std::min(result.wholePieces, pieces_.size());
+    const char* stopped = whole < pieces_.size() ? pieces_[whole].data : nullptr;
+    const std::size_t taken = whole < pieces_.size() ? std::min(result.accepted, pieces_[whole].length) : 0;
+    column_ = columnAfter(column_, effects_.data(), effects_.size(), whole, stopped, taken);
+    if (whole == pieces_.size()) return;
+    if (!result.status.ok()) raisePrinterFault(result.status);
+    // A port that stops short without a fault did not take the character.
+    raiseError(error::printerTimeout);
+}
+
+bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
+    if (!port_.takesGatheredRows()) {
+        printerRow(texts);
+        return false;
+    }
+    gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
+    JoinedCopy copy(gathered_);
+    std::size_t total = 0;
+    for (const std::string_view text : texts) total += text.size();
+    if (static_cast<std::size_t>(column_) + total < lineWidth) {
+        // A row that ends short of the line's end: no text of it takes a
+        // line end before it or inside it, so its plan is each text as one
+        // run, then the line end. The runs are kept as one, which leaves
+        // any fault the same column.
+        int printable = 0;
+        for (const std::string_view text : texts) {
+            printable += countPrintable(text.data(), text.size());
+            copy.append(text.data(), text.size());
+        }
+        if (total > 0) {
+            gatheredLengths_.push_back(total);
+            gatheredEffects_.push_back({printable, false});
+        }
+    } else {
+        int column = beginPlan();
+        for (const std::string_view text : texts) planText(text, column);
+        for (const PortPiece& piece : pieces_) {
+            copy.append(piece.data, piece.length);
+            gatheredLengths_.push_back(piece.length);
+        }
+        gatheredEffects_.insert(gatheredEffects_.end(), effects_.begin(), effects_.end());
+    }
+    copy.append(lineEnd, sizeof lineEnd);
+    copy.finish();
+    gatheredLengths_.push_back(sizeof lineEnd);
+    gatheredEffects_.push_back({0, true});
+    // Counted as taken; a fault found when the rows go out sets it back.
+    column_ = 0;
+    return true;
+}
+
+void PrinterChannel::writeGatheredRows() {
+    rowsWritten_ = 0;
+    if (gatheredRows_.empty()) return;
+    const PortResult result = port_.send(gathered_.data(), gathered_.size());
+    const std::size_t accepted = std::min(result.accepted, gathered_.size());
+    if (accepted == gathered_.size() && result.status.ok()) {
+        rowsWritten_ = gatheredRows_.size();
+        gathered_.clear();
+        gatheredEffects_.clear();
+        gatheredLengths_.clear();
+        gatheredRows_.clear();
+        return;
+    }
+    // The row the port stopped in: the last one starting at or before the
+    // first character not taken.
+    std::size_t row = 0;
+    while (row + 1 < gatheredRows_.size() && gatheredRows_[row + 1].start <= accepted) ++row;
+    const GatheredRow& stoppedRow = gatheredRows_[row];
+    const std::size_t firstEffect = stoppedRow.firstEffect;
+    const std::size_t endEffect =
+        row + 1 < gatheredRows_.size() ? gatheredRows_[row + 1].firstEffect : gatheredEffects_.size();
+    std::size_t taken = accepted - stoppedRow.start;
+    std::size_t whole = 0;
+    while (firstEffect + whole < endEffect && taken >= gatheredLengths_[firstEffect + whole]) {
+        taken -= gatheredLengths_[firstEffect + whole];
+        ++whole;
+    }
+    const char* stopped = gathered_.data() + (accepted - taken);
+    column_ = columnAfter(stoppedRow.column, gatheredEffects_.data() + firstEffect, endEffect - firstEffect, whole,
+                          stopped, taken);
+    rowsWritten_ = row;
+    const int location = stoppedRow.location;
+    gathered_.clear();
+    gatheredEffects_.clear();
+    gatheredLengths_.clear();
+    gatheredRows_.clear();
+    throw Failure(result.status.ok() ? error::printerTimeout : printerFaultNumber(result.status), location);
+}
+
+void PrinterChannel::endJob() {
+    try {
+        writeGatheredRows();
+    } catch (const Failure&) {
+        // Ended whatever became of it: the fault that interrupted the
+        // hardcopy is the one reported.
+    }
+    port_.endJob();
+}
+
+void PrinterChannel::finishJob() {
+    writeGatheredRows();
+    const PrinterStatus status = port_.endJob();
+    if (!status.ok()) raisePrinterFault(status);
+}
+
+void PrinterChannel::printerText(const Text& text) {
+    int column = beginPlan();
+    planText(text, column);
+    sendPlan();
+}
+
+void PrinterChannel::printerRow(std::span<const std::string_view> texts) {
+    int column = beginPlan();
+    for (const std::string_view text : texts) planText(text, column);
+    planLineEnd(column);
+    sendPlan();
+}
+
+void PrinterChannel::printerNumber(Extended value) {
+    // freeFormat refuses a non-finite value before anything is sent.
+    printerText(freeFormat(value, 7));
+}
+
+void PrinterChannel::printerNewLine() {
+    int column = beginPlan();
+    planLineEnd(column);
+    sendPlan();
+}
+
+void PrinterChannel::printerTab(int n) {
+    const int target = (n >= 1 && n <= 256) ? ((n - 1) % lineWidth) + 1 : 1;
+    int column = beginPlan();
+    if (column > target - 1) planLineEnd(column);
+    if (column < target - 1) planCharacters(blankLine, static_cast<std::size_t>(target - 1 - column), column);
+    sendPlan();
+}
+
+
+}  // namespace kw

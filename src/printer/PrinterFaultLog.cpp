@@ -1,0 +1,40 @@
+#include "printer/PrinterFaultLog.h"
+
+#include <utility>
+
+#include "base/Failure.h"
+
+namespace kw {
+
+namespace {
+
+// One program, one printer, one thread: the log is the run's.
+std::string pendingCause;
+std::vector<PrinterFault> faults;
+
+bool isPrinterError(int errorNumber) {
+    return errorNumber == error::printerTimeout || errorNumber == error::outOfPaper ||
+           errorNumber == error::printerIoError;
+}
+
+}  // namespace
+
+PrinterStatus notePrinterCause(PrinterStatus status, std::string cause) {
+    if (!status.ok()) pendingCause = std::move(cause);
+    return status;
+}
+
+void recordPrinterFault(int errorNumber, int location) {
+    if (!isPrinterError(errorNumber)) return;
+    faults.push_back({errorNumber, location, std::move(pendingCause)});
+    pendingCause.clear();
+}
+
+const std::vector<PrinterFault>& printerFaults() { return faults; }
+
+void clearPrinterFaults() {
+    faults.clear();
+    pendingCause.clear();
+}
+
+}  // namespace kw

@@ -1,0 +1,3 @@
+#include "high/High.h"
+
+int main() { return highValue() == 2 ? 0 : 1; }

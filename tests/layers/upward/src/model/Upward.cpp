@@ -1,3 +1,0 @@
-// The layer check's own test: a model file that includes the shell.
-#include "model/Beam.h"
-#include "shell/Locations.h"
