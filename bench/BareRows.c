@@ -28,7 +28,8 @@ void bareRowValues(float distance, long double values[6]) {
     const long double d = distance;
     long double rayleigh = w0 * w0;
     rayleigh = rayleigh * pi / lambda;
-    const float newWaist = limited((float)(f + (f * f) * (d - f) / ((d - f) * (d - f) + rayleigh * rayleigh)));
+    const float newWaist =
+        limited((float)(f + (f * f) * (d - f) / ((d - f) * (d - f) + rayleigh * rayleigh)));
     const float inverse = (float)(1 / f - 1 / d);
     const float focus = inverse == 0 ? 999999.0f : limited((float)(1 / (long double)inverse));
     long double beam = w0 * pi / lambda;
@@ -54,8 +55,9 @@ double bareRowsSeconds(int rows, const char* path) {
         long double v[6];
         bareRowValues(distance, v);
         char row[256];
-        const int length = snprintf(row, sizeof row, "%10.3Lf  %12.4Lf   %12.4Lf  %12.4Lf    %9.4Lf   %10.6Lf\r\n",
-                                    v[0], v[1], v[2], v[3], v[4], v[5]);
+        const int length =
+            snprintf(row, sizeof row, "%10.3Lf  %12.4Lf   %12.4Lf  %12.4Lf    %9.4Lf   %10.6Lf\r\n", v[0],
+                     v[1], v[2], v[3], v[4], v[5]);
         if (length <= 0 || write(fd, row, (size_t)length) != length) {
             close(fd);
             return -1;
@@ -77,8 +79,8 @@ double bareBufferedRowsSeconds(int rows, const char* path) {
     for (int i = 0; i < rows; ++i) {
         long double v[6];
         bareRowValues(distance, v);
-        fprintf(out, "%10.3Lf  %12.4Lf   %12.4Lf  %12.4Lf    %9.4Lf   %10.6Lf\r\n", v[0], v[1], v[2], v[3], v[4],
-                v[5]);
+        fprintf(out, "%10.3Lf  %12.4Lf   %12.4Lf  %12.4Lf    %9.4Lf   %10.6Lf\r\n", v[0], v[1], v[2], v[3],
+                v[4], v[5]);
         distance = (float)(v[0] + 1);
     }
     const int failed = fclose(out) != 0;
@@ -92,13 +94,14 @@ double bareCsvSeconds(int rows, const char* path) {
     static char buffer[65536];
     setvbuf(out, buffer, _IOFBF, sizeof buffer);
     const double start = now();
-    fputs("distance,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,new_waist_radius\n", out);
+    fputs("distance,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,new_waist_radius\n",
+          out);
     float distance = 1.0f;
     for (int i = 0; i < rows; ++i) {
         long double v[6];
         bareRowValues(distance, v);
-        fprintf(out, "%.9g,%.9g,%.9g,%.21Lg,%.21Lg,%.9g\n", (double)v[0], (double)v[1], (double)v[2], v[3], v[4],
-                (double)v[5]);
+        fprintf(out, "%.9g,%.9g,%.9g,%.21Lg,%.21Lg,%.9g\n", (double)v[0], (double)v[1], (double)v[2], v[3],
+                v[4], (double)v[5]);
         distance = (float)(v[0] + 1);
     }
     const int failed = fclose(out) != 0;

@@ -111,4 +111,4 @@ void plainDoubleWithTexts(benchmark::State& state) {
 }
 BENCHMARK(plainDoubleWithTexts);
 
-} // namespace
+}  // namespace

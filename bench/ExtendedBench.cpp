@@ -69,7 +69,8 @@ void computeFocusMpfr(benchmark::State& state) {
 BENCHMARK(computeFocusMpfr);
 #endif
 
-const char* const distanceMask = "######.###  #######.####   #######.####  #######.####    ####.####   ###.######";
+const char* const distanceMask =
+    "######.###  #######.####   #######.####  #######.####    ####.####   ###.######";
 
 // Rows of the distance table from 1 to 1000 in steps of 1.
 std::array<std::array<kw::Extended, 6>, 1000> rowValues() {
@@ -78,8 +79,12 @@ std::array<std::array<kw::Extended, 6>, 1000> rowValues() {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         beam.waistDistance = static_cast<float>(i + 1);
         const FocusResult f = kw::computeFocus(beam, kw::programPi);
-        rows[i] = {beam.waistDistance, f.newWaistDistance, f.geometricFocus, kw::focalShift(f),
-                   kw::distanceFromEfl(f, beam.efl), f.newWaistRadius};
+        rows[i] = {beam.waistDistance,
+                   f.newWaistDistance,
+                   f.geometricFocus,
+                   kw::focalShift(f),
+                   kw::distanceFromEfl(f, beam.efl),
+                   f.newWaistRadius};
     }
     return rows;
 }
@@ -141,10 +146,10 @@ void freeFormatFive(benchmark::State& state) {
         BeamParameters beam = inputs[i++ % inputs.size()];
         benchmark::DoNotOptimize(beam);
         const FocusResult r = kw::computeFocus(beam, kw::programPi);
-        std::array<kw::Text, 5> texts{kw::freeFormat(r.newWaistDistance, 7), kw::freeFormat(r.geometricFocus, 7),
-                                      kw::freeFormat(kw::focalShift(r), 7),
-                                      kw::freeFormat(kw::distanceFromEfl(r, beam.efl), 7),
-                                      kw::freeFormat(r.newWaistRadius, 7)};
+        std::array<kw::Text, 5> texts{
+            kw::freeFormat(r.newWaistDistance, 7), kw::freeFormat(r.geometricFocus, 7),
+            kw::freeFormat(kw::focalShift(r), 7), kw::freeFormat(kw::distanceFromEfl(r, beam.efl), 7),
+            kw::freeFormat(r.newWaistRadius, 7)};
         benchmark::DoNotOptimize(texts);
     }
 }

@@ -50,16 +50,14 @@ int main(int argc, char** argv) {
             return std::fputs(kw::helpText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
         case kw::CommandLine::Action::version:
             return std::fputs(kw::versionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
-        case kw::CommandLine::Action::refuse:
-            return refuse(commandLine.problem, kw::exitStatus::usage);
+        case kw::CommandLine::Action::refuse: return refuse(commandLine.problem, kw::exitStatus::usage);
         case kw::CommandLine::Action::script: {
             kw::DescriptorOutput out(STDOUT_FILENO);
             const kw::ScriptOutcome outcome = kw::runSubcommand(commandLine.scriptArguments, out);
             if (!outcome.errorLine.empty()) refuse(outcome.errorLine, outcome.status);
             return outcome.status;
         }
-        case kw::CommandLine::Action::fullScreen:
-            break;
+        case kw::CommandLine::Action::fullScreen: break;
     }
 
     // Everything that would make the screens unusable is found before the

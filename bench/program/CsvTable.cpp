@@ -28,8 +28,14 @@ using Clock = std::chrono::steady_clock;
 // negative when it fails.
 double runProgram(int rows, const std::string& path) {
     const std::string to = std::to_string(rows);
-    const char* argv[] = {KW_BINARY, "distance-table", "--format", "csv", "--wavelength", "0.0006328",
-                          "--efl", "100", "--radius", "0.5", "--from", "1", "--to", to.c_str(), "--step", "1",
+    const char* argv[] = {KW_BINARY,      "distance-table",
+                          "--format",     "csv",
+                          "--wavelength", "0.0006328",
+                          "--efl",        "100",
+                          "--radius",     "0.5",
+                          "--from",       "1",
+                          "--to",         to.c_str(),
+                          "--step",       "1",
                           nullptr};
     const auto start = Clock::now();
     const pid_t pid = fork();
@@ -73,8 +79,8 @@ int main(int argc, char** argv) {
             rmdir(folder);
             return 1;
         }
-        std::printf("round %d: program %.3f s (%lld bytes), bare C loop %.3f s (%lld bytes), ratio %.2f\n", round,
-                    program, programBytes, reference, bareBytes, program / reference);
+        std::printf("round %d: program %.3f s (%lld bytes), bare C loop %.3f s (%lld bytes), ratio %.2f\n",
+                    round, program, programBytes, reference, bareBytes, program / reference);
         ratios.push_back(program / reference);
     }
     rmdir(folder);

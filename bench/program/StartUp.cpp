@@ -4,8 +4,8 @@
 // shared libraries mapped while the title page is up.
 //
 //   build/release/bench/kw_start_up_bench [rounds] [program]
-// (the program defaults to the one built with the benchmark). Each round runs the program, then its anchor, so that rounds alternate the
-// two on a busy machine; the medians are printed.
+// (the program defaults to the one built with the benchmark). Each round runs the program, then its anchor,
+// so that rounds alternate the two on a busy machine; the medians are printed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,10 +126,13 @@ int main(int argc, char** argv) {
     rmdir(folder);
     const double p = median(program), l = median(less), v = median(version), n = median(nano);
     std::printf("rounds                          %d\n", rounds);
-    std::printf("title page in a pty             %.2f ms, less on a short file %.2f ms, ratio %.2f (per round %.2f)\n",
-                p, l, p / l, median(pageRatio));
-    std::printf("--version                       %.2f ms, nano --version %.2f ms, ratio %.2f (per round %.2f)\n", v, n,
-                v / n, median(versionRatio));
+    std::printf(
+        "title page in a pty             %.2f ms, less on a short file %.2f ms, ratio %.2f (per round "
+        "%.2f)\n",
+        p, l, p / l, median(pageRatio));
+    std::printf(
+        "--version                       %.2f ms, nano --version %.2f ms, ratio %.2f (per round %.2f)\n", v,
+        n, v / n, median(versionRatio));
     std::printf("peak memory at the title page   %.2f MiB (VmHWM)\n", median(peak) / 1024.0);
     std::printf("shared objects mapped there     %.0f\n", median(libraries));
     return 0;

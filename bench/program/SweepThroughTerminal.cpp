@@ -45,9 +45,12 @@ double computeAndFormatAlone(int rows, std::size_t& characters) {
         beam.waistDistance = static_cast<float>(i);
         const kw::FocusResult focus = kw::computeFocus(beam, kw::programPi);
         mask.useMask(kw::distanceSweep.rowMask);
-        const kw::Extended values[6] = {beam.waistDistance, focus.newWaistDistance, focus.geometricFocus,
-                                       kw::focalShift(focus), kw::distanceFromEfl(focus, beam.efl),
-                                       focus.newWaistRadius};
+        const kw::Extended values[6] = {beam.waistDistance,
+                                        focus.newWaistDistance,
+                                        focus.geometricFocus,
+                                        kw::focalShift(focus),
+                                        kw::distanceFromEfl(focus, beam.efl),
+                                        focus.newWaistRadius};
         for (kw::Extended value : values) characters += mask.formatField(value).size();
     }
     return seconds(Clock::now() - start);
@@ -108,7 +111,7 @@ long long fileSize(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;

@@ -11,4 +11,4 @@ Text dateText(Clock& clock) {
     return buffer;
 }
 
-} // namespace kw
+}  // namespace kw

@@ -12,7 +12,7 @@ struct CalendarDate {
 };
 
 class Clock {
-public:
+   public:
     virtual ~Clock() = default;
     virtual CalendarDate today() = 0;
 };
@@ -20,4 +20,4 @@ public:
 // mm-dd-yyyy
 Text dateText(Clock& clock);
 
-} // namespace kw
+}  // namespace kw

@@ -5,7 +5,7 @@ namespace kw {
 namespace {
 // One run per thread: each thread's run has its own current step.
 thread_local int thisThreadsRunLocation = 0;
-}
+}  // namespace
 
 int currentLocation() noexcept { return thisThreadsRunLocation; }
 void setCurrentLocation(int location) noexcept { thisThreadsRunLocation = location; }
@@ -18,4 +18,4 @@ const char* errorName(int errorNumber) {
 
 void raiseError(int errorNumber) { throw Failure(errorNumber, thisThreadsRunLocation); }
 
-} // namespace kw
+}  // namespace kw

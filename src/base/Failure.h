@@ -28,20 +28,20 @@ inline constexpr std::array<Name, 7> names{{
     {outOfPaper, "printer out of paper"},
     {printerIoError, "printer input/output error"},
 }};
-} // namespace error
+}  // namespace error
 
 // The words for an error number; "unknown error" for a number not above.
 const char* errorName(int errorNumber);
 
 // The one failure type: it unwinds from the failing step to the error trap.
 class Failure : public std::exception {
-public:
+   public:
     Failure(int errorNumber, int location) noexcept : errorNumber_(errorNumber), location_(location) {}
     int errorNumber() const noexcept { return errorNumber_; }
     int location() const noexcept { return location_; }
     const char* what() const noexcept override { return "kestrelwave failure"; }
 
-private:
+   private:
     int errorNumber_;
     int location_;
 };
@@ -56,4 +56,4 @@ void setCurrentLocation(int location) noexcept;
 // Abandons the current step: throws a Failure with the current location.
 [[noreturn]] void raiseError(int errorNumber);
 
-} // namespace kw
+}  // namespace kw

@@ -7,7 +7,7 @@ namespace kw {
 // Appends runs of characters to a kept buffer; runs that follow each other
 // in memory, as the pieces of a formatted row do, go in one copy.
 class JoinedCopy {
-public:
+   public:
     explicit JoinedCopy(std::vector<char>& out) : out_(out) {}
     void append(const char* data, std::size_t length) {
         if (data != end_) {
@@ -22,10 +22,10 @@ public:
         start_ = end_;
     }
 
-private:
+   private:
     std::vector<char>& out_;
     const char* start_ = nullptr;
     const char* end_ = nullptr;
 };
 
-} // namespace kw
+}  // namespace kw

@@ -35,9 +35,11 @@ template <std::size_t... N>
 consteval std::array<int, (N + ... + 0)> joinSteps(const std::array<int, N>&... lists) {
     std::array<int, (N + ... + 0)> all{};
     std::size_t next = 0;
-    ((void)[&] {
-        for (const int number : lists) all[next++] = number;
-    }(), ...);
+    (
+        (void)[&] {
+            for (const int number : lists) all[next++] = number;
+        }(),
+        ...);
     return all;
 }
 
@@ -49,4 +51,4 @@ consteval std::array<int, N> offsetSteps(const std::array<int, N>& numbers, int 
     return moved;
 }
 
-} // namespace kw
+}  // namespace kw

@@ -11,4 +11,4 @@ inline unsigned char codeAt(const Text& text, std::size_t index) {
     return static_cast<unsigned char>(text[index]);
 }
 
-} // namespace kw
+}  // namespace kw

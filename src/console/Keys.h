@@ -16,14 +16,14 @@ namespace keycode {
 inline constexpr std::uint8_t backspace = 8;
 inline constexpr std::uint8_t enter = 13;
 inline constexpr std::uint8_t escape = 27;
-} // namespace keycode
+}  // namespace keycode
 
 // Where keys come from: the real terminal, or a script in tests. The source
 // brings the terminal up to date with the screen before it waits.
 class KeySource {
-public:
+   public:
     virtual ~KeySource() = default;
     virtual Key readKey(Screen& screen) = 0;
 };
 
-} // namespace kw
+}  // namespace kw

@@ -70,5 +70,4 @@ int findText(int start, const Text& haystack, const Text& needle) {
     return found == Text::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-
-} // namespace kw
+}  // namespace kw

@@ -8,7 +8,7 @@ namespace kw {
 // Keyboard line input: a reply is typed, edited with Backspace, Left and Esc,
 // and ended with Enter, echoed on the screen as it is typed.
 class LineReader {
-public:
+   public:
     static constexpr std::size_t maxReplyLength = 255;
 
     LineReader(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys) {}
@@ -20,7 +20,7 @@ public:
     // first item of the reply.
     Text promptedInput(const Text& prompt);
 
-private:
+   private:
     Text readReply();
 
     Screen& screen_;
@@ -34,4 +34,4 @@ Text firstItem(const Text& reply);
 Text leftText(const Text& text, int count);
 int findText(int start, const Text& haystack, const Text& needle);
 
-} // namespace kw
+}  // namespace kw

@@ -44,7 +44,8 @@ void putFourCodes(Cell* target, const char* codes, std::uint64_t attributes) {
 // cells twice instead of ending a cell at a time.
 void putCodes(Cell* target, const char* codes, std::size_t count, std::uint8_t attribute) {
     if (count < 4) {
-        for (std::size_t i = 0; i < count; ++i) target[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};
+        for (std::size_t i = 0; i < count; ++i)
+            target[i] = Cell{static_cast<std::uint8_t>(codes[i]), attribute};
         return;
     }
     const std::uint64_t attributes = fourCells(Cell{0, attribute});
@@ -54,9 +55,7 @@ void putCodes(Cell* target, const char* codes, std::size_t count, std::uint8_t a
 
 }  // namespace
 
-Screen::Screen() {
-    changedRows_.fill(true);
-}
+Screen::Screen() { changedRows_.fill(true); }
 
 void Screen::keyLabelsOff() {
     if (bottomRowReserved_) {
@@ -84,8 +83,7 @@ void Screen::clearScreen() {
 
 void Screen::locate(int row, int column) {
     const int lastRow = bottomRowReserved_ ? scrollBottom : rows;
-    if (row < 1 || row > lastRow || column < 1 || column > columns)
-        raiseError(error::illegalFunctionCall);
+    if (row < 1 || row > lastRow || column < 1 || column > columns) raiseError(error::illegalFunctionCall);
     moveCursor(row, column);
     pendingWrapRow_ = 0;
 }
@@ -98,9 +96,7 @@ void Screen::printText(std::string_view text) {
     notify();
 }
 
-void Screen::printNumber(Extended value, int digits) {
-    printText(freeFormat(value, digits));
-}
+void Screen::printNumber(Extended value, int digits) { printText(freeFormat(value, digits)); }
 
 void Screen::newLine() {
     resolvePendingWrap();
@@ -135,8 +131,8 @@ void Screen::writeRun(std::string_view text) {
         const std::size_t room = static_cast<std::size_t>(columns - cursorColumn_ + 1);
         const std::size_t count = std::min(room, text.size() - next);
         const std::size_t plain = count < room ? count : count - 1;
-        putCodes(&storedRow(cursorRow_)[static_cast<std::size_t>(cursorColumn_ - 1)], text.data() + next, plain,
-                 attribute_);
+        putCodes(&storedRow(cursorRow_)[static_cast<std::size_t>(cursorColumn_ - 1)], text.data() + next,
+                 plain, attribute_);
         if (plain > 0) {
             changedRows_[cursorRow_ - 1] = true;
             moveCursor(cursorRow_, cursorColumn_ + static_cast<int>(plain));
@@ -259,4 +255,4 @@ Text repeatChar(int count, const Text& text) {
     return Text(static_cast<std::size_t>(count), text[0]);
 }
 
-} // namespace kw
+}  // namespace kw

@@ -22,7 +22,7 @@ class Screen;
 // Told after each output operation; the terminal front end uses it to mirror
 // the screen at a capped frame rate during long output.
 class OutputListener {
-public:
+   public:
     virtual ~OutputListener() = default;
     virtual void afterOutput(Screen& screen) = 0;
 };
@@ -30,10 +30,10 @@ public:
 // The 25x80 text screen: the single truth about what the user sees.
 // It knows no terminal; a front end mirrors it.
 class Screen {
-public:
+   public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
-    static constexpr int scrollBottom = 24; // rows 1-24 scroll; row 25 never does
+    static constexpr int scrollBottom = 24;  // rows 1-24 scroll; row 25 never does
     static constexpr std::uint8_t startAttribute = 0x07;
 
     Screen();
@@ -43,7 +43,7 @@ public:
     void setColours(int foreground, int background);
     void clearScreen();
     void locate(int row, int column);
-    void printText(std::string_view text);            // with the fit rule
+    void printText(std::string_view text);         // with the fit rule
     void printNumber(Extended value, int digits);  // freeFormat, fit rule
     void newLine();
     void tabTo(int n);
@@ -64,8 +64,8 @@ public:
     bool bottomRowReserved() const { return bottomRowReserved_; }
 
     const Cell& cell(int row, int column) const { return storedRow(row)[column - 1]; }
-    Text rowText(int row) const;        // all 80 codes of a row
-    Text trimmedRowText(int row) const; // without trailing blanks
+    Text rowText(int row) const;         // all 80 codes of a row
+    Text trimmedRowText(int row) const;  // without trailing blanks
 
     // --- change tracking for the front end ---
     bool rowChanged(int row) const { return changedRows_[row - 1]; }
@@ -74,7 +74,7 @@ public:
     void markAllChanged();
     void setListener(OutputListener* listener) { listener_ = listener; }
 
-private:
+   private:
     using Row = std::array<Cell, columns>;
 
     // Rows 1-24 are kept as a ring, so that a scroll moves no cells:
@@ -115,4 +115,4 @@ inline constexpr int maxTextLength = 32767;
 Text blanks(int count);
 Text repeatChar(int count, const Text& text);
 
-} // namespace kw
+}  // namespace kw

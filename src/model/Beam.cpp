@@ -108,9 +108,11 @@ FocusResult focusSteps(const BeamParameters& beam, float pi, FocusTrace* trace) 
     return result;
 }
 
-} // namespace
+}  // namespace
 
-FocusResult computeFocus(const BeamParameters& beam, float pi) { return focusSteps<Extended>(beam, pi, nullptr); }
+FocusResult computeFocus(const BeamParameters& beam, float pi) {
+    return focusSteps<Extended>(beam, pi, nullptr);
+}
 
 FocusResult computeFocus(const BeamParameters& beam, float pi, FocusTrace& trace) {
     return focusSteps<Extended>(beam, pi, &trace);
@@ -126,4 +128,4 @@ FocusResult computeFocusNative(const BeamParameters& beam, float pi) {
 }
 #endif
 
-} // namespace kw
+}  // namespace kw

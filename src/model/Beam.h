@@ -27,12 +27,12 @@ FocusResult computeFocus(const BeamParameters& beam, float pi);
 // The working values of one call, as the steps left them: lets a test check
 // the steps one by one. A value a call did not reach keeps what it held.
 struct FocusTrace {
-    Extended rayleighRange = 0;          // zR of location 1000, never stored
-    float unlimitedWaistDistance = 0;    // s2 as stored, before its limit
-    float inverseImageDistance = 0;      // t
-    float unlimitedGeometricFocus = 0;   // g as stored, before its limit
-    float inverseRadiusSquared = 0;      // q
-    float unlimitedWaistRadius = 0;      // w2 as stored, before its limit
+    Extended rayleighRange = 0;         // zR of location 1000, never stored
+    float unlimitedWaistDistance = 0;   // s2 as stored, before its limit
+    float inverseImageDistance = 0;     // t
+    float unlimitedGeometricFocus = 0;  // g as stored, before its limit
+    float inverseRadiusSquared = 0;     // q
+    float unlimitedWaistRadius = 0;     // w2 as stored, before its limit
 };
 
 // The same computation, also filling `trace`.
@@ -57,4 +57,4 @@ inline Extended distanceFromEfl(const FocusResult& r, float efl) {
     return Extended(r.newWaistDistance) - Extended(efl);
 }
 
-} // namespace kw
+}  // namespace kw

@@ -13,4 +13,4 @@ inline void step() noexcept {
     recordStep<numbers, Number>();
 }
 
-} // namespace kw::beamSteps
+}  // namespace kw::beamSteps

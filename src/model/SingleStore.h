@@ -30,4 +30,4 @@ inline float storeSingle(long double value) {
 }
 #endif
 
-} // namespace kw
+}  // namespace kw

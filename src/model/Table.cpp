@@ -11,7 +11,7 @@ namespace {
 // A zero sweep value is replaced by the single nearest 0.000001.
 constexpr float zeroReplacement = 0.000001f;
 
-} // namespace
+}  // namespace
 
 TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range,
                      float pi, FocusResult& focus, const TableSteps& steps)
@@ -50,12 +50,8 @@ bool TableRows::next() {
 }
 
 std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
-    return {sweepValue,
-            focus.newWaistDistance,
-            focus.geometricFocus,
-            focalShift(focus),
-            distanceFromEfl(focus, efl),
-            focus.newWaistRadius};
+    return {sweepValue,        focus.newWaistDistance,      focus.geometricFocus,
+            focalShift(focus), distanceFromEfl(focus, efl), focus.newWaistRadius};
 }
 
 std::span<const std::string_view, 6> SweepRowFormatter::format(const std::array<Extended, 6>& values) {
@@ -71,4 +67,4 @@ std::span<const std::string_view, 6> SweepRowFormatter::format(const std::array<
     return texts_;
 }
 
-} // namespace kw
+}  // namespace kw

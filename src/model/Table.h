@@ -36,12 +36,12 @@ struct TableSteps {
 // single nearest 0.000001), computes the row into `focus`, and gives false
 // once the range is done or the step no longer moves the value.
 class TableRows {
-public:
+   public:
     TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range, float pi,
               FocusResult& focus, const TableSteps& steps);
     bool next();
 
-private:
+   private:
     bool withinRange() const;
 
     BeamParameters& beam_;
@@ -63,11 +63,11 @@ std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focu
 // row: six pieces, each a field with the blanks that follow it, valid until
 // the next row.
 class SweepRowFormatter {
-public:
+   public:
     explicit SweepRowFormatter(const char* rowMask) : rowMask_(rowMask) {}
     std::span<const std::string_view, 6> format(const std::array<Extended, 6>& values);
 
-private:
+   private:
     FieldMask mask_;
     // Set again as the mask of every row; the copy reuses the storage the
     // mask already has, so no row allocates.
@@ -76,4 +76,4 @@ private:
     std::array<std::string_view, 6> texts_;
 };
 
-} // namespace kw
+}  // namespace kw

@@ -33,4 +33,4 @@ void HeldRows::clear() {
     values_.clear();
 }
 
-} // namespace kw
+}  // namespace kw

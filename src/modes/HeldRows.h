@@ -15,7 +15,7 @@ namespace kw {
 // the table's values as that row had them. Kept from block to block, so a
 // row allocates nothing.
 class HeldRows {
-public:
+   public:
     using Pieces = std::span<const std::string_view, 6>;
 
     void hold(Pieces pieces, float sweepValue, const FocusResult& focus);
@@ -29,7 +29,7 @@ public:
     const FocusResult& focus(std::size_t row) const { return values_[row].focus; }
     void clear();
 
-private:
+   private:
     struct Values {
         float sweepValue;
         FocusResult focus;
@@ -39,4 +39,4 @@ private:
     std::vector<Values> values_;
 };
 
-} // namespace kw
+}  // namespace kw

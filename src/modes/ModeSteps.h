@@ -14,8 +14,9 @@ inline constexpr std::array<int, 2> zeroGuard{4000, 4010};
 
 // The distance-sweep numbers of the steps the sweep machinery records; the
 // EFL sweep records each plus its offset.
-inline constexpr std::array<int, 28> sweep{500, 630, 640, 650, 660, 670, 680, 682, 684, 686, 688, 690, 700, 710,
-                                           720, 725, 730, 740, 750, 760, 770, 780, 790, 795, 800, 810, 820, 830};
+inline constexpr std::array<int, 28> sweep{500, 630, 640, 650, 660, 670, 680, 682, 684, 686,
+                                           688, 690, 700, 710, 720, 725, 730, 740, 750, 760,
+                                           770, 780, 790, 795, 800, 810, 820, 830};
 inline constexpr int distanceSweepOffset = 0;
 inline constexpr int eflSweepOffset = 1000;
 
@@ -36,8 +37,9 @@ inline constexpr std::array<int, promptStepCount> prompts = [] {
     return numbers;
 }();
 
-inline constexpr auto numbers = joinSteps(singlePoint, zeroGuard, prompts, offsetSteps(sweep, distanceSweepOffset),
-                                          offsetSteps(sweep, eflSweepOffset));
+inline constexpr auto numbers =
+    joinSteps(singlePoint, zeroGuard, prompts, offsetSteps(sweep, distanceSweepOffset),
+              offsetSteps(sweep, eflSweepOffset));
 
 template <int Number>
 inline void step() noexcept {
@@ -51,4 +53,4 @@ inline void sweepStep(int offset) noexcept {
     stepAt(offset + DistanceSweepNumber);
 }
 
-} // namespace kw::modeSteps
+}  // namespace kw::modeSteps

@@ -59,4 +59,4 @@ void showModeTitle(Session& session) {
     session.screen.newLine();
 }
 
-} // namespace kw
+}  // namespace kw

@@ -19,4 +19,4 @@ inline bool hardcopyWanted(const Session& session) { return session.hardcopyFlag
 // The title line that every mode screen starts with.
 void showModeTitle(Session& session);
 
-} // namespace kw
+}  // namespace kw

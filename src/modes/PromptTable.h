@@ -6,14 +6,14 @@ namespace kw {
 struct PromptSpec {
     int promptLocation;
     int storeLocation;
-    int guardLocation; // 0: the field may be 0
+    int guardLocation;  // 0: the field may be 0
     int row;
     const char* text;
 };
 
 inline constexpr int promptColumn = 10;
 
-} // namespace kw
+}  // namespace kw
 
 namespace kw::prompts {
 
@@ -43,11 +43,13 @@ inline constexpr PromptSpec eflInitial{1570, 1580, 0, 11, "Enter INITIAL lens EF
 inline constexpr PromptSpec eflFinal{1590, 1600, 0, 13, "Enter FINAL lens EFL ["};
 inline constexpr PromptSpec eflInterval{1610, 1620, 1625, 15, "Enter INTERVAL between EFL calculations ["};
 
+// clang-format off
 inline constexpr PromptSpec all[] = {
     singleWavelength, singleEfl,       singleDistance,   singleRadius,  distanceWavelength,
     distanceEfl,      distanceRadius,  distanceInitial,  distanceFinal, distanceInterval,
     eflWavelength,    eflDistance,     eflRadius,        eflInitial,    eflFinal,
     eflInterval,
 };
+// clang-format on
 
-} // namespace kw::prompts
+}  // namespace kw::prompts

@@ -31,4 +31,4 @@ struct Session {
     float optionValue = 0;
 };
 
-} // namespace kw
+}  // namespace kw

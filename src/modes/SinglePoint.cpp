@@ -19,7 +19,7 @@ void showResultLine(Screen& screen, int row, const char* label, Extended value) 
     screen.newLine();
 }
 
-} // namespace
+}  // namespace
 
 void runSinglePoint(Session& session) {
     step<200>();
@@ -59,4 +59,4 @@ std::array<Extended, 5> singlePointResults(const FocusResult& focus, float efl) 
             focus.newWaistRadius};
 }
 
-} // namespace kw
+}  // namespace kw

@@ -21,4 +21,4 @@ inline constexpr std::array<const char*, 5> resultLabels{
 // the two derived values.
 std::array<Extended, 5> singlePointResults(const FocusResult& focus, float efl);
 
-} // namespace kw
+}  // namespace kw

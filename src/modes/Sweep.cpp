@@ -48,12 +48,15 @@ const SweepMode eflSweep{
 
 namespace {
 
-constexpr int pageLastLine = 20; // two heading lines and 18 rows
+constexpr int pageLastLine = 20;  // two heading lines and 18 rows
 
 class SweepRun {
-public:
+   public:
     SweepRun(Session& session, const SweepMode& mode)
-        : session_(session), mode_(mode), screen_(session.screen), printer_(session.printer),
+        : session_(session),
+          mode_(mode),
+          screen_(session.screen),
+          printer_(session.printer),
           variable_(session.beam.*mode.sweepVariable) {}
 
     void run() {
@@ -142,7 +145,7 @@ public:
         at<795>();
     }
 
-private:
+   private:
     template <int DistanceSweepNumber>
     void at() const {
         modeSteps::sweepStep<DistanceSweepNumber>(mode_.locationOffset);
@@ -186,7 +189,9 @@ private:
     // printer and to the screen.
     using RowPieces = std::span<const std::string_view, 6>;
 
-    RowPieces formatRow() { return rows_.format(sweepRowValues(variable_, session_.focus, session_.beam.efl)); }
+    RowPieces formatRow() {
+        return rows_.format(sweepRowValues(variable_, session_.focus, session_.beam.efl));
+    }
 
     // The row and its line end reach the printer together.
     void printRow(RowPieces pieces) { printer_.printerRow(pieces); }
@@ -237,8 +242,8 @@ private:
     HeldRows held_;
 };
 
-} // namespace
+}  // namespace
 
 void runSweep(Session& session, const SweepMode& mode) { SweepRun(session, mode).run(); }
 
-} // namespace kw
+}  // namespace kw

@@ -10,4 +10,4 @@ void runSweep(Session& session, const SweepMode& mode);
 inline void runDistanceSweep(Session& session) { runSweep(session, distanceSweep); }
 inline void runEflSweep(Session& session) { runSweep(session, eflSweep); }
 
-} // namespace kw
+}  // namespace kw

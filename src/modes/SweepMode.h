@@ -13,9 +13,9 @@ struct Session;
 // The points where the distance sweep and the EFL sweep differ; everything
 // else is one shared mechanism.
 struct SweepMode {
-    int locationOffset; // the EFL sweep's steps are the distance sweep's plus 1000
+    int locationOffset;  // the EFL sweep's steps are the distance sweep's plus 1000
     std::array<PromptSpec, 3> fixedPrompts;
-    std::array<float BeamParameters::*, 3> fixedFields; // asked, and printed in the header
+    std::array<float BeamParameters::*, 3> fixedFields;  // asked, and printed in the header
     std::array<PromptSpec, 3> rangePrompts;              // initial, final, interval
     SweepRange Session::*range;
     float BeamParameters::*sweepVariable;
@@ -43,4 +43,4 @@ inline TableRows tableRows(const SweepMode& mode, BeamParameters& beam, const Sw
     return TableRows(beam, mode.sweepVariable, range, pi, focus, tableSteps(mode));
 }
 
-} // namespace kw
+}  // namespace kw

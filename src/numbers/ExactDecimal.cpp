@@ -67,8 +67,8 @@ Quotient shiftedProduct(u64 m, int s, int shift) {
         const u128 product = static_cast<u128>(m) * fivePowers[static_cast<std::size_t>(s)][0];
         const u128 below = product & ((static_cast<u128>(1) << shift) - 1);
         const u128 half = static_cast<u128>(1) << (shift - 1);
-        return {product >> shift, below == 0 ? Rest::none
-                                  : below < half ? Rest::belowHalf
+        return {product >> shift, below == 0      ? Rest::none
+                                  : below < half  ? Rest::belowHalf
                                   : below == half ? Rest::half
                                                   : Rest::aboveHalf};
     }
@@ -104,7 +104,7 @@ Quotient shiftedProduct(u64 m, int s, int shift) {
 // ---- the slow path: plain big integers, for magnitudes no single reaches
 
 class BigNumber {
-public:
+   public:
     explicit BigNumber(u64 value)
         : limbs_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)} {
         trim();
@@ -159,7 +159,7 @@ public:
         trim();
     }
 
-private:
+   private:
     void trim() {
         while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
     }
@@ -171,7 +171,9 @@ private:
 [[gnu::noinline]] Quotient exactQuotient(u64 m, int e, int s, int bits) {
     BigNumber numerator(m), denominator(1);
     // 5^k = 10^k / 2^k; 5^13 is the largest power in 32 bits.
-    auto five = [](int k) { return static_cast<std::uint32_t>(powersOfTen[static_cast<std::size_t>(k)] >> k); };
+    auto five = [](int k) {
+        return static_cast<std::uint32_t>(powersOfTen[static_cast<std::size_t>(k)] >> k);
+    };
     for (int k = s; k > 0; k -= 13) numerator.multiplySmall(five(k < 13 ? k : 13));
     for (int k = -s; k > 0; k -= 13) denominator.multiplySmall(five(k < 13 ? k : 13));
     if (e + s >= 0)
@@ -227,7 +229,7 @@ unsigned dropDigit(u128& value) {
     return digit;
 }
 
-} // namespace
+}  // namespace
 
 void writeDigits(u128 value, int count, char* out) {
     // 18 digits at a time in 64 bits: one wide division per 18.
@@ -287,7 +289,7 @@ namespace {
     return {n, k + 1};
 }
 
-} // namespace
+}  // namespace
 
 RoundedDecimal roundedDecimal(std::uint64_t significand, int exponent, int digitCount) {
     return roundedTo(significand, exponent, digitCount);
@@ -298,4 +300,4 @@ Decimal18 roundedDecimal18(const ExtendedBits& bits) {
     return {static_cast<std::uint64_t>(decimal.digits), decimal.point};
 }
 
-} // namespace kw
+}  // namespace kw

@@ -73,4 +73,4 @@ inline int decimalLength(std::uint64_t value) {
     return estimate + (value >= powersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
-} // namespace kw
+}  // namespace kw

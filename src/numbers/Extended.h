@@ -30,7 +30,7 @@ struct ExtendedBits {
 };
 
 class PortableExtended {
-public:
+   public:
     static constexpr int digits = 64;
 
     constexpr PortableExtended() = default;
@@ -82,10 +82,18 @@ public:
     // single range it gives an infinity (storeSingle refuses those first).
     float toSingle() const;
 
-    friend PortableExtended operator+(const PortableExtended& a, const PortableExtended& b) { return add(a, b, false); }
-    friend PortableExtended operator-(const PortableExtended& a, const PortableExtended& b) { return add(a, b, true); }
-    friend PortableExtended operator*(const PortableExtended& a, const PortableExtended& b) { return multiply(a, b); }
-    friend PortableExtended operator/(const PortableExtended& a, const PortableExtended& b) { return divide(a, b); }
+    friend PortableExtended operator+(const PortableExtended& a, const PortableExtended& b) {
+        return add(a, b, false);
+    }
+    friend PortableExtended operator-(const PortableExtended& a, const PortableExtended& b) {
+        return add(a, b, true);
+    }
+    friend PortableExtended operator*(const PortableExtended& a, const PortableExtended& b) {
+        return multiply(a, b);
+    }
+    friend PortableExtended operator/(const PortableExtended& a, const PortableExtended& b) {
+        return divide(a, b);
+    }
     friend PortableExtended operator-(PortableExtended a) {
         a.b_.negative = !a.b_.negative;
         return a;
@@ -96,12 +104,16 @@ public:
         return a;
     }
 
-    friend bool operator==(const PortableExtended& a, const PortableExtended& b) { return compare(a, b) == 0; }
+    friend bool operator==(const PortableExtended& a, const PortableExtended& b) {
+        return compare(a, b) == 0;
+    }
     friend bool operator!=(const PortableExtended& a, const PortableExtended& b) {
         const int c = compare(a, b);
         return c != 0;
     }
-    friend bool operator<(const PortableExtended& a, const PortableExtended& b) { return compare(a, b) == -1; }
+    friend bool operator<(const PortableExtended& a, const PortableExtended& b) {
+        return compare(a, b) == -1;
+    }
     friend bool operator>(const PortableExtended& a, const PortableExtended& b) { return compare(a, b) == 1; }
     friend bool operator<=(const PortableExtended& a, const PortableExtended& b) {
         const int c = compare(a, b);
@@ -119,7 +131,7 @@ public:
     friend bool isinf(const PortableExtended& a) { return a.b_.kind == ExtendedBits::Kind::infinite; }
     friend bool signbit(const PortableExtended& a) { return a.b_.negative; }
 
-private:
+   private:
     using Kind = ExtendedBits::Kind;
 
     static PortableExtended special(Kind kind, bool negative) {
@@ -222,7 +234,8 @@ inline PortableExtended PortableExtended::add(const PortableExtended& a, const P
     // x is the larger magnitude.
     ExtendedBits x = a.b_, y = b.b_;
     y.negative = bNegative;
-    if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) std::swap(x, y);
+    if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand))
+        std::swap(x, y);
     const int distance = x.exponent - y.exponent;
     // Both significands sit at bits 126..63, one bit of headroom for a carry;
     // the 63 bits below them keep what the alignment shifts out, the lowest
@@ -415,7 +428,8 @@ inline constexpr int significandDigits = std::numeric_limits<T>::digits;
 template <>
 inline constexpr int significandDigits<PortableExtended> = PortableExtended::digits;
 
-static_assert(significandDigits<Extended> == 64, "the arithmetic needs an extended type with a 64-bit significand");
+static_assert(significandDigits<Extended> == 64,
+              "the arithmetic needs an extended type with a 64-bit significand");
 
 inline ExtendedBits binaryForm(const PortableExtended& value) { return value.bits(); }
 
@@ -467,4 +481,4 @@ inline long double nativeFromBits(const ExtendedBits& bits) {
 }
 #endif
 
-} // namespace kw
+}  // namespace kw

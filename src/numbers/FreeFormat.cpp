@@ -64,7 +64,8 @@ std::size_t freeFormat(Extended value, int digits, char* out) {
         const int power = exponent - 1;
         *p++ = 'E';
         *p++ = power >= 0 ? '+' : '-';
-        const auto magnitude = static_cast<std::uint64_t>(power >= 0 ? power : -static_cast<long long>(power));
+        const auto magnitude =
+            static_cast<std::uint64_t>(power >= 0 ? power : -static_cast<long long>(power));
         const int length = decimalLength(magnitude);
         writeDigits(magnitude, length, p);
         p += length;
@@ -78,4 +79,4 @@ Text freeFormat(Extended value, int digits) {
     return Text(buffer, freeFormat(value, digits, buffer));
 }
 
-} // namespace kw
+}  // namespace kw

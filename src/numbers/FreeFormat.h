@@ -18,4 +18,4 @@ Text freeFormat(Extended value, int digits);
 inline constexpr std::size_t freeFormatCapacity = 32;
 std::size_t freeFormat(Extended value, int digits, char* out);
 
-} // namespace kw
+}  // namespace kw

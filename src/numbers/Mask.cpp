@@ -195,7 +195,7 @@ char* writeField(const FieldText& text, char* p) {
     return p + shown + 1;
 }
 
-} // namespace
+}  // namespace
 
 void FieldMask::useMask(const Text& mask) {
     // The table rows set their mask at every row: the same one is not read

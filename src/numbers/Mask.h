@@ -10,7 +10,7 @@ namespace kw {
 // Fixed-mask numeric fields for the table rows: "#" digits with at most one
 // ".", literal characters between the fields.
 class FieldMask {
-public:
+   public:
     // A mask is read into its fields once: setting the mask in use again
     // only goes back to its first field.
     void useMask(const Text& mask);
@@ -24,7 +24,7 @@ public:
     std::size_t formatField(Extended value, char* out, std::size_t capacity);
     static constexpr std::size_t rowPieceCapacity = 160;
 
-private:
+   private:
     // One field and the literal text its piece carries, as indexes into the
     // mask: the piece is mask_[pieceStart, fieldStart), the field, then
     // mask_[fieldEnd, pieceEnd).
@@ -44,4 +44,4 @@ private:
     std::size_t next_ = 0;  // the slot of the next value
 };
 
-} // namespace kw
+}  // namespace kw

@@ -57,8 +57,7 @@ ParsedNumber parseBased(const Text& text, std::size_t index) {
                 base = 8;
                 ++index;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     unsigned long accumulated = 0;

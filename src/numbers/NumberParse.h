@@ -10,8 +10,8 @@ namespace kw {
 // value once.
 struct ParsedNumber {
     bool negative = false;
-    std::uint64_t significand = 0; // at most 18 decimal digits
-    int exponent = 0;              // value = significand x 10^exponent
+    std::uint64_t significand = 0;  // at most 18 decimal digits
+    int exponent = 0;               // value = significand x 10^exponent
     // Set when the decimal exponent reached +4933: the value is 2^127.
     bool saturated = false;
     // Whether any mantissa digit was read (otherwise the value is 0).
@@ -29,4 +29,4 @@ float storeSingle(const ParsedNumber& number);
 // parseNumber, then storeSingle.
 inline float parseSingle(const Text& text) { return storeSingle(parseNumber(text)); }
 
-} // namespace kw
+}  // namespace kw

@@ -46,13 +46,13 @@ const std::array<char32_t, 256> cp437Glyphs = {
 // the Latin one they look like, lines | - = and their joints +, shades and
 // blocks #, arrows and triangles < > ^ v, round pictures o, other pictures *.
 constexpr std::string_view asciiStandIns =
-    " oo******oo*****><|!PS-|^v><L-^v"  // 0x00-0x1F
+    " oo******oo*****><|!PS-|^v><L-^v"   // 0x00-0x1F
     " !\"#$%&'()*+,-./0123456789:;<=>?"  // 0x20-0x3F
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x40-0x5F
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"  // 0x60-0x7F
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 0x80-0x9F
-    "aiounNao?--//!<>###|++++++|+++++"  // 0xA0-0xBF
-    "++++-++++++++=+++++++++++++#####"  // 0xC0-0xDF
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 0x60-0x7F
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 0x80-0x9F
+    "aiounNao?--//!<>###|++++++|+++++"   // 0xA0-0xBF
+    "++++-++++++++=+++++++++++++#####"   // 0xC0-0xDF
     "asGpSsutFOOd8fen=+><()/~o..vn2# ";  // 0xE0-0xFF
 static_assert(asciiStandIns.size() == 256);
 

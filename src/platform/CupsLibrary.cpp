@@ -18,6 +18,7 @@
 
 // Every function of the library the program calls, in one table: return
 // type, name, parameters, arguments.
+// clang-format off
 #define KW_SPOOLER_FUNCTIONS(X)                                                                            \
     X(http_status_t, cupsWriteRequestData, (http_t * http, const char* buffer, size_t length),            \
       (http, buffer, length))                                                                              \
@@ -111,6 +112,7 @@
       (attr, element, language))                                                                           \
     X(int, ippGetInteger, (ipp_attribute_t * attr, int element), (attr, element))                          \
     X(int, ippGetBoolean, (ipp_attribute_t * attr, int element), (attr, element))
+// clang-format on
 
 namespace kw {
 
@@ -136,9 +138,9 @@ LoadedLibrary load(const char* fileName) {
         library.problem = cause != nullptr ? cause : fileName;
         return library;
     }
-#define KW_SPOOLER_LOOKUP(result, name, parameters, arguments)                                  \
-    library.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));     \
-    if (library.functions.name == nullptr && library.problem.empty())                           \
+#define KW_SPOOLER_LOOKUP(result, name, parameters, arguments)                            \
+    library.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+    if (library.functions.name == nullptr && library.problem.empty())                     \
         library.problem = std::string(fileName) + " has no function " #name;
     KW_SPOOLER_FUNCTIONS(KW_SPOOLER_LOOKUP)
 #undef KW_SPOOLER_LOOKUP
@@ -225,20 +227,20 @@ std::unique_ptr<PrinterPort> needingSpoolerLibrary(std::unique_ptr<PrinterPort> 
 
 }  // namespace kw
 
-#define KW_SPOOLER_STUB(result, name, parameters, arguments)                                        \
-    extern "C" result name parameters {                                                             \
-        const kw::LoadedLibrary& library = kw::library();                                           \
-        if (library.handle == nullptr) return kw::unanswered<result>();                             \
-        return library.functions.name arguments;                                                    \
+#define KW_SPOOLER_STUB(result, name, parameters, arguments)            \
+    extern "C" result name parameters {                                 \
+        const kw::LoadedLibrary& library = kw::library();               \
+        if (library.handle == nullptr) return kw::unanswered<result>(); \
+        return library.functions.name arguments;                        \
     }
 KW_SPOOLER_FUNCTIONS(KW_SPOOLER_STUB)
 #undef KW_SPOOLER_STUB
 
 // The one call with a format: the resource is formatted here and the
 // library assembles the address.
-extern "C" http_uri_status_t httpAssembleURIf(http_uri_coding_t encoding, char* uri, int urilen, const char* scheme,
-                                              const char* username, const char* host, int port,
-                                              const char* resourcef, ...) {
+extern "C" http_uri_status_t httpAssembleURIf(http_uri_coding_t encoding, char* uri, int urilen,
+                                              const char* scheme, const char* username, const char* host,
+                                              int port, const char* resourcef, ...) {
     if (uri == nullptr || urilen < 1 || resourcef == nullptr) {
         if (uri != nullptr && urilen > 0) *uri = '\0';
         return HTTP_URI_STATUS_BAD_ARGUMENTS;

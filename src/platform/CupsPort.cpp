@@ -36,8 +36,8 @@ struct JobOption {
     const char* value;
 };
 constexpr JobOption textJobOptions[] = {
-    {"cpi", "12"},        {"lpi", "6"},           {"page-left", "36"},      {"page-right", "36"},
-    {"page-top", "36"},   {"page-bottom", "36"},  {"prettyprint", "false"}, {"job-sheets", "none,none"},
+    {"cpi", "12"},      {"lpi", "6"},          {"page-left", "36"},      {"page-right", "36"},
+    {"page-top", "36"}, {"page-bottom", "36"}, {"prettyprint", "false"}, {"job-sheets", "none,none"},
     {"number-up", "1"},
 };
 
@@ -260,7 +260,8 @@ class CupsPort final : public PrinterPort {
         ipp_t* request = newRequest(IPP_OP_SEND_DOCUMENT);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, documentName);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_TEXT);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                     CUPS_FORMAT_TEXT);
         ippAddBoolean(request, IPP_TAG_OPERATION, "last-document", 1);
         exchange(request, true);
         return documentOpen_;
@@ -325,20 +326,14 @@ class CupsPort final : public PrinterPort {
         ippDelete(response);
         if (answer > IPP_STATUS_OK_CONFLICTING) return refusedRequest(answer);
         switch (state) {
-            case IPP_JSTATE_COMPLETED:
-                return PrinterStatus{};
+            case IPP_JSTATE_COMPLETED: return PrinterStatus{};
             case IPP_JSTATE_PENDING:
             case IPP_JSTATE_PROCESSING:
-            case IPP_JSTATE_STOPPED:
-                return queryPrinter(false);  // it prints, unless the queue has stopped
-            case IPP_JSTATE_HELD:
-                return notePrinterCause(timeoutStatus(), "the job is held");
-            case IPP_JSTATE_CANCELED:
-                return notePrinterCause(timeoutStatus(), "the job was cancelled");
-            case IPP_JSTATE_ABORTED:
-                return notePrinterCause(timeoutStatus(), "the job was aborted");
-            default:
-                return notePrinterCause(timeoutStatus(), "the job is no longer known");
+            case IPP_JSTATE_STOPPED: return queryPrinter(false);  // it prints, unless the queue has stopped
+            case IPP_JSTATE_HELD: return notePrinterCause(timeoutStatus(), "the job is held");
+            case IPP_JSTATE_CANCELED: return notePrinterCause(timeoutStatus(), "the job was cancelled");
+            case IPP_JSTATE_ABORTED: return notePrinterCause(timeoutStatus(), "the job was aborted");
+            default: return notePrinterCause(timeoutStatus(), "the job is no longer known");
         }
     }
 

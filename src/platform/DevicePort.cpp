@@ -32,7 +32,8 @@ PrinterStatus statusForError(int errorCode) {
     // A full disk, or the file-size limit: no more paper either way.
     // EIO from a device or a terminal whose other side has gone, EPIPE
     // from a FIFO nobody reads any more, and everything unforeseen.
-    const PrinterStatus status = errorCode == ENOSPC || errorCode == EFBIG ? outOfPaperStatus() : ioErrorStatus();
+    const PrinterStatus status =
+        errorCode == ENOSPC || errorCode == EFBIG ? outOfPaperStatus() : ioErrorStatus();
     return notePrinterCause(status, std::strerror(errorCode));
 }
 

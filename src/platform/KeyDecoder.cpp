@@ -40,7 +40,8 @@ std::optional<Key> keypadKey(char final) {
 }
 
 bool allDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // What a terminal sends as a report, never as a key: the parameter and
@@ -68,8 +69,7 @@ bool terminalReport(std::string_view parameters, char final) {
             return marker == '?';
         case '~':  // around a bracketed paste
             return parameters == "200" || parameters == "201";
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -104,15 +104,11 @@ bool readAsUtf8(std::string_view codeset) {
 Key keyFromCharacter(char32_t character) {
     switch (character) {
         case U'\r':
-        case U'\n':
-            return Key{keycode::enter, false};
+        case U'\n': return Key{keycode::enter, false};
         case U'\b':
-        case 0x7F:
-            return Key{keycode::backspace, false};
-        case 0x1B:
-            return Key{keycode::escape, false};
-        default:
-            break;
+        case 0x7F: return Key{keycode::backspace, false};
+        case 0x1B: return Key{keycode::escape, false};
+        default: break;
     }
     if (character < 0x20) return Key{static_cast<std::uint8_t>(character), false};
     return Key{cp437Code(character).value_or(0), false};
@@ -322,7 +318,7 @@ std::optional<Key> KeyDecoder::next(Pause pause) {
 
 Pause KeyDecoder::pauseWanted() {
     return decode(pending_, Pause::escapeDelay).kind == DecodedKey::Kind::incomplete ? Pause::longDelay
-                                                                                      : Pause::escapeDelay;
+                                                                                     : Pause::escapeDelay;
 }
 
 std::vector<Key> decodeKeys(KeyDecoder& decoder, std::string_view bytes) {

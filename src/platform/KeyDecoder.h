@@ -113,7 +113,7 @@ class KeyDecoder {
     DecodedKey decodeCharacter(std::string_view bytes, Pause pause);
 
     std::vector<NamedSequence> named_;
-    void* converter_ = nullptr;  // iconv_t, for an encoding other than UTF-8
+    void* converter_ = nullptr;          // iconv_t, for an encoding other than UTF-8
     bool stringTerminatorByte_ = false;  // the 8-bit encoding has ST as 0x9C
     std::string pending_;
 };

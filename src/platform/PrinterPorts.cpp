@@ -32,8 +32,7 @@ std::unique_ptr<PrinterPort> openPrinter(const PrinterSettings& settings) {
             return makeDevicePort(settings.destination, settings.timeoutSeconds);
         case PrinterSettings::Kind::spoolerQueue:
             return needingSpoolerLibrary(makeCupsPort(settings.destination, settings.timeoutSeconds));
-        case PrinterSettings::Kind::spoolerDefault:
-            break;
+        case PrinterSettings::Kind::spoolerDefault: break;
     }
     return needingSpoolerLibrary(makeCupsPort(std::string(), settings.timeoutSeconds));
 }

@@ -27,7 +27,7 @@ namespace {
 // what was printed must not be lost to it. The realtime signals are added at
 // run time (their range is only known then).
 constexpr int orderlyEndingSignals[] = {
-    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
     SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT,
 };
 // Signals of a crash or a hard limit: the terminal is given back in the
@@ -47,8 +47,8 @@ constexpr long endingDeadlineNanoseconds = 800'000'000;
 timer_t deadlineTimer{};
 bool haveDeadlineTimer = false;
 
-int wakeRead = -1;  // the self-pipe: handlers tell the main flow about
-int wakeWrite = -1; // resizes ('W'), resumes ('C') and the end ('E')
+int wakeRead = -1;   // the self-pipe: handlers tell the main flow about
+int wakeWrite = -1;  // resizes ('W'), resumes ('C') and the end ('E')
 
 void wake(char what) noexcept {
     if (wakeWrite >= 0) {

@@ -312,7 +312,8 @@ std::optional<Key> Terminal::State::takeKey() {
 }
 
 void Terminal::State::waitForInput() {
-    pollfd watched[3] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    pollfd watched[3] = {
+        {STDIN_FILENO, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
     // While the window is too small, typed keys wait in the terminal; a
     // hang-up still shows on standard output.
     if (tooSmall) watched[0].fd = -1;

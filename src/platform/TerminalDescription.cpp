@@ -39,7 +39,9 @@ std::string padded(const char* value) {
     return out;
 }
 
-std::string cannotDriveType(const std::string& type) { return "cannot drive a terminal of type '" + type + "'"; }
+std::string cannotDriveType(const std::string& type) {
+    return "cannot drive a terminal of type '" + type + "'";
+}
 
 std::optional<std::string> unusableTerminalType() {
     const char* variable = std::getenv("TERM");
@@ -102,7 +104,8 @@ std::vector<NamedSequence> namedKeySequences() {
     };
     std::vector<std::size_t> order(sequences.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entry(a) < entry(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return entry(a) < entry(b); });
     std::vector<bool> repeated(sequences.size(), false);
     for (std::size_t i = 1; i < order.size(); ++i)
         if (entry(order[i - 1]) == entry(order[i])) repeated[order[i]] = true;

@@ -54,7 +54,8 @@ int countPrintable(const char* data, std::size_t length) {
 
 constexpr char lineEnd[] = {'\r', '\n'};
 // Blanks for printerTab, which never needs a whole line of them.
-constexpr char blankLine[] = "                                                                                ";
+constexpr char blankLine[] =
+    "                                                                                ";
 static_assert(sizeof blankLine - 1 == PrinterChannel::lineWidth);
 
 // The fault a printer status stands for, in the order they are checked.
@@ -235,8 +236,8 @@ void PrinterChannel::writeGatheredRows() {
         ++whole;
     }
     const char* stopped = gathered_.data() + (accepted - taken);
-    column_ = columnAfter(stoppedRow.column, gatheredEffects_.data() + firstEffect, endEffect - firstEffect, whole,
-                          stopped, taken);
+    column_ = columnAfter(stoppedRow.column, gatheredEffects_.data() + firstEffect, endEffect - firstEffect,
+                          whole, stopped, taken);
     rowsWritten_ = row;
     const int location = stoppedRow.location;
     gathered_.clear();
@@ -293,6 +294,5 @@ void PrinterChannel::printerTab(int n) {
     if (column < target - 1) planCharacters(blankLine, static_cast<std::size_t>(target - 1 - column), column);
     sendPlan();
 }
-
 
 }  // namespace kw

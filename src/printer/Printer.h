@@ -40,7 +40,7 @@ inline PrinterStatus timeoutStatus() {
 }
 
 struct PortResult {
-    std::size_t accepted = 0; // characters taken before any fault
+    std::size_t accepted = 0;  // characters taken before any fault
     PrinterStatus status;
 };
 
@@ -62,7 +62,7 @@ struct GatheredResult {
 // The operating-system side of the printer: a spooler queue, a device or a
 // file. Takes whole texts; reports how much it took and its status.
 class PrinterPort {
-public:
+   public:
     virtual ~PrinterPort() = default;
     virtual PortResult send(const char* data, std::size_t length) = 0;
     // Several runs at once, as a table row and its line ends: a port that
@@ -83,7 +83,7 @@ public:
 // The printer channel: text with the 80-column fit rule and the automatic
 // line end at column 80, CR LF line ends, tabs, the free number format.
 class PrinterChannel {
-public:
+   public:
     static constexpr int lineWidth = 80;
 
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}
@@ -120,7 +120,7 @@ public:
     // while an automatic line end that failed is still owed.
     int column() const { return column_; }
 
-private:
+   private:
     // What sending a planned piece does to the printer column.
     struct PieceEffect {
         int printable = 0;  // characters of code 32 and above
@@ -164,4 +164,4 @@ private:
     std::size_t rowsWritten_ = 0;
 };
 
-} // namespace kw
+}  // namespace kw

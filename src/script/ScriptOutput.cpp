@@ -21,7 +21,9 @@ std::size_t blockSizeFor(int fd) {
 
 }  // namespace
 
-DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), capacity_(blockSizeFor(fd)) { buffer_.reserve(capacity_); }
+DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), capacity_(blockSizeFor(fd)) {
+    buffer_.reserve(capacity_);
+}
 
 void DescriptorOutput::write(std::string_view text) {
     if (buffer_.size() + text.size() > capacity_) flush();

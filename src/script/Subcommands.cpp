@@ -297,8 +297,11 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
         for (std::size_t i = 0; i < results.size(); ++i) out.write(resultLine(resultLabels[i], results[i]));
     } else {
         writeCsvHeader(frame, out);
-        const std::array<CsvValue, csvResultCount> columns{
-            {{true, results[0]}, {true, results[1]}, {false, results[2]}, {false, results[3]}, {true, results[4]}}};
+        const std::array<CsvValue, csvResultCount> columns{{{true, results[0]},
+                                                            {true, results[1]},
+                                                            {false, results[2]},
+                                                            {false, results[3]},
+                                                            {true, results[4]}}};
         CsvRowText row;
         out.write(row.make(frame, beam, columns));
     }

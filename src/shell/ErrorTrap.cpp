@@ -33,4 +33,4 @@ void errorTrap(Session& session, const Failure& failure) {
     step<3020>();
 }
 
-} // namespace kw
+}  // namespace kw

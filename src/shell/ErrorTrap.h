@@ -7,4 +7,4 @@ namespace kw {
 // Reports a failure on the error screen and waits for Enter.
 void errorTrap(Session& session, const Failure& failure);
 
-} // namespace kw
+}  // namespace kw

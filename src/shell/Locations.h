@@ -198,18 +198,18 @@ inline constexpr std::array<LocationEntry, 168> locationTable{{
 // description pages, error trap.
 namespace shellSteps {
 
-inline constexpr std::array<int, 53> numbers{
-    10,   12,   20,   30,   100,  110,  120,  130,  170,  180,  185,  195,  999,  2500, 2510, 2520, 2530,
-    2540, 2550, 2560, 2570, 2580, 2590, 2600, 2610, 2620, 2630, 2640, 2650, 2660, 2670, 2680, 2690, 2700,
-    2710, 2720, 2730, 2740, 2750, 2760, 2770, 2780, 2790, 2800, 2810, 2820, 2830, 2950, 2960, 3000, 3005,
-    3010, 3020};
+inline constexpr std::array<int, 53> numbers{10,   12,   20,   30,   100,  110,  120,  130,  170,  180,  185,
+                                             195,  999,  2500, 2510, 2520, 2530, 2540, 2550, 2560, 2570, 2580,
+                                             2590, 2600, 2610, 2620, 2630, 2640, 2650, 2660, 2670, 2680, 2690,
+                                             2700, 2710, 2720, 2730, 2740, 2750, 2760, 2770, 2780, 2790, 2800,
+                                             2810, 2820, 2830, 2950, 2960, 3000, 3005, 3010, 3020};
 
 template <int Number>
 inline void step() noexcept {
     recordStep<numbers, Number>();
 }
 
-} // namespace shellSteps
+}  // namespace shellSteps
 
 // The steps every layer declares, each layer's list in turn.
 inline constexpr auto declaredSteps = joinSteps(shellSteps::numbers, modeSteps::numbers, beamSteps::numbers);
@@ -246,4 +246,4 @@ static_assert(noNumberTwice(declaredSteps), "two steps share a location number")
 // With the two above, the declared steps are exactly the table's.
 static_assert(declaredSteps.size() == locationTable.size(), "a location no layer declares");
 
-} // namespace kw
+}  // namespace kw

@@ -49,7 +49,7 @@ float readOption(Session& session) {
     }
 }
 
-} // namespace
+}  // namespace
 
 MenuOutcome showMainMenu(Session& session) {
     showMenuScreen(session.screen);
@@ -57,20 +57,12 @@ MenuOutcome showMainMenu(Session& session) {
     step<195>();
     // Halfway values go to the even neighbour (the default rounding mode).
     switch (std::lrint(option)) {
-        case 1:
-            runSinglePoint(session);
-            break;
-        case 2:
-            runDistanceSweep(session);
-            break;
-        case 3:
-            runEflSweep(session);
-            break;
-        default:
-            step<999>();
-            return MenuOutcome::endRun;
+        case 1: runSinglePoint(session); break;
+        case 2: runDistanceSweep(session); break;
+        case 3: runEflSweep(session); break;
+        default: step<999>(); return MenuOutcome::endRun;
     }
     return MenuOutcome::continueRunning;
 }
 
-} // namespace kw
+}  // namespace kw

@@ -9,4 +9,4 @@ enum class MenuOutcome { continueRunning, endRun };
 // option and runs the chosen mode to its end.
 MenuOutcome showMainMenu(Session& session);
 
-} // namespace kw
+}  // namespace kw

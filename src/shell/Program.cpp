@@ -20,7 +20,7 @@ void startUp(Session& session) {
     session.screen.setColours(15, 1);
 }
 
-} // namespace
+}  // namespace
 
 int runProgram(Devices devices) {
     Session session(devices.screen, devices.keys, devices.printer, devices.clock);
@@ -43,4 +43,4 @@ int runProgram(Devices devices) {
     }
 }
 
-} // namespace kw
+}  // namespace kw

@@ -19,4 +19,4 @@ struct Devices {
 // error trap itself runs escapes as kw::Failure.
 int runProgram(Devices devices);
 
-} // namespace kw
+}  // namespace kw

@@ -13,6 +13,7 @@ namespace {
 
 // Centred on the title page: the first character stands at column 41 minus
 // half the length.
+// clang-format off
 constexpr std::array<const char*, 5> centredNotices{
     "Gaussian Beam Focusing with a Thin Lens",
     "Version " KW_VERSION_FULL,
@@ -20,6 +21,7 @@ constexpr std::array<const char*, 5> centredNotices{
     "Free software under the MIT License",
     "All lengths in one unit of your choice",
 };
+// clang-format on
 
 // From column 5, at most 69 characters each; a blank row after the third and
 // the sixth.
@@ -115,11 +117,11 @@ void showDescriptionPage(Session& session) {
     step<2960>();
 }
 
-} // namespace
+}  // namespace
 
 void showTitlePages(Session& session) {
     showTitlePage(session);
     showDescriptionPage(session);
 }
 
-} // namespace kw
+}  // namespace kw

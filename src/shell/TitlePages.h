@@ -6,4 +6,4 @@ namespace kw {
 // The title page and the description page, once per run.
 void showTitlePages(Session& session);
 
-} // namespace kw
+}  // namespace kw

@@ -42,9 +42,21 @@ constexpr int shortTable = 2000;
 constexpr int longTable = 2 * shortTable;
 
 long allocationsOfTable(const char* format, int rows) {
-    const std::vector<std::string> arguments = {"distance-table", "--format", format, "--wavelength", "0.0006328",
-                                                "--efl", "100", "--radius", "0.5", "--from", "1", "--to",
-                                                std::to_string(rows), "--step", "1"};
+    const std::vector<std::string> arguments = {"distance-table",
+                                                "--format",
+                                                format,
+                                                "--wavelength",
+                                                "0.0006328",
+                                                "--efl",
+                                                "100",
+                                                "--radius",
+                                                "0.5",
+                                                "--from",
+                                                "1",
+                                                "--to",
+                                                std::to_string(rows),
+                                                "--step",
+                                                "1"};
     CountingOutput out;
     const long before = allocationCount.load();
     const ScriptOutcome outcome = runSubcommand(arguments, out);

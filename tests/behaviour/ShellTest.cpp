@@ -108,10 +108,10 @@ TEST(MainMenu, RejectionBlanksColumns1To78Only) {
 TEST(MainMenu, DispatchRoundsHalfToEven) {
     struct Case {
         const char* reply;
-        int mode; // 0: the run ends
+        int mode;  // 0: the run ends
     } cases[] = {
-        {"1", 1}, {"1.4", 1}, {"1.5", 2}, {"2", 2}, {"2.5", 2}, {"2,3", 2}, {"2.51", 3},
-        {"3", 3}, {"3.5", 0}, {"4", 0},   {"4.00000001", 0}, {"  1", 1},
+        {"1", 1},    {"1.4", 1}, {"1.5", 2}, {"2", 2}, {"2.5", 2},        {"2,3", 2},
+        {"2.51", 3}, {"3", 3},   {"3.5", 0}, {"4", 0}, {"4.00000001", 0}, {"  1", 1},
     };
     for (const auto& c : cases) {
         HeadlessProgram program;
@@ -128,9 +128,7 @@ TEST(MainMenu, DispatchRoundsHalfToEven) {
             case 1:
                 EXPECT_EQ(program.row(9), "         Enter Distance to Beam Waist [ 0 ]") << c.reply;
                 break;
-            case 2:
-                EXPECT_EQ(program.row(9), "         Enter Beam Waist Radius [ 0 ]") << c.reply;
-                break;
+            case 2: EXPECT_EQ(program.row(9), "         Enter Beam Waist Radius [ 0 ]") << c.reply; break;
             case 3:
                 EXPECT_EQ(program.row(7), "         Enter DISTANCE to Beam Waist [ 0 ]") << c.reply;
                 break;
@@ -186,8 +184,8 @@ TEST(ErrorTrap, AnyNumberOfFailuresInARun) {
     EXPECT_EQ(program.run(), 0);
 }
 
-} // namespace
-} // namespace kw::test
+}  // namespace
+}  // namespace kw::test
 
 namespace kw::test {
 namespace {
@@ -195,14 +193,14 @@ namespace {
 // Keys from a script; once it is used up, reading a key fails as a console
 // service would, which puts a failure inside the error trap.
 class FailingKeys : public KeySource {
-public:
+   public:
     explicit FailingKeys(const std::string& script) { keys_.type(script); }
     Key readKey(Screen& screen) override {
         if (keys_.empty()) raiseError(error::illegalFunctionCall);
         return keys_.readKey(screen);
     }
 
-private:
+   private:
     ScriptedKeys keys_;
 };
 
@@ -221,5 +219,5 @@ TEST(ErrorTrap, FailureWhileTheTrapRunsEndsTheRun) {
     EXPECT_EQ(screen.trimmedRowText(10), "              Error No. 6  has occurred at location 185");
 }
 
-} // namespace
-} // namespace kw::test
+}  // namespace
+}  // namespace kw::test

@@ -32,10 +32,11 @@ struct ResultCase {
     const char* efl;
     const char* distance;
     const char* radius;
-    const char* values[5]; // rows 14 to 18, as the free format writes them (trailing blank dropped)
+    const char* values[5];  // rows 14 to 18, as the free format writes them (trailing blank dropped)
 };
 
 TEST(SinglePoint, ResultLines) {
+    // clang-format off
     const ResultCase cases[] = {
         {"worked example", ".0006328", "100", "1000", ".5",
          {" 103.8291", " 111.1111", "-7.282059", " 3.829056", " .0326133"}},
@@ -52,6 +53,7 @@ TEST(SinglePoint, ResultLines) {
         {"focal shift is not stored as a single", ".0006328", "100.26", "100.26", ".5",
          {" 100.26", " 999999", "-999898.7", " 0", " 4.039004E-2"}},
     };
+    // clang-format on
     const char* labels[5] = {"Distance to New Beam Waist:", "Geometrical Focus:", "Focal Shift:",
                              "Distance from EFL:", "New Beam Waist Radius:"};
     for (const auto& c : cases) {
@@ -175,8 +177,12 @@ TEST(SinglePoint, UnguardedFieldsTakeWhatTheReplyReads) {
         const char* reply;
         const char* kept;
     } cases[] = {
-        {"abc", " 0 "},   {"-0", " 0 "},          {"   ", " 0 "},
-        {"2.5 mm", " 2.5 "}, {"1e5000", " 1.701412E+38 "}, {"&H10", " 16 "},
+        {"abc", " 0 "},
+        {"-0", " 0 "},
+        {"   ", " 0 "},
+        {"2.5 mm", " 2.5 "},
+        {"1e5000", " 1.701412E+38 "},
+        {"&H10", " 16 "},
         {"\x01\x02", " 0 "},
     };
     for (const auto& c : cases) {
@@ -221,7 +227,8 @@ TEST(SinglePoint, OverflowAtEachStoreKeepsEarlierFields) {
         startSinglePoint(program);
         for (const auto& reply : c.replies) program.keys.typeLine(reply);
         EXPECT_FALSE(program.run());
-        EXPECT_EQ(program.row(10), at(15, "Error No. 6  has occurred at location " + std::to_string(c.location)));
+        EXPECT_EQ(program.row(10),
+                  at(15, "Error No. 6  has occurred at location " + std::to_string(c.location)));
         EXPECT_EQ(program.row(12), "");
         program.keys.typeLine("");
         EXPECT_FALSE(program.run());
@@ -251,5 +258,5 @@ TEST(SinglePoint, KeptValueCarriesIntoTheSweeps) {
     EXPECT_EQ(program.row(9), at(10, "Enter Beam Waist Radius [ .5 ]"));
 }
 
-} // namespace
-} // namespace kw::test
+}  // namespace
+}  // namespace kw::test

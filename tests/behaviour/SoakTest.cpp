@@ -21,7 +21,7 @@ long residentKilobytes() {
 // Keys that come in rounds: whenever the script runs dry, the next round is
 // typed, and the test looks at the process between rounds.
 class RoundKeys : public KeySource {
-public:
+   public:
     explicit RoundKeys(std::function<void(int round, ScriptedKeys&)> nextRound)
         : nextRound_(std::move(nextRound)) {}
     Key readKey(Screen& screen) override {
@@ -29,7 +29,7 @@ public:
         return keys_.readKey(screen);
     }
 
-private:
+   private:
     std::function<void(int, ScriptedKeys&)> nextRound_;
     ScriptedKeys keys_;
     int round_ = 0;
@@ -75,8 +75,8 @@ TEST(Soak, TenThousandMenuRoundTripsKeepMemoryFlat) {
     });
     EXPECT_EQ(runProgram(Devices{screen, keys, printer, clock}), 0);
     ASSERT_GT(warm, 0);
-    std::printf("resident size %ld kB after the warm-up, %ld kB after %d more menu round trips\n", warm, after,
-                5 * measuredRounds);
+    std::printf("resident size %ld kB after the warm-up, %ld kB after %d more menu round trips\n", warm,
+                after, 5 * measuredRounds);
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine, so the resident size
     // says nothing there; its leak checker watches this build instead.
@@ -87,5 +87,5 @@ TEST(Soak, TenThousandMenuRoundTripsKeepMemoryFlat) {
     EXPECT_EQ(screen.trimmedRowText(23), "         Enter Number of Option you Require ? 4");
 }
 
-} // namespace
-} // namespace kw::test
+}  // namespace
+}  // namespace kw::test

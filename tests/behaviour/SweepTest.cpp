@@ -68,6 +68,7 @@ struct SweepCase {
 };
 
 TEST(Sweep, RangesRowsAndKeptValue) {
+    // clang-format off
     const SweepCase cases[] = {
         {"upwards", Mode::distance, "100", "200", "10",
          {"100.000", "110.000", "120.000", "130.000", "140.000", "150.000", "160.000", "170.000", "180.000",
@@ -99,6 +100,7 @@ TEST(Sweep, RangesRowsAndKeptValue) {
         {"step lost to rounding ends the table", Mode::distance, "500000", "600000", ".01", {"500000.000"},
          " 500000 "},
     };
+    // clang-format on
     for (const auto& c : cases) {
         HeadlessProgram program;
         const std::string second = c.mode == Mode::distance ? "100" : "1000";
@@ -190,8 +192,10 @@ TEST(SweepPaging, EighteenRowsThenAnEmptyLaterPage) {
     HeadlessProgram program;
     startSweep(program, Mode::distance, {".0006328", "100", ".5", "1", "18", "1"}, "N");
     EXPECT_FALSE(program.run());
-    EXPECT_EQ(program.row(1), "Distance   Distance to     Geometrical       Focal       Distance    Beam Waist");
-    EXPECT_EQ(program.row(2), "          New Beam Waist      Focus          Shift       from EFL        Radius");
+    EXPECT_EQ(program.row(1),
+              "Distance   Distance to     Geometrical       Focal       Distance    Beam Waist");
+    EXPECT_EQ(program.row(2),
+              "          New Beam Waist      Focus          Shift       from EFL        Radius");
     EXPECT_EQ(program.row(3).substr(0, 10), "     1.000");
     EXPECT_EQ(program.row(20).substr(0, 10), "    18.000");
     EXPECT_EQ(program.row(21), "");
@@ -240,8 +244,10 @@ TEST(SweepPaging, NineteenthRowStandsAloneOnTheSecondPage) {
                 << snapshot;
         }
         if (c.mode == Mode::efl) {
-            EXPECT_EQ(program.row(1), "   EFL     Distance to     Geometrical     Focal     Distance   New Beam Waist");
-            EXPECT_EQ(program.row(2), "          New Beam Waist      Focus        Shift     from EFL         Radius");
+            EXPECT_EQ(program.row(1),
+                      "   EFL     Distance to     Geometrical     Focal     Distance   New Beam Waist");
+            EXPECT_EQ(program.row(2),
+                      "          New Beam Waist      Focus        Shift     from EFL         Radius");
         }
     }
 }
@@ -282,6 +288,7 @@ struct FaultCase {
 };
 
 TEST(SweepFaults, ReportedWithTheirLocations) {
+    // clang-format off
     const FaultCase cases[] = {
         {"zero wavelength after the header", Mode::distance, {"0", "100", ".5", "1", "2", "1"}, "Y", 11, 1000,
          headerLines},
@@ -306,13 +313,13 @@ TEST(SweepFaults, ReportedWithTheirLocations) {
         {"EFL sweep interval store", Mode::efl, {".0006328", "1000", ".5", "1", "2", "1e39"}, nullptr, 6,
          1620, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         HeadlessProgram program;
         startSweep(program, c.mode, c.replies, c.hardcopy);
         EXPECT_FALSE(program.run()) << c.name;
-        EXPECT_EQ(program.row(10),
-                  at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
-                             std::to_string(c.location)))
+        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) +
+                                              "  has occurred at location " + std::to_string(c.location)))
             << c.name;
         EXPECT_EQ(program.row(12), c.error == 11 ? at(20, "Did you leave required data?") : "") << c.name;
         if (c.printedLineCount == 0) {
@@ -396,8 +403,8 @@ TEST(SweepFaults, PrinterFaultAtTheEndOfTheJobIsTheLastStepsFault) {
         program.keys.type(skipTitlePages);
         program.keys.type(c.sample.keys);
         EXPECT_FALSE(program.run()) << c.sample.name;
-        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) + "  has occurred at location " +
-                                              std::to_string(c.location)))
+        EXPECT_EQ(program.row(10), at(15, "Error No. " + std::to_string(c.error) +
+                                              "  has occurred at location " + std::to_string(c.location)))
             << c.sample.name;
         EXPECT_EQ(program.printer.bytes, c.sample.bytes) << c.sample.name;
     }
@@ -447,5 +454,5 @@ TEST(SweepFaults, PrinterFaultAtEveryPrintedLineReportsItsStep) {
     }
 }
 
-} // namespace
-} // namespace kw::test
+}  // namespace
+}  // namespace kw::test

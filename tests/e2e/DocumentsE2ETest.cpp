@@ -300,7 +300,8 @@ TEST(Readme, EveryShellCommandIsRunByATestOrCi) {
         {std::regex(R"(cmake --install \S+ --prefix ~/\.local)"), "installs into the user's home"},
         {std::regex(R"(build/release/bench/kw_bench)"), "a measurement whose figures a person reads"},
         {std::regex(R"(build/release/bench/kw_sweep_terminal_bench \d+( \S+)*)"), "a measurement of minutes"},
-        {std::regex(R"(build/release/bench/kw_start_up_bench \d+)"), "a measurement whose figures a person reads"},
+        {std::regex(R"(build/release/bench/kw_start_up_bench \d+)"),
+         "a measurement whose figures a person reads"},
         {std::regex(R"(build/release/bench/kw_csv_table_bench \d+ \d+)"), "a measurement of minutes"},
     };
     // Run by the tests of this file.
@@ -399,8 +400,9 @@ std::string errorScreenLine() {
 std::string hardcopyThroughExample(const std::string& command) {
     ScratchDirectory scratch;
     PtyHarness pty;
-    startAtMenu(pty, {}, {"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1\":\"$PATH\" && export PATH && " + command,
-                          scratch.path().string(), binaryDir.string()});
+    startAtMenu(pty, {},
+                {"/bin/sh", "-c", "cd \"$0\" && PATH=\"$1\":\"$PATH\" && export PATH && " + command,
+                 scratch.path().string(), binaryDir.string()});
     pty.type("2\r0.0006328\r100\r0.5\r100\r200\r50\r");
     EXPECT_TRUE(pty.waitForText(17, 10, "Do you want HARDCOPY printout? <Y> or <N> ? "));
     pty.type("Y\r");

@@ -101,13 +101,13 @@ testing::AssertionResult wholeRowsUpTo(const std::string& bytes, double seen) {
         return testing::AssertionFailure() << "no header and rows: " << lines.size() << " lines";
     for (std::size_t i = headerLines; i < lines.size(); ++i) {
         if (rowDistance(lines[i]) != static_cast<double>(i - headerLines + 1))
-            return testing::AssertionFailure() << "line " << i + 1 << " is not row " << i - headerLines + 1
-                                               << ": " << lines[i];
+            return testing::AssertionFailure()
+                   << "line " << i + 1 << " is not row " << i - headerLines + 1 << ": " << lines[i];
     }
     const double last = static_cast<double>(lines.size() - headerLines);
     if (last < seen)
-        return testing::AssertionFailure() << "the hardcopy ends at row " << last << ", the screen showed row "
-                                           << seen;
+        return testing::AssertionFailure()
+               << "the hardcopy ends at row " << last << ", the screen showed row " << seen;
     return testing::AssertionSuccess() << last << " rows";
 }
 
@@ -248,7 +248,8 @@ TEST(EndingSignals, TheFirstOfTwoSignalsPendingTogetherDecidesTheStatus) {
         PtyHarness pty;
         startAtMenu(pty);
         pty.sendSignal(SIGSTOP);
-        ASSERT_TRUE(pty.waitUntil([&] { return kw::test::processState(pty.pid()) == 'T'; }, "the program stopped"));
+        ASSERT_TRUE(
+            pty.waitUntil([&] { return kw::test::processState(pty.pid()) == 'T'; }, "the program stopped"));
         pty.sendSignal(pair.first);
         pty.sendSignal(pair.second);
         pty.sendSignal(SIGCONT);
@@ -364,7 +365,8 @@ TEST_P(HardcopyJobEnding, MidTableSignalFinishesTheJobWithEverythingSentAndEndsW
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - sent).count();
-    std::printf("%s in the middle of a 16,777,216-row hardcopy table: exit after %.3f s\n", ending.name, seconds);
+    std::printf("%s in the middle of a 16,777,216-row hardcopy table: exit after %.3f s\n", ending.name,
+                seconds);
     RecordProperty("seconds_to_exit", std::to_string(seconds));
     EXPECT_LT(seconds, endingBound);
     EXPECT_TRUE(status.exited);

@@ -148,7 +148,9 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
                             "2o",
                             5))
         << pty.dump();
-    pty.type("\x1b" "4\xe9\x01\r");
+    pty.type(
+        "\x1b"
+        "4\xe9\x01\r");
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_EQ(pty.textAt(menuRow, 10, 40), "Enter Number of Option you Require ? 4\xc3\xa9o") << pty.dump();
@@ -160,9 +162,9 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
 TEST(RawBytes, TerminalRepliesAmongTypedRepliesCostNothing) {
     PtyHarness pty;
     startAtMenu(pty);
-    pty.type("1\r.000\x1b]11;rgb:ffff/ffff/ffff\x1b\\6328" + csi + "13u" +  //
-             "1" + csi + "I" + "0" + csi + "24;80R" + "0" + csi + "?62;22c\r" +     //
-             csi + "200~" + "1000" + csi + "201~" + "\x1bP1$r0m\x1b\\\r" +          //
+    pty.type("1\r.000\x1b]11;rgb:ffff/ffff/ffff\x1b\\6328" + csi + "13u" +       //
+             "1" + csi + "I" + "0" + csi + "24;80R" + "0" + csi + "?62;22c\r" +  //
+             csi + "200~" + "1000" + csi + "201~" + "\x1bP1$r0m\x1b\\\r" +       //
              csi + "46u" + csi + "53;1u" + "\x1b_Gi=1;OK\x1b\\" + csi + "O\r");
     expectSinglePointReport(pty);
 }
@@ -185,10 +187,18 @@ struct SlowCase {
 
 TEST(RawBytes, BytesThatComeSlowlyLoseNothingTypedAfterThem) {
     const std::vector<SlowCase> cases = {
-        {"a character split by a pause", {{"5\xc3", 300}, {"\xa9" "6", 0}}, "5\xc3\xa9" "6", 3},
+        {"a character split by a pause",
+         {{"5\xc3", 300},
+          {"\xa9"
+           "6",
+           0}},
+         "5\xc3\xa9"
+         "6",
+         3},
         {"a string split by pauses, even in its ST",
          {{"5\x1b]11;rgb:ffff/ff", 300}, {"ff/ffff\x1b", 300}, {"\\6", 0}},
-         "56", 2},
+         "56",
+         2},
         {"a string given up at a long pause", {{"5\x1b]11;rgb:ff", 2500}, {"7", 0}}, "57", 2},
     };
     PtyHarness pty;

@@ -53,19 +53,21 @@ TEST(SinglePointE2E, WorkedExampleShowsTheFiveResults) {
     startAtMenu(pty);
     pty.type("1\r");
     ASSERT_TRUE(answer(pty, {
-        {5, "Enter Wavelength [ 0 ] ", ".0006328"},
-        {7, "Enter EFL of Lens [ 0 ] ", "100"},
-        {9, "Enter Distance to Beam Waist [ 0 ] ", "1000"},
-        {11, "Enter Beam Waist Radius [ 0 ] ", ".5"},
-    }));
+                                {5, "Enter Wavelength [ 0 ] ", ".0006328"},
+                                {7, "Enter EFL of Lens [ 0 ] ", "100"},
+                                {9, "Enter Distance to Beam Waist [ 0 ] ", "1000"},
+                                {11, "Enter Beam Waist Radius [ 0 ] ", ".5"},
+                            }));
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to menu"));
     const struct {
         int row;
         const char* label;
         const char* value;
     } lines[] = {
-        {14, "Distance to New Beam Waist:", " 103.8291 "}, {15, "Geometrical Focus:", " 111.1111 "},
-        {16, "Focal Shift:", "-7.282059 "},                {17, "Distance from EFL:", " 3.829056 "},
+        {14, "Distance to New Beam Waist:", " 103.8291 "},
+        {15, "Geometrical Focus:", " 111.1111 "},
+        {16, "Focal Shift:", "-7.282059 "},
+        {17, "Distance from EFL:", " 3.829056 "},
         {18, "New Beam Waist Radius:", " .0326133 "},
     };
     for (const auto& line : lines) {
@@ -90,14 +92,14 @@ TEST(DistanceSweepE2E, PagesAfterEighteenRows) {
     startAtMenu(pty);
     pty.type("2\r");
     ASSERT_TRUE(answer(pty, {
-        {5, "Enter Wavelength [ 0 ] ", ".0006328"},
-        {7, "Enter EFL of Lens [ 0 ] ", "100"},
-        {9, "Enter Beam Waist Radius [ 0 ] ", ".5"},
-        {11, "Enter INITIAL Distance to Beam Waist [ 0 ] ", "1000"},
-        {13, "Enter FINAL Distance to Beam Waist [ 0 ] ", "1190"},
-        {15, "Enter INTERVAL between distance calculations [ 0 ] ", "10"},
-        {17, "Do you want HARDCOPY printout? <Y> or <N> ? ", "n"},
-    }));
+                                {5, "Enter Wavelength [ 0 ] ", ".0006328"},
+                                {7, "Enter EFL of Lens [ 0 ] ", "100"},
+                                {9, "Enter Beam Waist Radius [ 0 ] ", ".5"},
+                                {11, "Enter INITIAL Distance to Beam Waist [ 0 ] ", "1000"},
+                                {13, "Enter FINAL Distance to Beam Waist [ 0 ] ", "1190"},
+                                {15, "Enter INTERVAL between distance calculations [ 0 ] ", "10"},
+                                {17, "Do you want HARDCOPY printout? <Y> or <N> ? ", "n"},
+                            }));
 
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
     EXPECT_EQ(pty.textAt(1, 1, 8), "Distance");
@@ -132,14 +134,14 @@ TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
     startAtMenu(pty, {std::string("KESTRELWAVE_PRINTER=") + path, morning ? "TZ=KWT+12" : "TZ=KWT-14"});
     pty.type("3\r");
     ASSERT_TRUE(answer(pty, {
-        {5, "Enter Wavelength [ 0 ] ", ".0006328"},
-        {7, "Enter DISTANCE to Beam Waist [ 0 ] ", "1000"},
-        {9, "Enter Beam Waist Radius [ 0 ] ", ".5"},
-        {11, "Enter INITIAL lens EFL [ 0 ] ", "1"},
-        {13, "Enter FINAL lens EFL [ 0 ] ", "30"},
-        {15, "Enter INTERVAL between EFL calculations [ 0 ] ", "1"},
-        {17, "Do you want HARDCOPY printout? <Y> or <N> ? ", "Y"},
-    }));
+                                {5, "Enter Wavelength [ 0 ] ", ".0006328"},
+                                {7, "Enter DISTANCE to Beam Waist [ 0 ] ", "1000"},
+                                {9, "Enter Beam Waist Radius [ 0 ] ", ".5"},
+                                {11, "Enter INITIAL lens EFL [ 0 ] ", "1"},
+                                {13, "Enter FINAL lens EFL [ 0 ] ", "30"},
+                                {15, "Enter INTERVAL between EFL calculations [ 0 ] ", "1"},
+                                {17, "Do you want HARDCOPY printout? <Y> or <N> ? ", "Y"},
+                            }));
 
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to return to main menu ? "));
     EXPECT_EQ(pty.textAt(20, 1, 10), "    30.000") << pty.dump();
@@ -163,4 +165,4 @@ TEST(EflSweepE2E, HardcopyToAFileRunsOnWithoutPaging) {
     EXPECT_EQ(printed.substr(printed.size() - 2), "\r\n");
 }
 
-} // namespace
+}  // namespace

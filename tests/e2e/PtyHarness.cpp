@@ -150,18 +150,19 @@ void PtyHarness::start(const std::vector<std::string>& environmentExtras,
     // A hardcopy in an end-to-end run never reaches a real printer.
     variables["KESTRELWAVE_PRINTER"] = "KESTRELWAVE_PRINTER=/dev/null";
     char directoryTemplate[] = "/tmp/kestrelwave-sanitizer-XXXXXX";
-    if (reportDirectory_.empty() && ::mkdtemp(directoryTemplate) != nullptr) reportDirectory_ = directoryTemplate;
+    if (reportDirectory_.empty() && ::mkdtemp(directoryTemplate) != nullptr)
+        reportDirectory_ = directoryTemplate;
     if (!reportDirectory_.empty()) {
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
             const std::string prefix = name == std::string("ASAN_OPTIONS") ? "asan" : "ubsan";
             std::string options = variables.count(name) ? variables[name].substr(std::strlen(name) + 1) : "";
             if (!options.empty()) options += ":";
-            variables[name] = std::string(name) + "=" + options + "log_path=" + reportDirectory_ + "/" + prefix;
+            variables[name] =
+                std::string(name) + "=" + options + "log_path=" + reportDirectory_ + "/" + prefix;
         }
         if (!variables.count("LSAN_OPTIONS"))
-            variables["LSAN_OPTIONS"] =
-                std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + KW_SOURCE_DIR +
-                "/tests/e2e/leak-suppressions.txt";
+            variables["LSAN_OPTIONS"] = std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                                        KW_SOURCE_DIR + "/tests/e2e/leak-suppressions.txt";
     }
     for (const std::string& extra : environmentExtras) variables[variableName(extra)] = extra;
 

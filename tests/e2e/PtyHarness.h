@@ -140,7 +140,7 @@ class PtyHarness {
     std::string* keyCapture_ = nullptr;  // where the emulator's output goes instead, while set
     bool cursorVisible_ = true;
     bool latinOne_ = false;
-    std::string reportDirectory_; // where the program's sanitizer reports go
+    std::string reportDirectory_;  // where the program's sanitizer reports go
     friend struct EmulatorEvents;
 };
 

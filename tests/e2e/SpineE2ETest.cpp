@@ -271,23 +271,18 @@ TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
 }
 
 // Every signal whose default action ends the process, the keys included.
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
-                         testing::Values(EndingSignal{"CtrlC", "\x03", SIGINT},
-                                         EndingSignal{"CtrlBackslash", "\x1c", SIGQUIT},
-                                         EndingSignal{"Term", nullptr, SIGTERM},
-                                         EndingSignal{"Hangup", nullptr, SIGHUP},
-                                         EndingSignal{"User1", nullptr, SIGUSR1},
-                                         EndingSignal{"User2", nullptr, SIGUSR2},
-                                         EndingSignal{"Alarm", nullptr, SIGALRM},
-                                         EndingSignal{"VirtualAlarm", nullptr, SIGVTALRM},
-                                         EndingSignal{"Profiling", nullptr, SIGPROF},
-                                         EndingSignal{"BrokenPipe", nullptr, SIGPIPE},
-                                         EndingSignal{"Io", nullptr, SIGIO},
-                                         EndingSignal{"Power", nullptr, SIGPWR},
-                                         EndingSignal{"StackFault", nullptr, SIGSTKFLT},
-                                         EndingSignal{"FirstRealtime", nullptr, SIGRTMIN},
-                                         EndingSignal{"LastRealtime", nullptr, SIGRTMAX}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignals,
+    testing::Values(EndingSignal{"CtrlC", "\x03", SIGINT}, EndingSignal{"CtrlBackslash", "\x1c", SIGQUIT},
+                    EndingSignal{"Term", nullptr, SIGTERM}, EndingSignal{"Hangup", nullptr, SIGHUP},
+                    EndingSignal{"User1", nullptr, SIGUSR1}, EndingSignal{"User2", nullptr, SIGUSR2},
+                    EndingSignal{"Alarm", nullptr, SIGALRM}, EndingSignal{"VirtualAlarm", nullptr, SIGVTALRM},
+                    EndingSignal{"Profiling", nullptr, SIGPROF}, EndingSignal{"BrokenPipe", nullptr, SIGPIPE},
+                    EndingSignal{"Io", nullptr, SIGIO}, EndingSignal{"Power", nullptr, SIGPWR},
+                    EndingSignal{"StackFault", nullptr, SIGSTKFLT},
+                    EndingSignal{"FirstRealtime", nullptr, SIGRTMIN},
+                    EndingSignal{"LastRealtime", nullptr, SIGRTMAX}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class CrashSignals : public testing::TestWithParam<int> {};
 
@@ -469,7 +464,7 @@ TEST(Window, SuspendGivesTheTerminalBackAndResumeRedraws) {
                    KW_BINARY});
     ASSERT_TRUE(waitForTitlePage(pty));
     EXPECT_EQ(pty.leftKeyBytes(), "\x1bOD");  // the keypad in its transmit mode
-    pty.type("\x1a");  // Ctrl-Z
+    pty.type("\x1a");                         // Ctrl-Z
     ASSERT_TRUE(pty.waitUntil(
         [&] {
             if (pty.onAlternateScreen()) return false;

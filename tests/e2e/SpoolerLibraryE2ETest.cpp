@@ -69,10 +69,11 @@ class MissingSpoolerLibrary : public testing::Test {
 TEST_F(MissingSpoolerLibrary, HardcopyToAQueueIsErrorTwentyFourWithTheCauseOnStandardError) {
     const fs::path errorFile = dir_ / "stderr";
     PtyHarness pty;
-    startAtMenu(pty, {"KESTRELWAVE_PRINTER=kestrelwave-e2e-queue", "KW_EMPTY=" + (dir_ / "empty").string(),
-               "KW_LIBRARY=" + library_.string(), "KW_STDERR=" + errorFile.string()},
-              {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-               "mount --bind \"$KW_EMPTY\" \"$KW_LIBRARY\" && exec \"$0\" 2>\"$KW_STDERR\"", KW_BINARY});
+    startAtMenu(pty,
+                {"KESTRELWAVE_PRINTER=kestrelwave-e2e-queue", "KW_EMPTY=" + (dir_ / "empty").string(),
+                 "KW_LIBRARY=" + library_.string(), "KW_STDERR=" + errorFile.string()},
+                {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                 "mount --bind \"$KW_EMPTY\" \"$KW_LIBRARY\" && exec \"$0\" 2>\"$KW_STDERR\"", KW_BINARY});
     ASSERT_NO_FATAL_FAILURE(enterDistanceTable(pty, {".0006328", "100", ".5", "100", "200", "10"}));
     pty.type("Y\r");
     ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 "));
@@ -82,10 +83,11 @@ TEST_F(MissingSpoolerLibrary, HardcopyToAQueueIsErrorTwentyFourWithTheCauseOnSta
     pty.pressEnter();
     endFromMenu(pty);
     const std::string said = contents(errorFile);
-    EXPECT_EQ(said.rfind("kestrelwave: error 24 at location 682 (printer time-out): queue 'kestrelwave-e2e-queue': "
-                         "the spooler library libcups.so.2 is missing: ",
-                         0),
-              0u)
+    EXPECT_EQ(
+        said.rfind("kestrelwave: error 24 at location 682 (printer time-out): queue 'kestrelwave-e2e-queue': "
+                   "the spooler library libcups.so.2 is missing: ",
+                   0),
+        0u)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }

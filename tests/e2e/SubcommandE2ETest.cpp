@@ -203,8 +203,8 @@ struct LongTextTable {
 const LongTextTable longTextTables[] = {
     {"distance", longTable, 79},
     {"efl",
-     {"efl-table", "--wavelength", "0.0006328", "--distance", "1000", "--radius", "0.5", "--from", "1", "--to",
-      "1000000", "--step", "1", "--format", "text"},
+     {"efl-table", "--wavelength", "0.0006328", "--distance", "1000", "--radius", "0.5", "--from", "1",
+      "--to", "1000000", "--step", "1", "--format", "text"},
      78},
 };
 
@@ -257,16 +257,19 @@ std::string firstOutput(int fd) {
 // end.
 testing::AssertionResult wholeRows(const std::string& text, std::size_t rowLength) {
     if (text.empty() || text.back() != '\n')
-        return testing::AssertionFailure() << text.size() << " characters, ending in the middle of a line: \""
-                                           << text.substr(text.size() - std::min<std::size_t>(text.size(), 40))
-                                           << "\"";
+        return testing::AssertionFailure()
+               << text.size() << " characters, ending in the middle of a line: \""
+               << text.substr(text.size() - std::min<std::size_t>(text.size(), 40)) << "\"";
     std::size_t start = 0;
     std::size_t row = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++row) {
         if (row < 2) continue;  // the headings
         const std::string line = text.substr(start, end - start);
-        const bool whole = line.size() == rowLength && std::atof(line.substr(0, 10).c_str()) == double(row - 1);
-        if (!whole) return testing::AssertionFailure() << "line " << row + 1 << " is not row " << row - 1 << ": " << line;
+        const bool whole =
+            line.size() == rowLength && std::atof(line.substr(0, 10).c_str()) == double(row - 1);
+        if (!whole)
+            return testing::AssertionFailure()
+                   << "line " << row + 1 << " is not row " << row - 1 << ": " << line;
     }
     if (row < 3) return testing::AssertionFailure() << "no rows";
     return testing::AssertionSuccess() << row - 2 << " rows";

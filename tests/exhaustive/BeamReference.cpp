@@ -36,14 +36,10 @@ class Inputs {
 
     kw::BeamParameters next(std::uint64_t index) {
         switch (index % 4) {
-            case 0:
-                return labLike();
-            case 1:
-                return waistAtTheLens();
-            case 2:
-                return waistAtTheFocalPoint();
-            default:
-                return rawPatterns();
+            case 0: return labLike();
+            case 1: return waistAtTheLens();
+            case 2: return waistAtTheFocalPoint();
+            default: return rawPatterns();
         }
     }
 

@@ -186,9 +186,11 @@ void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std:
     const bool zero = (bits & 0x7FFFFFFF) == 0;
     const std::uint64_t mantissa = (bits & 0x7FFFFF) | (((bits >> 23) & 0xFF) ? 0x800000 : 0);
     const int twoPower = ((bits >> 23) & 0xFF) ? static_cast<int>((bits >> 23) & 0xFF) - 150 : -149;
-    const kwref::Exact digits = zero ? kwref::Exact{"0", 1} : kwref::eighteen(kwref::exactDigits(mantissa, twoPower));
+    const kwref::Exact digits =
+        zero ? kwref::Exact{"0", 1} : kwref::eighteen(kwref::exactDigits(mantissa, twoPower));
     for (const auto& shape : shapes) {
-        const std::string wanted = kwref::fieldFrom(digits, !zero && (bits >> 31), zero, shape[0], shape[1], true);
+        const std::string wanted =
+            kwref::fieldFrom(digits, !zero && (bits >> 31), zero, shape[0], shape[1], true);
         kw::FieldMask mask;
         mask.useMask(std::string(static_cast<std::size_t>(shape[0]), '#') + "." +
                      std::string(static_cast<std::size_t>(shape[1]), '#'));

@@ -104,13 +104,14 @@ void checkField(const Slot& slot, const std::string& field, long double value, c
     // The exact text: the value's own binary digits, through the reference.
     std::string expected;
     if (value == 0) {
-        expected = kwref::fieldFrom({"0", 1}, false, true, slot.integerPlaces, slot.fractionPlaces, slot.point);
+        expected =
+            kwref::fieldFrom({"0", 1}, false, true, slot.integerPlaces, slot.fractionPlaces, slot.point);
     } else {
         int exponent = 0;
         const long double fraction = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
         const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-        expected = kwref::fieldFrom(kwref::eighteen(kwref::exactDigits(significand, exponent - 64)), value < 0, false,
-                                    slot.integerPlaces, slot.fractionPlaces, slot.point);
+        expected = kwref::fieldFrom(kwref::eighteen(kwref::exactDigits(significand, exponent - 64)),
+                                    value < 0, false, slot.integerPlaces, slot.fractionPlaces, slot.point);
     }
     if (field != expected) kwfuzz::fail(("reference text \"" + expected + "\"").c_str(), context.c_str());
 }

@@ -35,10 +35,8 @@ class ByteReader {
 // difference of two of them (the derived columns); doubles as a wider test.
 inline long double valueFrom(ByteReader& reader) {
     switch (reader.byte() % 3) {
-        case 0:
-            return reader.bitsOf<float>();
-        case 1:
-            return reader.bitsOf<double>();
+        case 0: return reader.bitsOf<float>();
+        case 1: return reader.bitsOf<double>();
         default: {
             const float a = reader.bitsOf<float>();
             const float b = reader.bitsOf<float>();

@@ -68,7 +68,8 @@ std::string heldAfter(KeyDecoder& decoder, std::string_view bytes) {
 bool heldTakesAnyByte(KeyDecoder& decoder, std::string_view bytes) {
     const std::string held = heldAfter(decoder, bytes);
     return held.starts_with(esc + "[M") ||
-           (held.size() >= 2 && held[0] == esc[0] && std::string_view("]P_^X").find(held[1]) != std::string_view::npos);
+           (held.size() >= 2 && held[0] == esc[0] &&
+            std::string_view("]P_^X").find(held[1]) != std::string_view::npos);
 }
 
 // Every byte used, every event at least one byte; the same keys in one burst

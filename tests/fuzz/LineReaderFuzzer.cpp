@@ -20,8 +20,9 @@ namespace {
 // Keys from the fuzzer's bytes: 0xF0 then a byte b is the Left key when b is
 // even and code b otherwise; any other byte is its own code. Enter ends it.
 class FuzzKeys : public kw::KeySource {
-public:
-    FuzzKeys(const std::uint8_t* data, std::size_t size, int startRow) : data_(data), size_(size), startRow_(startRow) {}
+   public:
+    FuzzKeys(const std::uint8_t* data, std::size_t size, int startRow)
+        : data_(data), size_(size), startRow_(startRow) {}
 
     kw::Key readKey(kw::Screen& screen) override {
         checkScreen(screen);
@@ -45,9 +46,10 @@ public:
 
     const std::string& expected() const { return model_; }
 
-private:
+   private:
     void checkScreen(const kw::Screen& screen) {
-        if (screen.cursorRow() < 1 || screen.cursorRow() > kw::Screen::rows) propertyFailed("cursor row off screen");
+        if (screen.cursorRow() < 1 || screen.cursorRow() > kw::Screen::rows)
+            propertyFailed("cursor row off screen");
         if (screen.cursorColumn() < 1 || screen.cursorColumn() > kw::Screen::columns)
             propertyFailed("cursor column off screen");
         if (!screen.cursorVisible()) propertyFailed("cursor hidden while reading");
@@ -73,7 +75,7 @@ private:
     std::string model_;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -89,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reply.size() > kw::LineReader::maxReplyLength) propertyFailed("reply longer than 255");
     if (reply != keys.expected()) propertyFailed("reply differs from the editing rules");
     if (screen.cursorColumn() != 1) propertyFailed("the reply did not end the line");
-    if (screen.cursorRow() < 1 || screen.cursorRow() > kw::Screen::rows) propertyFailed("cursor row off screen");
+    if (screen.cursorRow() < 1 || screen.cursorRow() > kw::Screen::rows)
+        propertyFailed("cursor row off screen");
     return 0;
 }

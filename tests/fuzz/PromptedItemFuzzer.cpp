@@ -14,7 +14,7 @@ namespace {
     std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string reply(reinterpret_cast<const char*>(data), size);
@@ -25,15 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (reply[start] == '"') {
-        if (reply.compare(start + 1, item.size(), item) != 0) propertyFailed("quoted item is not the text after the quote");
+        if (reply.compare(start + 1, item.size(), item) != 0)
+            propertyFailed("quoted item is not the text after the quote");
         if (item.find('"') != std::string::npos) propertyFailed("quoted item holds a quote");
         const std::size_t after = start + 1 + item.size();
         if (after != reply.size() && reply[after] != '"') propertyFailed("quoted item stops early");
     } else {
-        if (reply.compare(start, item.size(), item) != 0) propertyFailed("item is not the text after the blanks");
+        if (reply.compare(start, item.size(), item) != 0)
+            propertyFailed("item is not the text after the blanks");
         if (item.find(',') != std::string::npos) propertyFailed("item holds a comma");
         const std::size_t after = start + item.size();
-        if (after != reply.size() && reply[after] != ',') propertyFailed("item stops before a comma or the end");
+        if (after != reply.size() && reply[after] != ',')
+            propertyFailed("item stops before a comma or the end");
     }
     return 0;
 }

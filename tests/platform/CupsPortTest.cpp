@@ -39,10 +39,10 @@
 namespace kw {
 namespace {
 
-using test::OwnQueue;
-using test::PrivateCups;
 using test::activeJobCount;
 using test::jobCount;
+using test::OwnQueue;
+using test::PrivateCups;
 
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
@@ -172,8 +172,8 @@ TEST_F(CupsPrinter, HardcopyCarriesItsLayoutWhateverTheQueueDefaults) {
     const OwnQueue plainQueue(*server_);
     ASSERT_TRUE(plainQueue.created);
     const std::map<std::string, std::string> layout = {
-        {"cpi", "12"},       {"lpi", "6"},           {"page-left", "36"},      {"page-right", "36"},
-        {"page-top", "36"},  {"page-bottom", "36"},  {"prettyprint", "false"}, {"number-up", "1"},
+        {"cpi", "12"},      {"lpi", "6"},          {"page-left", "36"},      {"page-right", "36"},
+        {"page-top", "36"}, {"page-bottom", "36"}, {"prettyprint", "false"}, {"number-up", "1"},
     };
     // What the opposite queue gives a job that sets nothing: its defaults
     // take effect, so the comparison below can tell. (With banner pages the
@@ -467,7 +467,8 @@ std::u32string fromUtf8(const std::string& text) {
 // consistent substitution of glyphs for characters over the whole document.
 // (Once converted to PostScript the glyphs are spread over several small
 // fonts, and the glyph numbers alone no longer tell the characters apart.)
-testing::AssertionResult sameLines(const std::string& printed, const std::string& extracted, bool sameGlyphs) {
+testing::AssertionResult sameLines(const std::string& printed, const std::string& extracted,
+                                   bool sameGlyphs) {
     std::vector<std::vector<std::string>> expected;
     std::istringstream printedLines(printed);
     for (std::string line; std::getline(printedLines, line);) {
@@ -485,8 +486,8 @@ testing::AssertionResult sameLines(const std::string& printed, const std::string
         }
     }
     if (found.size() != expected.size())
-        return testing::AssertionFailure() << expected.size() << " printed lines, " << found.size()
-                                           << " lines of text on the pages";
+        return testing::AssertionFailure()
+               << expected.size() << " printed lines, " << found.size() << " lines of text on the pages";
     std::map<char32_t, char> toCharacter;
     std::map<char, char32_t> toGlyph;
     char32_t glyphSpace = 0;  // what the blank inside a line comes out as
@@ -502,8 +503,8 @@ testing::AssertionResult sameLines(const std::string& printed, const std::string
             for (const std::string& word : expected[n]) joined += word + " ";
             std::string text;
             for (char32_t c : found[n]) text += c < 0x80 ? static_cast<char>(c) : '?';
-            return testing::AssertionFailure() << "printed line " << n + 1 << " (" << joined
-                                               << ") is not one line of the page: " << text;
+            return testing::AssertionFailure()
+                   << "printed line " << n + 1 << " (" << joined << ") is not one line of the page: " << text;
         };
         if (glyphWords.size() != expected[n].size()) return failure();
         if (!sameGlyphs) continue;
@@ -528,7 +529,8 @@ constexpr const char* pageTableKeys = "3\r.0006328\r1e9\r5\r999900\r1000050\r1\r
 TEST_F(CupsPrinter, PagePrinterPrintsEveryLineOnALineOfItsOwnOnA4AndLetter) {
     if (!server_->pageQueues()) GTEST_SKIP() << "no page-printer queues (cups-filters drivers missing)";
     for (const char* tool : {"pdftotext", "pdfinfo", "ps2pdf"})
-        if (!haveCommand(tool)) GTEST_SKIP() << tool << " missing (Debian packages poppler-utils, ghostscript)";
+        if (!haveCommand(tool))
+            GTEST_SKIP() << tool << " missing (Debian packages poppler-utils, ghostscript)";
 
     // The bytes the hardcopy consists of, from the in-memory printer.
     test::HeadlessProgram reference;
@@ -539,7 +541,8 @@ TEST_F(CupsPrinter, PagePrinterPrintsEveryLineOnALineOfItsOwnOnA4AndLetter) {
     std::size_t longest = 0;
     std::istringstream lines(printed);
     for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size() - 1);
-    ASSERT_EQ(longest, 80u) << "the table should have lines of 80 characters\n" << printed.substr(printed.size() - 2000);
+    ASSERT_EQ(longest, 80u) << "the table should have lines of 80 characters\n"
+                            << printed.substr(printed.size() - 2000);
 
     struct PageCase {
         const char* queue;
@@ -622,8 +625,8 @@ TEST(CupsPrinterTimeout, SchedulerThatNeverAnswersTimesOutAtTheSetting) {
     };
     // The default destination's lookup is libcups's own, with its fixed
     // second inside: there the setting rules from one second on.
-    const TimeoutCase cases[] = {{"capture", "0.3", 0.3}, {"capture", "1", 1.0}, {"capture", "2", 2.0},
-                                 {"", "2", 2.0}};
+    const TimeoutCase cases[] = {
+        {"capture", "0.3", 0.3}, {"capture", "1", 1.0}, {"capture", "2", 2.0}, {"", "2", 2.0}};
     for (const TimeoutCase& c : cases) {
         SCOPED_TRACE(std::string("queue '") + c.queue + "', time-out " + c.setting);
         auto port = openPrinter(printerSettingsFrom(c.queue, c.setting));
@@ -661,6 +664,7 @@ TEST(CupsPrinterReasons, SeverityErrorAndWarningCountReportDoesNot) {
         const char* reason;
         bool outOfPaper;
     };
+    // clang-format off
     constexpr ReasonCase cases[] = {
         {"media-empty", true},          {"media-empty-error", true},   {"media-empty-warning", true},
         {"media-needed", true},         {"media-needed-error", true},  {"media-needed-warning", true},
@@ -668,6 +672,7 @@ TEST(CupsPrinterReasons, SeverityErrorAndWarningCountReportDoesNot) {
         {"media-emptyish", false},      {"media-jam-error", false},    {"media", false},
         {"none", false},                {nullptr, false},
     };
+    // clang-format on
     for (const ReasonCase& c : cases)
         EXPECT_EQ(reasonIsOutOfPaper(c.reason), c.outOfPaper) << (c.reason ? c.reason : "(null)");
 }

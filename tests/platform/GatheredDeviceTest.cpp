@@ -98,10 +98,10 @@ TEST(GatheredRows, ARowToAFileIsOneWriteCall) {
     char pattern[] = "/tmp/kw-rows-test.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path file = fs::path(pattern) / "hardcopy.txt";
-    const std::vector<std::string> row = {"   100.000  ", "    105.2632   ", "    105.2632  ",
-                                          "      0.0000    ", "   5.2632   ", "  0.042100"};
-    const std::vector<std::string> wide = {"%1234567.000  ", "    105.2632   ", "    105.2632  ",
-                                           "      0.0000    ", "   5.2632   ", "  0.042100"};
+    const std::vector<std::string> row = {"   100.000  ",     "    105.2632   ", "    105.2632  ",
+                                          "      0.0000    ", "   5.2632   ",    "  0.042100"};
+    const std::vector<std::string> wide = {"%1234567.000  ",   "    105.2632   ", "    105.2632  ",
+                                           "      0.0000    ", "   5.2632   ",    "  0.042100"};
     {
         auto port = portFor(file.string(), "1");
         PrinterChannel channel(*port);
@@ -129,8 +129,8 @@ TEST(GatheredRows, RowsToAFileGoOutTogetherInOneWriteCall) {
     char pattern[] = "/tmp/kw-rows-test.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path file = fs::path(pattern) / "hardcopy.txt";
-    const std::vector<std::string> row = {"   100.000  ", "    105.2632   ", "    105.2632  ",
-                                          "      0.0000    ", "   5.2632   ", "  0.042100"};
+    const std::vector<std::string> row = {"   100.000  ",     "    105.2632   ", "    105.2632  ",
+                                          "      0.0000    ", "   5.2632   ",    "  0.042100"};
     {
         auto port = portFor(file.string(), "1");
         PrinterChannel channel(*port);
@@ -289,9 +289,8 @@ TEST_F(PacedTerminal, RowThatStopsInThePartsTimesOutWithWhatWasTakenCounted) {
     PrinterChannel channel(*port);
 
     // The reader takes part of the row, slowly, then stops reading.
-    auto reader = std::async(std::launch::async, [&] {
-        return readPaced(total / 2, 16384, std::chrono::milliseconds(50));
-    });
+    auto reader = std::async(std::launch::async,
+                             [&] { return readPaced(total / 2, 16384, std::chrono::milliseconds(50)); });
     EXPECT_EQ(errorOf([&] { channel.printerRow(views(texts)); }), error::printerTimeout);
     std::string got = reader.get();
     // The port closed the device after its fault; with the test's own end
@@ -315,13 +314,12 @@ TEST_F(PacedTerminal, RowThatStopsInThePartsTimesOutWithWhatWasTakenCounted) {
 TEST_F(PacedTerminal, TableRowsThatStopMidRowTimeOutWithWhatWasTakenCounted) {
     // Ordinary rows, each in one call, until the reader stops and one of
     // them is left part taken (or, by chance, not begun).
-    const std::vector<std::string> row = {"%1234567.000  ", "    105.2632   ", "    105.2632  ",
-                                          "      0.0000    ", "   5.2632   ", "  0.042100"};
+    const std::vector<std::string> row = {"%1234567.000  ",   "    105.2632   ", "    105.2632  ",
+                                          "      0.0000    ", "   5.2632   ",    "  0.042100"};
     auto port = portFor(path_, "1");  // 50 times the reader's pauses
     PrinterChannel channel(*port);
-    auto reader = std::async(std::launch::async, [&] {
-        return readPaced(100000, 16384, std::chrono::milliseconds(20));
-    });
+    auto reader = std::async(std::launch::async,
+                             [&] { return readPaced(100000, 16384, std::chrono::milliseconds(20)); });
     int rows = 0;
     int error = 0;
     while (error == 0 && rows < 100000) {
@@ -349,7 +347,8 @@ TEST_F(PacedTerminal, TableRowsThatStopMidRowTimeOutWithWhatWasTakenCounted) {
         });
     }
     EXPECT_EQ(referenceError, error::printerTimeout);
-    EXPECT_TRUE(got == reference.bytes) << "the " << got.size() << " bytes received differ from what was sent";
+    EXPECT_TRUE(got == reference.bytes)
+        << "the " << got.size() << " bytes received differ from what was sent";
     EXPECT_EQ(channel.column(), referenceChannel.column());
 }
 

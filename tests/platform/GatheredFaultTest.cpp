@@ -34,7 +34,7 @@ const std::string tableKeys = "2\r.0006328\r100\r.5\r1\r" + std::to_string(table
 // A file port, with the rows either gathered as the file allows or sent one
 // by one (the oracle); every large send's start is noted.
 class FilePort final : public PrinterPort {
-public:
+   public:
     FilePort(const fs::path& path, bool gather) : port_(makeDevicePort(path, 2)), gather_(gather) {}
     PortResult send(const char* data, std::size_t length) override {
         if (length > 4 * rowBytes) largeSendStarts.push_back(offset_);
@@ -53,7 +53,7 @@ public:
 
     std::vector<std::size_t> largeSendStarts;
 
-private:
+   private:
     std::unique_ptr<PrinterPort> port_;
     bool gather_;
     std::size_t offset_ = 0;
@@ -61,7 +61,7 @@ private:
 
 // The screen as it was just before the error screen cleared it.
 class ScreenBeforeError final : public OutputListener {
-public:
+   public:
     void afterOutput(Screen& screen) override {
         if (frozen) return;
         std::string rows;
@@ -237,7 +237,7 @@ TEST(GatheredRowFaults, ACalculationFaultFindsTheGatheredRowsBeforeItWrittenAndS
 // Writes beyond a size fail with EFBIG while it lasts; the signal the
 // limit raises is ignored, as the program ignores it.
 class FileSizeLimit {
-public:
+   public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &previous_);
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -249,7 +249,7 @@ public:
         std::signal(SIGXFSZ, previousHandler_);
     }
 
-private:
+   private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };
@@ -274,7 +274,7 @@ TEST(GatheredRowFaults, FileSizeLimitMidBlockMatchesOneRowAtATime) {
 
 // A small tmpfs of this process's own, in a mount namespace of its own.
 class SmallFilesystem {
-public:
+   public:
     SmallFilesystem() {
         if (unshare(CLONE_NEWNS) != 0) return;
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
@@ -307,7 +307,7 @@ public:
         return fits;
     }
 
-private:
+   private:
     std::string folder_;
     bool mounted_ = false;
 };

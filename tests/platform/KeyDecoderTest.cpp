@@ -137,26 +137,29 @@ TEST(KeyDecoder, TerminalRepliesAreNoKeys) {
              "\\" + "4" + esc + "Xsos\a" + "5",
          {'1', '2', '3', '4', '5'}},
         {"UTF-8 text, ended by the control ST in UTF-8",
-         "5" + esc + "]l\xc3\xa9t\xc3\xa9\xc2\x9c"
-                     "6",
+         "5" + esc +
+             "]l\xc3\xa9t\xc3\xa9\xc2\x9c"
+             "6",
          {'5', '6'}},
         {"0x9C inside a UTF-8 character ends nothing",
-         esc + "]l\xe2\x9c\x94" + esc + "\\"
-                                       "7",
+         esc + "]l\xe2\x9c\x94" + esc +
+             "\\"
+             "7",
          {'7'}},
         {"a string a control code ends: the control is read", "5" + esc + "]abc\r", {'5', 13}},
         {"a string another sequence ends", esc + "]abc" + csi + "D" + esc + "P" + esc, {left, 27}},
         {"a string without its end", "5" + esc + "]11;rgb:ff", {'5'}},
         {"a string far longer than what is kept",
-         esc + "]52;c;" + std::string(100000, 'A') + "\a" +
-             "8",
+         esc + "]52;c;" + std::string(100000, 'A') + "\a" + "8",
          {'8'}},
         {"focus in and out", "5" + csi + "I" + csi + "O" + "6", {'5', '6'}},
         {"cursor positions, also in the form of F3 with Ctrl",
-         "5" + csi + "24;80R" + csi + "1;5R" + csi + "?24;80;1R" + "6", {'5', '6'}},
+         "5" + csi + "24;80R" + csi + "1;5R" + csi + "?24;80;1R" + "6",
+         {'5', '6'}},
         {"device attributes", "5" + csi + "?62;22c" + csi + ">41;380;0c" + "6", {'5', '6'}},
         {"status, mode, window and keyboard-protocol reports",
-         csi + "0n" + csi + "?2004;1$y" + csi + "8;25;80t" + csi + "?1u" + "6", {'6'}},
+         csi + "0n" + csi + "?2004;1$y" + csi + "8;25;80t" + csi + "?1u" + "6",
+         {'6'}},
         {"not reports: F3 unmodified, device attributes asked, a lone R parameter",
          ss3 + "R" + csi + "c" + csi + "2R",
          {0, 0, 0}},
@@ -168,7 +171,8 @@ TEST(KeyDecoder, TerminalRepliesAreNoKeys) {
 TEST(KeyDecoder, TheKeyboardProtocolsUnmodifiedKeysAreTheirCharacters) {
     const std::vector<BurstCase> cases = {
         {"digits, without and with the modifier that means none", csi + "49u" + csi + "50;1u", {'1', '2'}},
-        {"Enter, Tab, Backspace, Esc", csi + "13u" + csi + "9u" + csi + "127u" + csi + "27;1u",
+        {"Enter, Tab, Backspace, Esc",
+         csi + "13u" + csi + "9u" + csi + "127u" + csi + "27;1u",
          {13, 9, 8, 27}},
         {"a letter through code page 437", csi + "233u" + csi + "960u", {0x82, 0xE3}},
         {"modifiers, key events, functional keys, no code: code 0",
@@ -198,13 +202,23 @@ TEST(KeyDecoder, CharactersAndStringsWaitForTheLongPause) {
         {"an Esc at the short pause", {{esc, Pause::escapeDelay}, {"1", Pause::none}}, {27, '1'}},
         {"a sequence at the short pause", {{csi + "1;5", Pause::escapeDelay}, {"D", Pause::none}}, {0, 'D'}},
         {"a character split by the short pause",
-         {{"5\xc3", Pause::escapeDelay}, {"\xa9" "6", Pause::none}},
+         {{"5\xc3", Pause::escapeDelay},
+          {"\xa9"
+           "6",
+           Pause::none}},
          {'5', 0x82, '6'}},
         {"a four-byte character split twice",
-         {{"\xf0\x9f", Pause::escapeDelay}, {"\x98", Pause::escapeDelay}, {"\x80" "1", Pause::none}},
+         {{"\xf0\x9f", Pause::escapeDelay},
+          {"\x98", Pause::escapeDelay},
+          {"\x80"
+           "1",
+           Pause::none}},
          {0, '1'}},
         {"a character given up at the long pause costs nothing after it",
-         {{"5\xe2\x82", Pause::longDelay}, {"\xac" "6", Pause::none}},
+         {{"5\xe2\x82", Pause::longDelay},
+          {"\xac"
+           "6",
+           Pause::none}},
          {'5', '6'}},
         {"a string split by short pauses, even at its ST",
          {{"5" + esc + "]11;rgb:ff", Pause::escapeDelay},
@@ -280,7 +294,14 @@ TEST(KeyDecoder, EightBitLocalesGiveTheirCharactersThroughCodePage437) {
 
     KeyDecoder cyrillic({}, "KOI8-R");
     expectKeys(cyrillic, {"KOI8-R box drawing", "\x80\x81", {0xC4, 0xB3}});
-    expectKeys(cyrillic, {"0x9C is a KOI8-R character, not ST", esc + "]l\x9c" "5" + esc + "\\" "6", {'6'}});
+    expectKeys(cyrillic, {"0x9C is a KOI8-R character, not ST",
+                          esc +
+                              "]l\x9c"
+                              "5" +
+                              esc +
+                              "\\"
+                              "6",
+                          {'6'}});
 
     // The C locale says nothing about 8-bit bytes: terminals send UTF-8.
     KeyDecoder ascii({}, "ANSI_X3.4-1968");

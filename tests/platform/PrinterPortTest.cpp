@@ -93,7 +93,7 @@ TEST(PrinterSettingsTest, ChoosesDestinationAndTimeoutFromTheTwoVariables) {
         {"q", "", Kind::spoolerQueue, "q", 5.0},
         {"q", " ", Kind::spoolerQueue, "q", 5.0},
         {"q", "nan", Kind::spoolerQueue, "q", 5.0},
-        {"q", "1e400", Kind::spoolerQueue, "q", 5.0},    // beyond a double
+        {"q", "1e400", Kind::spoolerQueue, "q", 5.0},  // beyond a double
         {"q", "0.001", Kind::spoolerQueue, "q", 0.001},
         {"./hardcopy.txt", nullptr, Kind::device, "./hardcopy.txt", 5.0},
         {"/", nullptr, Kind::device, "/", 5.0},

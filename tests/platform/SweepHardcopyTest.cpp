@@ -15,7 +15,6 @@
 namespace kw::test {
 namespace {
 
-
 TEST(SweepHardcopy, EachModeAppendsItsExactBytesToAFile) {
     char path[] = "/tmp/kestrelwave-hardcopy-XXXXXX";
     const int fd = mkstemp(path);
@@ -37,5 +36,5 @@ TEST(SweepHardcopy, EachModeAppendsItsExactBytesToAFile) {
     unlink(path);
 }
 
-} // namespace
-} // namespace kw::test
+}  // namespace
+}  // namespace kw::test

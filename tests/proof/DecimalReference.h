@@ -105,13 +105,14 @@ inline Exact digitsOfText(const std::string& text) {
 
 // The field text from the digits of |value| (all of them, or the 18), half
 // up at F places, laid out as the masks want.
-inline std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int integerPlaces, int fractionPlaces,
-                      bool point) {
+inline std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int integerPlaces,
+                             int fractionPlaces, bool point) {
     // Every digit from the units (or the first digit) down to 10^-F, then the next.
     std::string kept;
     auto digitAt = [&](int place) {  // place 0 = units
         const int index = decimal.point - 1 - place;
-        return !zero && index >= 0 && index < static_cast<int>(decimal.digits.size()) ? decimal.digits[index] : '0';
+        return !zero && index >= 0 && index < static_cast<int>(decimal.digits.size()) ? decimal.digits[index]
+                                                                                      : '0';
     };
     const int top = zero ? 0 : std::max(decimal.point, 1) - 1;
     for (int place = top; place >= -fractionPlaces; --place) kept += digitAt(place);
@@ -124,7 +125,8 @@ inline std::string fieldFrom(const Exact& decimal, bool negative, bool zero, int
     if (integer.empty() && places >= 1) integer.assign(1, '0');
     std::string body = (negative ? "-" : "") + integer + (point ? "." : "") + fraction;
     const int width = integerPlaces + fractionPlaces + (point ? 1 : 0) + (excess > 0 ? excess : 0);
-    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
+    if (static_cast<int>(body.size()) < width)
+        body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
     return excess > 0 ? "%" + body : body;
 }
 
@@ -158,5 +160,4 @@ inline std::string freeFrom(const Exact& eighteenDigits, bool negative, int n) {
     return text + " ";
 }
 
-
-} // namespace kwref
+}  // namespace kwref

@@ -29,9 +29,9 @@
 
 namespace {
 
-using kwref::Random;
 using kwref::anySingle;
 using kwref::parseOption;
+using kwref::Random;
 
 using kw::Extended;
 using kw::ExtendedBits;
@@ -96,7 +96,8 @@ void checkValue(Extended value, Tally& tally) {
 
 // A single of a table's sizes, 10^-7 to 10^7.
 float tableSizedSingle(Random& r) {
-    const auto value = static_cast<float>(std::pow(10.0, -7 + 14 * static_cast<double>(r.next() % 1000000) / 1e6));
+    const auto value =
+        static_cast<float>(std::pow(10.0, -7 + 14 * static_cast<double>(r.next() % 1000000) / 1e6));
     return r.coin() ? -value : value;
 }
 
@@ -120,14 +121,17 @@ void tieCase(Random& r, Tally& tally) {
     const std::string digits = std::to_string(1 + r.next() % 9) + std::to_string(r.next() % 10000000000ull) +
                                std::to_string(r.next() % 10000000000ull);
     // All nines now and then: rounding up carries into a 22nd digit.
-    const std::string twentyOne = r.below(8) == 0 ? std::string(21, '9')
-                                                  : (digits + std::string(21 - std::min<std::size_t>(21, digits.size()), '0')).substr(0, 21);
+    const std::string twentyOne =
+        r.below(8) == 0
+            ? std::string(21, '9')
+            : (digits + std::string(21 - std::min<std::size_t>(21, digits.size()), '0')).substr(0, 21);
     mpz_set_str(d, twentyOne.c_str(), 10);
     mpz_mul_ui(n, d, 2);
     mpz_add_ui(n, n, 1);
     mpz_ui_pow_ui(power, 10, static_cast<unsigned long>(p));
     // (2D+1) / 10^p x 2^(k-1) has 64 bits.
-    const long bitsOfRatio = static_cast<long>(mpz_sizeinbase(n, 2)) - static_cast<long>(mpz_sizeinbase(power, 2));
+    const long bitsOfRatio =
+        static_cast<long>(mpz_sizeinbase(n, 2)) - static_cast<long>(mpz_sizeinbase(power, 2));
     long k = 64 - bitsOfRatio;
     if (k < 2 || k > 400) {
         mpz_clears(d, n, power, q, rem, nullptr);
@@ -155,7 +159,9 @@ void tieCase(Random& r, Tally& tally) {
 using Options = kwref::CountedRun;
 
 void runShare(const Options& options, unsigned index, Tally& tally) {
-    auto share = [&](std::uint64_t total) { return total / options.processes + (index < total % options.processes); };
+    auto share = [&](std::uint64_t total) {
+        return total / options.processes + (index < total % options.processes);
+    };
     Random r{options.seed * 0x100000001B3ull + index};
     for (std::uint64_t i = share(options.values); i > 0; --i) randomCase(r, tally);
     for (std::uint64_t i = share(options.ties); i > 0; --i) tieCase(r, tally);
@@ -168,12 +174,14 @@ int main(int argc, char** argv) {
     if (!kwref::readCountedRun(argc, argv, options)) return 2;
     const auto [total, complete, seconds] = kwref::totalInProcesses<Tally>(
         options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
-    std::printf("values %llu (left to the general way %llu; near a tie %llu, exact ties %llu)\n",
-                static_cast<unsigned long long>(total.values), static_cast<unsigned long long>(total.declined),
-                static_cast<unsigned long long>(total.tieCases), static_cast<unsigned long long>(total.exactTies));
+    std::printf(
+        "values %llu (left to the general way %llu; near a tie %llu, exact ties %llu)\n",
+        static_cast<unsigned long long>(total.values), static_cast<unsigned long long>(total.declined),
+        static_cast<unsigned long long>(total.tieCases), static_cast<unsigned long long>(total.exactTies));
     kwref::printRunLine(options, total.mismatches, seconds);
     // Most cases must take the fixed-width way, ties too, or nothing was proven.
-    const bool passed = complete && total.mismatches == 0 && (!fixedWidthBuilt || total.declined * 2 < total.values) &&
+    const bool passed = complete && total.mismatches == 0 &&
+                        (!fixedWidthBuilt || total.declined * 2 < total.values) &&
                         (options.ties < 1000 || (total.tieCases * 2 > options.ties && total.exactTies > 0));
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed ? 0 : 1;

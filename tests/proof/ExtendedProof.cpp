@@ -44,9 +44,9 @@
 
 namespace {
 
-using kwref::Random;
 using kwref::anySingle;
 using kwref::parseOption;
+using kwref::Random;
 
 using kw::ExtendedBits;
 using kw::PortableExtended;
@@ -60,7 +60,8 @@ ExtendedBits finiteBits(bool negative, int exponent, std::uint64_t significand) 
 
 // A single of ordinary size, as entered values are.
 float plainSingle(Random& r) {
-    const float magnitude = std::ldexp(1.0f + static_cast<float>(r.next() % (1u << 23)) / (1u << 23), r.between(-40, 40));
+    const float magnitude =
+        std::ldexp(1.0f + static_cast<float>(r.next() % (1u << 23)) / (1u << 23), r.between(-40, 40));
     return r.coin() ? -magnitude : magnitude;
 }
 
@@ -155,27 +156,39 @@ std::string describe(const ExtendedBits& b) {
     char text[96];
     const char* kinds[] = {"zero", "finite", "inf", "nan"};
     std::snprintf(text, sizeof text, "%s%s 0x%016llx*2^%d", b.negative ? "-" : "+",
-                  kinds[static_cast<int>(b.kind)], static_cast<unsigned long long>(b.significand), b.exponent);
+                  kinds[static_cast<int>(b.kind)], static_cast<unsigned long long>(b.significand),
+                  b.exponent);
     return text;
 }
 
 // ---- the tally, per process, sent to the parent through a pipe
 
 enum Check {
-    addCheck, subtractCheck, multiplyCheck, divideCheck, sqrtCheck, storeCheck, compareCheck, singleCheck,
-    focusCheck, rowCheck, rowTextCheck, checkCount
+    addCheck,
+    subtractCheck,
+    multiplyCheck,
+    divideCheck,
+    sqrtCheck,
+    storeCheck,
+    compareCheck,
+    singleCheck,
+    focusCheck,
+    rowCheck,
+    rowTextCheck,
+    checkCount
 };
-const char* checkNames[checkCount] = {"add", "subtract", "multiply", "divide", "sqrt", "store", "compare",
-                                      "from single", "computeFocus", "sweep row", "sweep row text"};
+const char* checkNames[checkCount] = {"add",          "subtract",  "multiply",      "divide",
+                                      "sqrt",         "store",     "compare",       "from single",
+                                      "computeFocus", "sweep row", "sweep row text"};
 
 struct Tally {
     std::uint64_t done[checkCount] = {};
     std::uint64_t againstNative[checkCount] = {};  // of those, compared with x87 too
     std::uint64_t mismatches[checkCount] = {};
-    std::uint64_t ties = 0;          // additions and products whose dropped part was exactly one half
-    std::uint64_t cancellations = 0; // additions that lost 32 or more leading bits
+    std::uint64_t ties = 0;           // additions and products whose dropped part was exactly one half
+    std::uint64_t cancellations = 0;  // additions that lost 32 or more leading bits
     std::uint64_t storeOverflows = 0;
-    std::uint64_t faults = 0;        // computeFocus calls that ended in a fault (both alike)
+    std::uint64_t faults = 0;  // computeFocus calls that ended in a fault (both alike)
     std::uint64_t reported = 0;
 };
 
@@ -221,15 +234,31 @@ void checkArithmetic(Check check, const ExtendedBits& a, const ExtendedBits& b, 
     ma.set(a);
     mb.set(b);
     switch (check) {
-        case addCheck: portable = pa + pb; mpfr_add(reference.v, ma.v, mb.v, MPFR_RNDN); break;
-        case subtractCheck: portable = pa - pb; mpfr_sub(reference.v, ma.v, mb.v, MPFR_RNDN); break;
-        case multiplyCheck: portable = pa * pb; mpfr_mul(reference.v, ma.v, mb.v, MPFR_RNDN); break;
-        case divideCheck: portable = pa / pb; mpfr_div(reference.v, ma.v, mb.v, MPFR_RNDN); break;
-        default: portable = sqrt(pa); mpfr_sqrt(reference.v, ma.v, MPFR_RNDN); break;
+        case addCheck:
+            portable = pa + pb;
+            mpfr_add(reference.v, ma.v, mb.v, MPFR_RNDN);
+            break;
+        case subtractCheck:
+            portable = pa - pb;
+            mpfr_sub(reference.v, ma.v, mb.v, MPFR_RNDN);
+            break;
+        case multiplyCheck:
+            portable = pa * pb;
+            mpfr_mul(reference.v, ma.v, mb.v, MPFR_RNDN);
+            break;
+        case divideCheck:
+            portable = pa / pb;
+            mpfr_div(reference.v, ma.v, mb.v, MPFR_RNDN);
+            break;
+        default:
+            portable = sqrt(pa);
+            mpfr_sqrt(reference.v, ma.v, MPFR_RNDN);
+            break;
     }
     ++tally.done[check];
     if (!reference.sameAs(portable.bits()))
-        mismatch(tally, check, "mpfr " + describe(a) + " , " + describe(b) + " gave " + describe(portable.bits()));
+        mismatch(tally, check,
+                 "mpfr " + describe(a) + " , " + describe(b) + " gave " + describe(portable.bits()));
     if (check == addCheck || check == subtractCheck || check == multiplyCheck) {
         // How demanding the case was, from the exact result.
         WideValue exact;
@@ -246,7 +275,8 @@ void checkArithmetic(Check check, const ExtendedBits& a, const ExtendedBits& b, 
         mpfr_set(copy.v, exact.v, MPFR_RNDN);
         if (isTie(copy)) ++tally.ties;
         if (check != multiplyCheck && a.kind == Kind::finite && mpfr_regular_p(exact.v) &&
-            mpfr_get_exp(exact.v) + 32 <= std::max(a.exponent, b.kind == Kind::finite ? b.exponent : a.exponent) + 64)
+            mpfr_get_exp(exact.v) + 32 <=
+                std::max(a.exponent, b.kind == Kind::finite ? b.exponent : a.exponent) + 64)
             ++tally.cancellations;
     }
 #if KW_HAVE_X87_EXTENDED
@@ -261,8 +291,9 @@ void checkArithmetic(Check check, const ExtendedBits& a, const ExtendedBits& b, 
     }
     ++tally.againstNative[check];
     if (!sameBits(kw::binaryForm(result), portable.bits()))
-        mismatch(tally, check, "x87 " + describe(a) + " , " + describe(b) + " gave " + describe(portable.bits()) +
-                                   " x87 " + describe(kw::binaryForm(result)));
+        mismatch(tally, check,
+                 "x87 " + describe(a) + " , " + describe(b) + " gave " + describe(portable.bits()) + " x87 " +
+                     describe(kw::binaryForm(result)));
 #endif
 }
 
@@ -302,7 +333,7 @@ ExtendedBits storeOperand(Random& r) {
             return b;
         }
         case 2: return anyExtended(r, 160);  // subnormal singles to beyond the largest
-        case 3: {  // the subnormal range and below it
+        case 3: {                            // the subnormal range and below it
             ExtendedBits b = anyExtended(r);
             b.exponent = r.between(-160, -120) - 63;
             return b;
@@ -374,13 +405,14 @@ void checkCompare(const ExtendedBits& a, const ExtendedBits& b, Tally& tally) {
     MpfrValue ma, mb;
     ma.set(a);
     mb.set(b);
-    const int expected = mpfr_equal_p(ma.v, mb.v) | (!mpfr_equal_p(ma.v, mb.v)) << 1 | mpfr_less_p(ma.v, mb.v) << 2 |
-                         mpfr_greater_p(ma.v, mb.v) << 3 | mpfr_lessequal_p(ma.v, mb.v) << 4 |
-                         mpfr_greaterequal_p(ma.v, mb.v) << 5;
+    const int expected = mpfr_equal_p(ma.v, mb.v) | (!mpfr_equal_p(ma.v, mb.v)) << 1 |
+                         mpfr_less_p(ma.v, mb.v) << 2 | mpfr_greater_p(ma.v, mb.v) << 3 |
+                         mpfr_lessequal_p(ma.v, mb.v) << 4 | mpfr_greaterequal_p(ma.v, mb.v) << 5;
     if (got != expected) mismatch(tally, compareCheck, "mpfr " + describe(a) + " , " + describe(b));
 #if KW_HAVE_X87_EXTENDED
     ++tally.againstNative[compareCheck];
-    if (comparisons(native(a), native(b)) != got) mismatch(tally, compareCheck, "x87 " + describe(a) + " , " + describe(b));
+    if (comparisons(native(a), native(b)) != got)
+        mismatch(tally, compareCheck, "x87 " + describe(a) + " , " + describe(b));
 #endif
 }
 
@@ -392,7 +424,8 @@ void checkSingle(float value, Tally& tally) {
     if (!reference.sameAs(got)) mismatch(tally, singleCheck, "mpfr " + describe(got));
 #if KW_HAVE_X87_EXTENDED
     ++tally.againstNative[singleCheck];
-    if (!sameBits(kw::binaryForm(static_cast<long double>(value)), got)) mismatch(tally, singleCheck, "x87 " + describe(got));
+    if (!sameBits(kw::binaryForm(static_cast<long double>(value)), got))
+        mismatch(tally, singleCheck, "x87 " + describe(got));
 #endif
 }
 
@@ -452,8 +485,8 @@ FocusOutcome outcomeOf(const std::function<kw::FocusResult()>& call) {
 
 std::string describe(const kw::BeamParameters& beam) {
     char text[160];
-    std::snprintf(text, sizeof text, "lambda %a f %a d %a w0 %a", beam.wavelength, beam.efl, beam.waistDistance,
-                  beam.waistRadius);
+    std::snprintf(text, sizeof text, "lambda %a f %a d %a w0 %a", beam.wavelength, beam.efl,
+                  beam.waistDistance, beam.waistRadius);
     return text;
 }
 
@@ -473,7 +506,8 @@ void checkFocus(const kw::BeamParameters& beam, Tally& tally) {
     const FocusOutcome portable = outcomeOf([&] { return kw::computeFocusPortable(beam, kw::programPi); });
     ++tally.done[focusCheck];
     if (portable.error) ++tally.faults;
-    if (!(referenceFocus(beam, kw::programPi) == portable)) mismatch(tally, focusCheck, "mpfr " + describe(beam));
+    if (!(referenceFocus(beam, kw::programPi) == portable))
+        mismatch(tally, focusCheck, "mpfr " + describe(beam));
 #if KW_HAVE_X87_EXTENDED
     const FocusOutcome native = outcomeOf([&] { return kw::computeFocusNative(beam, kw::programPi); });
     ++tally.againstNative[focusCheck];
@@ -498,12 +532,13 @@ SweepRows<X> sweepRows(kw::BeamParameters beam, bool distance, float initial, fl
     try {
         const float limit = kw::storeSingle(X(final) + X(interval) / 2);
         variable = initial;
-        while (static_cast<int>(sweep.rows.size()) < maxRows && (interval > 0 ? variable <= limit : variable >= limit)) {
+        while (static_cast<int>(sweep.rows.size()) < maxRows &&
+               (interval > 0 ? variable <= limit : variable >= limit)) {
             if (variable == 0) variable = 0.000001f;
             const kw::FocusResult r = focus(beam, kw::programPi);
             sweep.rows.push_back({X(variable), X(r.newWaistDistance), X(r.geometricFocus),
-                                  X(r.newWaistDistance) - X(r.geometricFocus), X(r.newWaistDistance) - X(beam.efl),
-                                  X(r.newWaistRadius)});
+                                  X(r.newWaistDistance) - X(r.geometricFocus),
+                                  X(r.newWaistDistance) - X(beam.efl), X(r.newWaistRadius)});
             const float next = kw::storeSingle(X(variable) + X(interval));
             if (next == variable) break;
             variable = next;
@@ -522,11 +557,13 @@ std::uint64_t checkSweep(Random& r, std::uint64_t rowsWanted, Tally& tally) {
     float interval = plainSingle(r);
     if (r.below(8) == 0) interval = std::ldexp(interval, -20);  // steps below the value's unit
     const int rows = r.between(1, 60);
-    const float final = static_cast<float>(static_cast<double>(initial) + static_cast<double>(interval) * rows);
+    const float final =
+        static_cast<float>(static_cast<double>(initial) + static_cast<double>(interval) * rows);
     const int maxRows = static_cast<int>(std::min<std::uint64_t>(rowsWanted, 80));
-    const auto native = sweepRows<long double>(beam, distance, initial, final, interval, maxRows, kw::computeFocusNative);
-    const auto portable =
-        sweepRows<PortableExtended>(beam, distance, initial, final, interval, maxRows, kw::computeFocusPortable);
+    const auto native =
+        sweepRows<long double>(beam, distance, initial, final, interval, maxRows, kw::computeFocusNative);
+    const auto portable = sweepRows<PortableExtended>(beam, distance, initial, final, interval, maxRows,
+                                                      kw::computeFocusPortable);
     const std::string context = describe(beam) + (distance ? " distance" : " efl") + " sweep";
     if (native.rows.size() != portable.rows.size() || native.error != portable.error ||
         native.location != portable.location) {
@@ -537,12 +574,14 @@ std::uint64_t checkSweep(Random& r, std::uint64_t rowsWanted, Tally& tally) {
     const char* rowMask = distance ? kw::distanceSweep.rowMask : kw::eflSweep.rowMask;
     static const int integerPlaces[2][6] = {{6, 7, 7, 7, 4, 3}, {6, 7, 7, 7, 4, 3}};
     static const int fractionPlaces[6] = {3, 4, 4, 4, 4, 6};
-    static const char* literals[2][6] = {{"  ", "   ", "  ", "    ", "   ", ""}, {"  ", "   ", "   ", "  ", "   ", ""}};
+    static const char* literals[2][6] = {{"  ", "   ", "  ", "    ", "   ", ""},
+                                         {"  ", "   ", "   ", "  ", "   ", ""}};
     for (std::size_t i = 0; i < native.rows.size(); ++i) {
         ++tally.done[rowCheck];
         ++tally.againstNative[rowCheck];
         bool same = true;
-        for (int k = 0; k < 6; ++k) same = same && sameBits(kw::binaryForm(native.rows[i][k]), portable.rows[i][k].bits());
+        for (int k = 0; k < 6; ++k)
+            same = same && sameBits(kw::binaryForm(native.rows[i][k]), portable.rows[i][k].bits());
         if (!same) mismatch(tally, rowCheck, context + " row " + std::to_string(i));
         // The row text: this program's formatter from the portable value's
         // binary form, against the previous printf-built text of the x87 value.
@@ -550,12 +589,14 @@ std::uint64_t checkSweep(Random& r, std::uint64_t rowsWanted, Tally& tally) {
         std::string text, previous;
         for (int k = 0; k < 6; ++k) {
             text += mask.formatField(kw::Extended(kw::nativeFromBits(portable.rows[i][k].bits())));
-            previous += kwref::previousFieldText(integerPlaces[distance ? 0 : 1][k], fractionPlaces[k], native.rows[i][k]) +
+            previous += kwref::previousFieldText(integerPlaces[distance ? 0 : 1][k], fractionPlaces[k],
+                                                 native.rows[i][k]) +
                         literals[distance ? 0 : 1][k];
         }
         ++tally.done[rowTextCheck];
         ++tally.againstNative[rowTextCheck];
-        if (text != previous) mismatch(tally, rowTextCheck, context + " \"" + text + "\" previous \"" + previous + "\"");
+        if (text != previous)
+            mismatch(tally, rowTextCheck, context + " \"" + text + "\" previous \"" + previous + "\"");
     }
     return native.rows.size();
 }
@@ -570,7 +611,9 @@ struct Options {
 };
 
 void runShare(const Options& options, unsigned index, Tally& tally) {
-    auto share = [&](std::uint64_t total) { return total / options.processes + (index < total % options.processes); };
+    auto share = [&](std::uint64_t total) {
+        return total / options.processes + (index < total % options.processes);
+    };
     Random r{options.seed * 0x100000001B3ull + index};
     const std::uint64_t ops = share(options.ops);
     for (std::uint64_t i = 0; i < ops; ++i) {
@@ -584,11 +627,13 @@ void runShare(const Options& options, unsigned index, Tally& tally) {
         checkArithmetic(multiplyCheck, a, r.coin() ? sparseExtended(r, 4000) : anyOperand(r), tally);
         // Quotients that come out exact as well as those that do not.
         const ExtendedBits b = anyOperand(r);
-        const ExtendedBits c = r.coin() ? (PortableExtended::fromBits(b) * PortableExtended::fromBits(sparseExtended(r))).bits()
-                                        : anyOperand(r);
+        const ExtendedBits c =
+            r.coin() ? (PortableExtended::fromBits(b) * PortableExtended::fromBits(sparseExtended(r))).bits()
+                     : anyOperand(r);
         checkArithmetic(divideCheck, c, b, tally);
         ExtendedBits root = anyOperand(r);
-        if (r.coin()) root = (PortableExtended::fromBits(root) * PortableExtended::fromBits(root)).bits();  // squares
+        if (r.coin())
+            root = (PortableExtended::fromBits(root) * PortableExtended::fromBits(root)).bits();  // squares
         root.negative = r.below(16) == 0 && root.kind != Kind::zero ? root.negative : false;
         checkArithmetic(sqrtCheck, root, root, tally);
         checkStore(storeOperand(r), tally);
@@ -610,15 +655,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc || i < argc; i += 2) {
         std::uint64_t value = 0;
         if (i + 1 >= argc || !parseOption(argv[i + 1], value)) {
-            std::fprintf(stderr, "usage: %s [--ops N] [--focus N] [--rows N] [--processes P] [--seed S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--ops N] [--focus N] [--rows N] [--processes P] [--seed S]\n",
+                         argv[0]);
             return 2;
         }
         const std::string name = argv[i];
-        if (name == "--ops") options.ops = value;
-        else if (name == "--focus") options.focus = value;
-        else if (name == "--rows") options.rows = value;
-        else if (name == "--processes") options.processes = static_cast<unsigned>(std::max<std::uint64_t>(1, value));
-        else if (name == "--seed") options.seed = value;
+        if (name == "--ops")
+            options.ops = value;
+        else if (name == "--focus")
+            options.focus = value;
+        else if (name == "--rows")
+            options.rows = value;
+        else if (name == "--processes")
+            options.processes = static_cast<unsigned>(std::max<std::uint64_t>(1, value));
+        else if (name == "--seed")
+            options.seed = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", name.c_str());
             return 2;
@@ -645,16 +696,18 @@ int main(int argc, char** argv) {
     std::uint64_t bad = 0;
     std::printf("%-16s %14s %14s %10s\n", "check", "cases", "against x87", "mismatches");
     for (int c = 0; c < checkCount; ++c) {
-        std::printf("%-16s %14llu %14llu %10llu\n", checkNames[c], static_cast<unsigned long long>(total.done[c]),
+        std::printf("%-16s %14llu %14llu %10llu\n", checkNames[c],
+                    static_cast<unsigned long long>(total.done[c]),
                     static_cast<unsigned long long>(total.againstNative[c]),
                     static_cast<unsigned long long>(total.mismatches[c]));
         bad += total.mismatches[c];
     }
-    std::printf("exact ties %llu, cancellations of 32+ bits %llu, store overflows %llu, computeFocus faults %llu\n",
-                static_cast<unsigned long long>(total.ties), static_cast<unsigned long long>(total.cancellations),
-                static_cast<unsigned long long>(total.storeOverflows), static_cast<unsigned long long>(total.faults));
-    std::printf("%u processes, seed %llu, %.1f s\n", options.processes, static_cast<unsigned long long>(options.seed),
-                seconds);
+    std::printf(
+        "exact ties %llu, cancellations of 32+ bits %llu, store overflows %llu, computeFocus faults %llu\n",
+        static_cast<unsigned long long>(total.ties), static_cast<unsigned long long>(total.cancellations),
+        static_cast<unsigned long long>(total.storeOverflows), static_cast<unsigned long long>(total.faults));
+    std::printf("%u processes, seed %llu, %.1f s\n", options.processes,
+                static_cast<unsigned long long>(options.seed), seconds);
     const bool passed = complete && bad == 0 && total.done[addCheck] == options.ops;
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed ? 0 : 1;

@@ -109,17 +109,19 @@ bool checkField(const Shape& shape, Extended value, Tally& tally) {
     const kw::Text got = mask.formatField(value);
     ++tally.fields;
     if (got != expected)
-        fail(tally, "field " + shape.mask() + " value " + describe(value) + " got \"" + got + "\" expected \"" +
-                        expected + "\"");
+        fail(tally, "field " + shape.mask() + " value " + describe(value) + " got \"" + got +
+                        "\" expected \"" + expected + "\"");
     if (zero) return false;
-    return fieldFrom(exact, bits.negative, false, shape.integerPlaces, shape.fractionPlaces, shape.point) != expected;
+    return fieldFrom(exact, bits.negative, false, shape.integerPlaces, shape.fractionPlaces, shape.point) !=
+           expected;
 }
 
 void checkFree(Extended value, Tally& tally) {
     const ExtendedBits bits = kw::binaryForm(value);
     if (bits.kind != Kind::finite) return;
     for (int n : {7, 16}) {
-        const std::string expected = freeFrom(eighteen(exactDigits(bits.significand, bits.exponent)), bits.negative, n);
+        const std::string expected =
+            freeFrom(eighteen(exactDigits(bits.significand, bits.exponent)), bits.negative, n);
         const kw::Text got = kw::freeFormat(value, n);
         ++tally.freeTexts;
         if (got != expected)
@@ -144,8 +146,9 @@ void checkExtendedText(Extended value, Tally& tally) {
 
 // A single of the size a field shows: 10^-F/10 to 10^(I+2).
 float fieldSizedSingle(Random& r, const Shape& shape) {
-    const double exponent = -shape.fractionPlaces - 1 + (shape.integerPlaces + shape.fractionPlaces + 3) *
-                                                           static_cast<double>(r.next() % 1000000) / 1e6;
+    const double exponent =
+        -shape.fractionPlaces - 1 +
+        (shape.integerPlaces + shape.fractionPlaces + 3) * static_cast<double>(r.next() % 1000000) / 1e6;
     const auto value = static_cast<float>(std::pow(10.0, exponent));
     return r.coin() ? -value : value;
 }
@@ -182,7 +185,8 @@ Extended nearTie(Random& r, const Shape& shape) {
         // its 18 digits may lie on it.
         const double odd = static_cast<double>(2 * (r.next() % (1u << 23)) + 1);
         const auto a = static_cast<float>(std::ldexp(odd, -(shape.fractionPlaces + 1)));
-        float b = r.below(4) ? std::ldexp(static_cast<float>(r.between(1, 1 << 23)), r.between(-149, -40)) : 0.0f;
+        float b =
+            r.below(4) ? std::ldexp(static_cast<float>(r.between(1, 1 << 23)), r.between(-149, -40)) : 0.0f;
         if (r.coin()) b = -b;
         return Extended(r.coin() ? a : -a) - Extended(b);
     }
@@ -190,9 +194,11 @@ Extended nearTie(Random& r, const Shape& shape) {
     const double tie = (j + 0.5) * unit * (r.coin() ? 1 : -1);
     // a anywhere up to a million times the tie; b the single nearest a - tie, give or take a few units.
     const double scale = std::pow(10.0, r.between(0, 6));
-    const auto a = static_cast<float>(tie * (1 + scale * static_cast<double>(r.next() % 1000) / 1000.0) * (r.coin() ? 1 : -1));
+    const auto a = static_cast<float>(tie * (1 + scale * static_cast<double>(r.next() % 1000) / 1000.0) *
+                                      (r.coin() ? 1 : -1));
     float b = static_cast<float>(static_cast<double>(a) - tie);
-    for (int k = r.between(-3, 3); k != 0; k += k > 0 ? -1 : 1) b = std::nextafter(b, k > 0 ? INFINITY : -INFINITY);
+    for (int k = r.between(-3, 3); k != 0; k += k > 0 ? -1 : 1)
+        b = std::nextafter(b, k > 0 ? INFINITY : -INFINITY);
     return Extended(a) - Extended(b);
 }
 
@@ -260,7 +266,9 @@ void checkBesidePowers(unsigned index, unsigned processes, Tally& tally) {
 using Options = kwref::CountedRun;
 
 void runShare(const Options& options, unsigned index, Tally& tally) {
-    auto share = [&](std::uint64_t total) { return total / options.processes + (index < total % options.processes); };
+    auto share = [&](std::uint64_t total) {
+        return total / options.processes + (index < total % options.processes);
+    };
     Random r{options.seed * 0x100000001B3ull + index};
     for (std::uint64_t i = share(options.values); i > 0; --i) {
         const Shape shape = randomShape(r);
@@ -284,10 +292,11 @@ int main(int argc, char** argv) {
     if (!kwref::readCountedRun(argc, argv, options)) return 2;
     const auto [total, complete, seconds] = kwref::totalInProcesses<Tally>(
         options.processes, [&](unsigned p, Tally& tally) { runShare(options, p, tally); });
-    std::printf("fields %llu (of them near a tie %llu, where two roundings differ from one %llu), free texts %llu\n",
-                static_cast<unsigned long long>(total.fields), static_cast<unsigned long long>(total.tieCases),
-                static_cast<unsigned long long>(total.doubleRoundingCases),
-                static_cast<unsigned long long>(total.freeTexts));
+    std::printf(
+        "fields %llu (of them near a tie %llu, where two roundings differ from one %llu), free texts %llu\n",
+        static_cast<unsigned long long>(total.fields), static_cast<unsigned long long>(total.tieCases),
+        static_cast<unsigned long long>(total.doubleRoundingCases),
+        static_cast<unsigned long long>(total.freeTexts));
     std::printf("beside powers of ten %llu values, %llu fields and %llu extended texts of them\n",
                 static_cast<unsigned long long>(total.besidePowers),
                 static_cast<unsigned long long>(total.besidePowerFields),

@@ -56,7 +56,8 @@ inline std::string previousFieldText(int integerPlaces, int fractionPlaces, long
     body += '.';
     body += fractionDigits;
     const int width = integerPlaces + fractionPlaces + 1 + (excess > 0 ? excess : 0);
-    if (static_cast<int>(body.size()) < width) body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
+    if (static_cast<int>(body.size()) < width)
+        body.insert(0, static_cast<std::size_t>(width) - body.size(), ' ');
     if (excess > 0) body.insert(0, 1, '%');
     return body;
 }

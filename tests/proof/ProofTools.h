@@ -67,8 +67,9 @@ inline bool readCountedRun(int argc, char** argv, CountedRun& run) {
 }
 
 inline void printRunLine(const CountedRun& run, std::uint64_t mismatches, double seconds) {
-    std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n", static_cast<unsigned long long>(mismatches),
-                run.processes, static_cast<unsigned long long>(run.seed), seconds);
+    std::printf("mismatches %llu, %u processes, seed %llu, %.1f s\n",
+                static_cast<unsigned long long>(mismatches), run.processes,
+                static_cast<unsigned long long>(run.seed), seconds);
 }
 
 }  // namespace kwref

@@ -21,11 +21,10 @@ Extended fromBitsOf(const ExtendedBits& bits) {
 #if KW_NATIVE_EXTENDED
     if (bits.kind == ExtendedBits::Kind::notANumber) return std::numeric_limits<long double>::quiet_NaN();
     const long double magnitude =
-        bits.kind == ExtendedBits::Kind::zero
-            ? 0.0L
-            : bits.kind == ExtendedBits::Kind::infinite
-                  ? std::numeric_limits<long double>::infinity()
-                  : std::ldexp(static_cast<long double>(bits.significand), bits.exponent);  // exact
+        bits.kind == ExtendedBits::Kind::zero ? 0.0L
+        : bits.kind == ExtendedBits::Kind::infinite
+            ? std::numeric_limits<long double>::infinity()
+            : std::ldexp(static_cast<long double>(bits.significand), bits.exponent);  // exact
     return bits.negative ? -magnitude : magnitude;
 #else
     return PortableExtended::fromBits(bits);

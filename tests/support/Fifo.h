@@ -41,4 +41,4 @@ inline std::string drain(int fd) {
     return got;
 }
 
-} // namespace kw::test
+}  // namespace kw::test

@@ -16,4 +16,4 @@ struct HardcopySample {
 HardcopySample distanceHardcopySample();
 HardcopySample eflHardcopySample();
 
-} // namespace kw::test
+}  // namespace kw::test

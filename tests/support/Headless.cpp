@@ -96,4 +96,4 @@ std::string HeadlessProgram::at(int row, int column) const {
     return line.size() < static_cast<std::size_t>(column) ? std::string() : line.substr(column - 1);
 }
 
-} // namespace kw::test
+}  // namespace kw::test

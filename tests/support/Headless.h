@@ -20,7 +20,7 @@ struct ScriptEnd {};
 // Keys typed by the user: each character of a text is one key; "\r" is Enter,
 // "\b" Backspace, "\x1b" Esc.
 class ScriptedKeys : public KeySource {
-public:
+   public:
     void type(const std::string& text);
     void typeLine(const std::string& text) { type(text + "\r"); }
     void pressLeft();
@@ -29,16 +29,16 @@ public:
     // Moves every pending key to the end of `target`.
     void moveTo(std::deque<Key>& target);
 
-private:
+   private:
     std::deque<Key> pending_;
 };
 
 class FixedClock : public Clock {
-public:
+   public:
     FixedClock(int year, int month, int day) : date_{year, month, day} {}
     CalendarDate today() override { return date_; }
 
-private:
+   private:
     CalendarDate date_;
 };
 
@@ -47,7 +47,7 @@ private:
 // stops whenever it waits for a key the script does not have yet, so a test
 // can look at the screen and then type more.
 class HeadlessProgram {
-public:
+   public:
     Screen screen;
     ScriptedKeys keys;
     MemoryPrinter printer;
@@ -73,13 +73,13 @@ public:
     // The text of a row from a column on, trailing blanks dropped.
     std::string at(int row, int column) const;
 
-private:
+   private:
     class ThreadKeys : public KeySource {
-    public:
+       public:
         explicit ThreadKeys(HeadlessProgram& program) : program_(program) {}
         Key readKey(Screen& screen) override;
 
-    private:
+       private:
         HeadlessProgram& program_;
     };
 
@@ -101,4 +101,4 @@ private:
 // Keys for the two pauses of the title pages.
 inline constexpr const char* skipTitlePages = "\r\r";
 
-} // namespace kw::test
+}  // namespace kw::test

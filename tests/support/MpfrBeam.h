@@ -53,7 +53,8 @@ inline float limited(float value) {
 
 inline MpfrFocus mpfrFocus(const BeamParameters& beam, float piIn) {
     MpfrFocus out;
-    const MpfrExtended lambda(beam.wavelength), f(beam.efl), d(beam.waistDistance), w0(beam.waistRadius), pi(piIn);
+    const MpfrExtended lambda(beam.wavelength), f(beam.efl), d(beam.waistDistance), w0(beam.waistRadius),
+        pi(piIn);
     auto fault = [&](int error, int location) {
         out.error = error;
         out.location = location;
@@ -129,9 +130,9 @@ inline MpfrFocus mpfrFocus(const BeamParameters& beam, float piIn) {
     return out;
 }
 
-} // namespace mpfrBeam
+}  // namespace mpfrBeam
 
 using mpfrBeam::MpfrFocus;
 using mpfrBeam::mpfrFocus;
 
-} // namespace kw::test
+}  // namespace kw::test

@@ -11,9 +11,9 @@ namespace kw::test {
 inline long double parsedValue(const ParsedNumber& number) {
     if (number.saturated) return number.negative ? -0x1p127L : 0x1p127L;
     if (number.significand == 0) return number.negative ? -0.0L : 0.0L;
-    const std::string text = std::string(number.negative ? "-" : "") + std::to_string(number.significand) + "e" +
-                             std::to_string(number.exponent);
+    const std::string text = std::string(number.negative ? "-" : "") + std::to_string(number.significand) +
+                             "e" + std::to_string(number.exponent);
     return std::strtold(text.c_str(), nullptr);
 }
 
-} // namespace kw::test
+}  // namespace kw::test

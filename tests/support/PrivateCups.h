@@ -123,20 +123,22 @@ struct OwnQueue {
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string full = std::string(test->test_suite_name()) + "-" + test->name();
         if (!testCase.empty()) full += "-" + testCase;
-        for (char c : full) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '-';
+        for (char c : full)
+            name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '-';
         device = server.deviceFile(name);
         options = server.optionsFile(name);
         std::filesystem::remove(device);
         std::filesystem::remove(options);
         // The scheduler takes names of up to 127 characters.
-        created = name.size() <= 127 &&
-                  std::system(("CUPS_SERVER='" + socket + "' lpadmin -p '" + name + "' -E -v 'kwcapture:" +
-                               device.string() + "' >/dev/null 2>&1")
-                                  .c_str()) == 0;
+        created =
+            name.size() <= 127 && std::system(("CUPS_SERVER='" + socket + "' lpadmin -p '" + name +
+                                               "' -E -v 'kwcapture:" + device.string() + "' >/dev/null 2>&1")
+                                                  .c_str()) == 0;
     }
     ~OwnQueue() {
         // A queue left behind goes with the run's scheduler.
-        if (std::system(("CUPS_SERVER='" + socket + "' lpadmin -x '" + name + "' >/dev/null 2>&1").c_str()) != 0) {
+        if (std::system(("CUPS_SERVER='" + socket + "' lpadmin -x '" + name + "' >/dev/null 2>&1").c_str()) !=
+            0) {
         }
     }
     OwnQueue(const OwnQueue&) = delete;
@@ -181,9 +183,9 @@ inline int activeJobCountOnceSettled(const char* queue) {
 // boolean as "name" (true) or "noname" (false), separated by blanks. What
 // tells one job from another (its identity, host and times) is left out.
 inline std::map<std::string, std::string> backendOptions(const std::filesystem::path& file) {
-    static const std::set<std::string> perJob = {"job-uuid",         "job-originating-host-name",
-                                                 "time-at-creation", "time-at-processing",
-                                                 "date-time-at-creation", "date-time-at-processing"};
+    static const std::set<std::string> perJob = {
+        "job-uuid",           "job-originating-host-name", "time-at-creation",
+        "time-at-processing", "date-time-at-creation",     "date-time-at-processing"};
     std::ifstream in(file);
     std::map<std::string, std::string> options;
     for (std::string word; in >> word;) {

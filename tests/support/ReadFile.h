@@ -14,4 +14,4 @@ inline std::string readFile(const std::filesystem::path& path) {
     return content.str();
 }
 
-} // namespace kw::test
+}  // namespace kw::test

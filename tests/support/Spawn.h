@@ -47,4 +47,4 @@ inline std::string readAll(int fd, std::size_t limit = std::string::npos) {
     return text;
 }
 
-} // namespace kw::test
+}  // namespace kw::test

@@ -26,8 +26,8 @@ std::string nineDigits(double value) {
 
 std::string describe(const BeamParameters& beam) {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "wavelength %a efl %a distance %a radius %a", beam.wavelength, beam.efl,
-                  beam.waistDistance, beam.waistRadius);
+    std::snprintf(buffer, sizeof buffer, "wavelength %a efl %a distance %a radius %a", beam.wavelength,
+                  beam.efl, beam.waistDistance, beam.waistRadius);
     return buffer;
 }
 
@@ -96,6 +96,7 @@ struct WorkedExample {
     Extended distanceFromEfl;
 };
 
+// clang-format off
 const WorkedExample workedExamples[] = {
     // 103.829056 111.111115 0.0326132998 | -7.28205872 3.82905579
     {{0.0006328f, 100.0f, 1000.0f, 0.5f}, 0x42CFA87A, 0x42DE38E4, 0x3D059586, 0x3C1374BC, 0x446B0B74,
@@ -139,6 +140,7 @@ const WorkedExample workedExamples[] = {
     {{0.0006328f, 470.0f, 470.0001f, 0.0001f}, 0x497423F0, 0x497423F0, 0x43E1A473, 0x2FE3D91B, 0x36A4C23F,
      0.0_ext, 0x1.e80d2p+19_ext},
 };
+// clang-format on
 
 TEST(BeamTest, WorkedExamplesAreBitExact) {
     for (const WorkedExample& example : workedExamples) {
@@ -154,7 +156,8 @@ TEST(BeamTest, WorkedExamplesAreBitExact) {
         EXPECT_EQ(bitsOf(result.newWaistRadius), example.newWaistRadius);
         EXPECT_EQ(bitsOf(trace.inverseImageDistance), example.inverseImageDistance);
         EXPECT_EQ(bitsOf(trace.inverseRadiusSquared), example.inverseRadiusSquared);
-        EXPECT_EQ(focalShift(result), example.focalShift) << nineDigits(static_cast<double>(focalShift(result)));
+        EXPECT_EQ(focalShift(result), example.focalShift)
+            << nineDigits(static_cast<double>(focalShift(result)));
         EXPECT_EQ(distanceFromEfl(result, example.beam.efl), example.distanceFromEfl)
             << nineDigits(static_cast<double>(distanceFromEfl(result, example.beam.efl)));
 
@@ -177,10 +180,10 @@ TEST(BeamTest, WorkingValuesOfTheExamples) {
 
     // Both results beyond the limit before it is applied.
     computeFocus({0.0006328f, 100.0f, 100.001f, 0.0001f}, programPi, trace);
-    EXPECT_EQ(bitsOf(trace.unlimitedWaistDistance), 0x4B184C29u);  // 9980969
+    EXPECT_EQ(bitsOf(trace.unlimitedWaistDistance), 0x4B184C29u);   // 9980969
     EXPECT_EQ(bitsOf(trace.unlimitedGeometricFocus), 0x4B18AC5Cu);  // 10005596
     computeFocus({0.0006328f, 100.0f, 99.999f, 0.0001f}, programPi, trace);
-    EXPECT_EQ(bitsOf(trace.unlimitedWaistDistance), 0xCB184B61u);  // -9980769
+    EXPECT_EQ(bitsOf(trace.unlimitedWaistDistance), 0xCB184B61u);   // -9980769
     EXPECT_EQ(bitsOf(trace.unlimitedGeometricFocus), 0xCB18AB95u);  // -10005397
 }
 
@@ -197,10 +200,11 @@ struct LimitCase {
     std::uint32_t unlimitedWaistRadius, newWaistRadius;
 };
 
-constexpr float farAway = 0x1.6bcc42p+46f;  // 1e14
-constexpr float hugeDistance = 0x1.c363ccp+127f;  // 3e38
+constexpr float farAway = 0x1.6bcc42p+46f;          // 1e14
+constexpr float hugeDistance = 0x1.c363ccp+127f;    // 3e38
 constexpr float hugeDistanceUp = 0x1.c363cep+127f;  // the next single
 
+// clang-format off
 constexpr LimitCase limitCases[] = {
     {"exactly 999999", {0.0006328f, 999999.0f, farAway, 0.5f},
      0x497423F0, 0x497423F0, 0x358637C6, 0x497423F0, 0x497423F0, 0x31ABCC6C, 0x31ABCC6C},
@@ -221,6 +225,7 @@ constexpr LimitCase limitCases[] = {
     {"w2 beyond the limit", {1.0f, 1e10f, 1e10f, 1.0f},
      0x501502F9, 0x497423F0, 0x00000000, 0x497423F0, 0x497423F0, 0x4F3DBA3C, 0x497423F0},
 };
+// clang-format on
 
 TEST(BeamTest, ResultLimitsAndZeroImageDistance) {
     EXPECT_EQ(bitsOf(resultLimit), 0x497423F0u);
@@ -284,5 +289,5 @@ TEST(BeamTest, FaultsCarryTheirStepAndLeaveNoTrace) {
     }
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw

@@ -21,6 +21,7 @@ TEST(ExactDecimal, RoundsToAnyDigitCountWithTiesToEven) {
         const char* digits;
         int point;
     };
+    // clang-format off
     const Case cases[] = {
         {1ull, 0, 1, "1", 1},  // one
         {5ull, -1, 1, "2", 1},  // 2.5, a tie, stays even
@@ -47,6 +48,7 @@ TEST(ExactDecimal, RoundsToAnyDigitCountWithTiesToEven) {
         {12345ull, 200, 36, "198376501563772349515655220299516523", 65},  // 36 digits, large
         {18446744073709551615ull, -64, 36, "999999999999999999945789891375724778", 0},  // just below one at 36
     };
+    // clang-format on
     for (const Case& c : cases) {
         const RoundedDecimal rounded = roundedDecimal(c.significand, c.exponent, c.digitCount);
         char written[largestDigitCount];

@@ -33,8 +33,8 @@ const PortableExtended one = value(top, -63);
 
 std::string describe(const ExtendedBits& b) {
     char text[80];
-    std::snprintf(text, sizeof text, "kind %d %s0x%016llx*2^%d", static_cast<int>(b.kind), b.negative ? "-" : "+",
-                  static_cast<unsigned long long>(b.significand), b.exponent);
+    std::snprintf(text, sizeof text, "kind %d %s0x%016llx*2^%d", static_cast<int>(b.kind),
+                  b.negative ? "-" : "+", static_cast<unsigned long long>(b.significand), b.exponent);
     return text;
 }
 
@@ -78,6 +78,7 @@ long double apply(Op op, long double a, long double b) {
 
 TEST(PortableExtended, RoundsToNearestTiesToEven) {
     const ExtendedBits zero{Kind::zero, false, 0, 0}, negativeZero{Kind::zero, true, 0, 0};
+    // clang-format off
     const ArithmeticCase cases[] = {
         // 1 + 2^-64 lies halfway between 1 and its successor: the even 1.
         {"tie down to even", Op::add, one, value(top, -127), bitsOf(top, -63)},
@@ -108,13 +109,15 @@ TEST(PortableExtended, RoundsToNearestTiesToEven) {
         {"square root of -0 is -0", Op::sqrt, -PortableExtended(0), {}, negativeZero},
         {"square root below one", Op::sqrt, PortableExtended(0.5f), {}, bitsOf(0xB504F333F9DE6484ull, -64)},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const ExtendedBits got = apply(c.op, c.a, c.b).bits();
-        EXPECT_TRUE(same(got, c.expected)) << c.what << ": got " << describe(got) << ", expected "
-                                           << describe(c.expected);
+        EXPECT_TRUE(same(got, c.expected))
+            << c.what << ": got " << describe(got) << ", expected " << describe(c.expected);
 #if KW_HAVE_X87_EXTENDED
         const long double x87 = apply(c.op, nativeFromBits(c.a.bits()), nativeFromBits(c.b.bits()));
-        EXPECT_TRUE(same(binaryForm(x87), c.expected)) << c.what << ": x87 gives " << describe(binaryForm(x87));
+        EXPECT_TRUE(same(binaryForm(x87), c.expected))
+            << c.what << ": x87 gives " << describe(binaryForm(x87));
 #endif
     }
 }
@@ -205,6 +208,7 @@ TEST(ExactDecimal, MagnitudesNoSingleReaches) {
         std::uint64_t digits;
         int point;
     };
+    // clang-format off
     const Case cases[] = {
         {bitsOf(top, -1074 - 63), 494065645841246544ull, -323},   // 4.94065645841246544|18e-324
         {bitsOf(top, 1023 - 63), 898846567431157954ull, 308},     // 8.98846567431157953|86e307
@@ -212,6 +216,7 @@ TEST(ExactDecimal, MagnitudesNoSingleReaches) {
         {bitsOf(top, -16445 - 63), 364519953188247460ull, -4950}, // 3.64519953188247460|25e-4951
         {bitsOf(top | (top >> 1), -64), 750000000000000000ull, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const Decimal18 decimal = roundedDecimal18(c.bits);
         EXPECT_EQ(decimal.significand, c.digits) << describe(c.bits);

@@ -27,14 +27,16 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
 }
 
 class Keys : public KeySource {
-public:
+   public:
     explicit Keys(const std::string& text) {
         for (char c : text) keys.push_back(Key{static_cast<std::uint8_t>(c), false});
     }
     Key readKey(Screen& screen) override {
         visibleWhileWaiting = visibleWhileWaiting && screen.cursorVisible();
-        Seen now{screen.cursorRow(), screen.cursorColumn(),
-                 screen.cell(screen.cursorRow(), screen.cursorColumn()).code, {}};
+        Seen now{screen.cursorRow(),
+                 screen.cursorColumn(),
+                 screen.cell(screen.cursorRow(), screen.cursorColumn()).code,
+                 {}};
         for (int row = 1; row <= Screen::rows; ++row)
             if (screen.rowChanged(row)) now.changedRows.push_back(row);
         seen.push_back(now);
@@ -45,7 +47,7 @@ public:
     }
     std::deque<Key> keys;
     bool visibleWhileWaiting = true;
-    std::vector<Seen> seen; // one entry per key asked for
+    std::vector<Seen> seen;  // one entry per key asked for
 };
 
 TEST(LineInput, EchoEditAndResult) {
@@ -110,11 +112,10 @@ TEST(LineInput, BackspaceCrossesRowBoundary) {
     for (int row = 1; row <= Screen::rows; ++row) allRows.push_back(row);
     const std::vector<Seen> expected = {
         {10, 75, ' ', allRows},  // a new screen: every row still to draw
-        {10, 76, ' ', {10}}, {10, 77, ' ', {10}}, {10, 78, ' ', {10}}, {10, 79, ' ', {10}},
-        {10, 80, ' ', {10}},
-        {11, 1, ' ', {10}},   // the sixth character filled column 80
-        {11, 2, ' ', {11}}, {11, 3, ' ', {11}}, {11, 4, ' ', {11}}, {11, 5, ' ', {11}},
-        {11, 4, ' ', {11}}, {11, 3, ' ', {11}}, {11, 2, ' ', {11}}, {11, 1, ' ', {11}},
+        {10, 76, ' ', {10}},    {10, 77, ' ', {10}}, {10, 78, ' ', {10}}, {10, 79, ' ', {10}},
+        {10, 80, ' ', {10}},    {11, 1, ' ', {10}},  // the sixth character filled column 80
+        {11, 2, ' ', {11}},     {11, 3, ' ', {11}},  {11, 4, ' ', {11}},  {11, 5, ' ', {11}},
+        {11, 4, ' ', {11}},     {11, 3, ' ', {11}},  {11, 2, ' ', {11}},  {11, 1, ' ', {11}},
         {10, 80, ' ', {10}},  // the fifth Backspace: back across the boundary, row 11 untouched
         {11, 1, ' ', {10}},   // X in column 80 of the first row
     };
@@ -219,5 +220,5 @@ TEST(TextOperations, LeftFindEquals) {
     EXPECT_THROW(findText(0, "a", "a"), Failure);
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw

@@ -171,9 +171,9 @@ TEST(ParseNumber, HugeDecimalExponents) {
         const ParsedNumber number = parseNumber(text);
         return std::tuple{number.significand, number.exponent, number.saturated};
     };
-    EXPECT_EQ(kept("1E-4933"), std::tuple(1u, -4933, false));   // P = -4932
-    EXPECT_EQ(kept("10E-4934"), std::tuple(10u, -4934, false)); // P = -4932
-    EXPECT_EQ(kept("1E-4934"), std::tuple(0u, 0, false));       // P = -4933
+    EXPECT_EQ(kept("1E-4933"), std::tuple(1u, -4933, false));    // P = -4932
+    EXPECT_EQ(kept("10E-4934"), std::tuple(10u, -4934, false));  // P = -4932
+    EXPECT_EQ(kept("1E-4934"), std::tuple(0u, 0, false));        // P = -4933
     EXPECT_EQ(kept("1E4932"), std::tuple(0u, 0, true));
     EXPECT_EQ(kept("1E4931"), std::tuple(1u, 4931, false));
     // Where long double has the extended range (x87, quad), its value too;

@@ -167,7 +167,8 @@ TEST(PrinterNumber, FreeFormatWithSevenDigitsAndTheFitRule) {
 }
 
 TEST(PrinterNumber, NonFiniteValueRaisesOverflowBeforeAnythingIsSent) {
-    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double values[] = {std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
     for (const double value : values) {
         Primed p(75);  // a fit-rule line end would be due first
@@ -199,7 +200,8 @@ TEST(PrinterChannel, HardcopyHeaderOfTheWorkedExample) {
     // program: the header its printer gets, dated by the program's clock.
     test::HeadlessProgram program;
     program.keys.type(test::skipTitlePages);
-    for (const char* reply : {"2", ".000633", "100", ".5", "1000", "1000", "1", "Y"}) program.keys.typeLine(reply);
+    for (const char* reply : {"2", ".000633", "100", ".5", "1000", "1000", "1", "Y"})
+        program.keys.typeLine(reply);
     EXPECT_FALSE(program.run());
     ASSERT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?");
 
@@ -216,6 +218,7 @@ TEST(PrinterFaults, CheckedInTheOrderOutOfPaperIoErrorTimeout) {
         PrinterStatus status;
         int errorNumber;
     };
+    // clang-format off
     const FaultCase cases[] = {
         {status(true, false, false), 27},
         {status(false, true, false), 57},
@@ -224,6 +227,7 @@ TEST(PrinterFaults, CheckedInTheOrderOutOfPaperIoErrorTimeout) {
         {status(true, false, true), 27},
         {status(false, true, true), 57},
     };
+    // clang-format on
     for (const auto& c : cases) {
         MemoryPrinter port;
         PrinterChannel channel(port);

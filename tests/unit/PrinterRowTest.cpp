@@ -99,6 +99,7 @@ struct RowCase {
     std::vector<std::string> texts;
 };
 
+// clang-format off
 const RowCase rowCases[] = {
     {"the worked distance row",
      0,
@@ -112,6 +113,7 @@ const RowCase rowCases[] = {
     {"a row short of the line's end with a control code and an empty text", 10,
      {std::string("ab\x1b") + "cd  ", "", "   efgh"}},
 };
+// clang-format on
 
 PrinterStatus faultStatus(int which) {
     PrinterStatus status;
@@ -128,8 +130,8 @@ TEST(PrinterRow, GatheredRowMatchesTheTextsOneByOneWhereverThePrinterStops) {
             const PrinterStatus fault = faultStatus(which);
             for (std::size_t budget = 0; budget <= length; ++budget) {
                 const Outcome expected = oneByOne(row.column, row.texts, budget, fault);
-                const std::string label =
-                    std::string(row.name) + ", fault " + std::to_string(which) + ", budget " + std::to_string(budget);
+                const std::string label = std::string(row.name) + ", fault " + std::to_string(which) +
+                                          ", budget " + std::to_string(budget);
 
                 GatheringPrinter gathering;
                 const Outcome gathered = asRow(gathering, row.column, row.texts, [&] {

@@ -15,7 +15,7 @@ struct CursorCase {
     const char* name;
     int row, column;
     int textLength;
-    int wantRow, wantColumn; // where the first character lands
+    int wantRow, wantColumn;  // where the first character lands
 };
 
 TEST(ScreenFitRule, MovesWholeItemToNextRowOnlyWhenItFits) {
@@ -102,7 +102,7 @@ TEST(ScreenScroll, PendingWrapScrollsOnlyWhenMoreOutputFollows) {
 TEST(ScreenEraseBack, EdgesOfTheScreen) {
     struct Case {
         const char* name;
-        int row, column; // where one character is written first
+        int row, column;  // where one character is written first
         int wantRow, wantColumn;
     } cases[] = {
         {"within a row", 5, 10, 5, 10},
@@ -165,14 +165,12 @@ TEST(ScreenTab, TargetsAndLineEnds) {
     struct Case {
         int startColumn, n, wantRow, wantColumn;
     } cases[] = {
-        {1, 5, 1, 5},    // four blanks
-        {9, 5, 2, 5},    // past the target: line end first
-        {5, 5, 1, 5},    // already there
-        {1, 85, 1, 5},   // 85 targets column 5
-        {3, 0, 2, 1},    // out of range means column 1
-        {3, 257, 2, 1},
-        {1, 80, 1, 80},
-        {1, 256, 1, 16},  // the last n in range: (256 - 1) mod 80 + 1
+        {1, 5, 1, 5},                                     // four blanks
+        {9, 5, 2, 5},                                     // past the target: line end first
+        {5, 5, 1, 5},                                     // already there
+        {1, 85, 1, 5},                                    // 85 targets column 5
+        {3, 0, 2, 1},                                     // out of range means column 1
+        {3, 257, 2, 1}, {1, 80, 1, 80}, {1, 256, 1, 16},  // the last n in range: (256 - 1) mod 80 + 1
     };
     for (const auto& c : cases) {
         Screen screen;
@@ -188,13 +186,13 @@ TEST(ScreenColours, AttributeBitsAndErrors) {
     EXPECT_EQ(screen.attribute(), 0x07);
     screen.setColours(15, 1);
     EXPECT_EQ(screen.attribute(), 0x1F);
-    screen.setColours(18, 9); // blinking green on blue (background keeps low three bits)
+    screen.setColours(18, 9);  // blinking green on blue (background keeps low three bits)
     EXPECT_EQ(screen.attribute(), 0x92);
     EXPECT_EQ(errorOf([&] { screen.setColours(32, 1); }), 5);
     EXPECT_EQ(errorOf([&] { screen.setColours(1, 16); }), 5);
     EXPECT_EQ(screen.attribute(), 0x92);
     Screen fresh;
-    fresh.setColours(16, 1); // the first blinking foreground: black
+    fresh.setColours(16, 1);  // the first blinking foreground: black
     EXPECT_EQ(fresh.attribute(), 0x90);
 }
 
@@ -253,5 +251,5 @@ TEST(ScreenNumber, NonFiniteIsOverflowAndWritesNothing) {
     EXPECT_EQ(screen.cursorColumn(), 4);
 }
 
-} // namespace
-} // namespace kw
+}  // namespace
+}  // namespace kw
