@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(build-essential cmake pkg-config libncurses-dev libcups2-dev)
 test_packages=(googletest libgtest-dev libbenchmark-dev libvterm-dev libgmp-dev libmpfr-dev cups dpkg-dev tmux
-  groff-base valgrind gnuplot-nox help2man)
+  groff-base valgrind gnuplot-nox help2man clang-format-14)
 # make: CMake's default generator, which --no-install-recommends leaves out.
 fuzz_packages=(clang libclang-rt-14-dev cmake make pkg-config libgmp-dev)
 
