@@ -16,18 +16,20 @@ void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
     values_.push_back({sweepValue, focus});
 }
 
-void HeldRows::show(Screen& screen, std::size_t count) const {
+void HeldRows::show(Screen& screen, std::size_t count) {
+    pieces_.clear();
     const char* next = characters_.data();
     for (std::size_t row = 0; row < count && row < lengths_.size(); ++row) {
         for (const std::size_t length : lengths_[row]) {
-            screen.printText(std::string_view(next, length));
+            pieces_.emplace_back(next, length);
             next += length;
         }
-        screen.newLine();
     }
+    screen.printLines(pieces_, 6);
 }
 
 void HeldRows::clear() {
+    pieces_.clear();
     characters_.clear();
     lengths_.clear();
     values_.clear();
