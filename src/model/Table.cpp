@@ -25,6 +25,13 @@ TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable,
 bool TableRows::withinRange() const { return increment_ > 0 ? variable_ <= limit_ : variable_ >= limit_; }
 
 bool TableRows::next() {
+    if (!nextValue()) return false;
+    stepAt(steps_.compute);
+    focus_ = computeFocus(beam_, pi_);
+    return true;
+}
+
+bool TableRows::nextValue() {
     if (done_) return false;
     if (started_) {
         stepAt(steps_.next);
@@ -44,9 +51,14 @@ bool TableRows::next() {
     }
     stepAt(steps_.zeroReplacement);
     if (variable_ == 0) variable_ = zeroReplacement;
-    stepAt(steps_.compute);
-    focus_ = computeFocus(beam_, pi_);
     return true;
+}
+
+FocusResult tableRowFocus(BeamParameters beam, float BeamParameters::*sweepVariable, float value, float pi,
+                          const TableSteps& steps) {
+    beam.*sweepVariable = value;
+    stepAt(steps.compute);
+    return computeFocus(beam, pi);
 }
 
 std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {

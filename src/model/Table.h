@@ -35,11 +35,17 @@ struct TableSteps {
 // sweep variable in `beam` to the row's value (a zero replaced by the
 // single nearest 0.000001), computes the row into `focus`, and gives false
 // once the range is done or the step no longer moves the value.
+//
+// The values alone come one after the other from nextValue(), each the
+// previous one plus the step: a caller that computes the rows elsewhere
+// (on other threads) computes each with tableRowFocus().
 class TableRows {
    public:
     TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range, float pi,
               FocusResult& focus, const TableSteps& steps);
     bool next();
+    // next() without the row's computation.
+    bool nextValue();
 
    private:
     bool withinRange() const;
@@ -54,6 +60,11 @@ class TableRows {
     bool started_ = false;
     bool done_ = false;
 };
+
+// The computation of a row of sweep value `value` as next() makes it, at
+// the table's compute step; on any thread, each with its own location.
+FocusResult tableRowFocus(BeamParameters beam, float BeamParameters::*sweepVariable, float value, float pi,
+                          const TableSteps& steps);
 
 // The six values of a row, in field order: the sweep value, the three
 // results and the two derived values.

@@ -25,6 +25,7 @@
 #include "modes/SweepMode.h"
 #include "script/Batch.h"
 #include "script/Cases.h"
+#include "script/TableBlocks.h"
 #include "script/Usage.h"
 
 namespace kw {
@@ -307,6 +308,61 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
     }
 }
 
+// A text table's row as the hardcopy prints it, with LF line ends: the
+// printer channel and its fit rule over a port that drops the CRs. Each
+// row starts a printer line, so every thread's channel prints it alike.
+class TextRow final : public RowText {
+   public:
+    explicit TextRow(const SweepMode& mode) : mode_(mode), formatter_(mode.rowMask) {}
+    void append(const BeamParameters& beam, const FocusResult& focus, std::string& text) override {
+        port_.text = &text;
+        printer_.printerRow(formatter_.format(sweepRowValues(beam.*mode_.sweepVariable, focus, beam.efl)));
+    }
+
+   private:
+    struct AppendingPort final : PrinterPort {
+        std::string* text = nullptr;
+        PortResult send(const char* data, std::size_t length) override {
+            const PortPiece piece{data, length};
+            sendPieces(&piece, 1);
+            return PortResult{length, PrinterStatus{}};
+        }
+        GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override {
+            for (std::size_t i = 0; i < count; ++i) {
+                std::string_view rest(pieces[i].data, pieces[i].length);
+                for (std::size_t cr = rest.find('\r'); cr != std::string_view::npos; cr = rest.find('\r')) {
+                    text->append(rest.substr(0, cr));
+                    rest.remove_prefix(cr + 1);
+                }
+                text->append(rest);
+            }
+            GatheredResult result;
+            result.wholePieces = count;
+            return result;
+        }
+    };
+    const SweepMode& mode_;
+    SweepRowFormatter formatter_;
+    AppendingPort port_;
+    PrinterChannel printer_{port_};
+};
+
+// A CSV table's row; the swept value is among the inputs.
+class CsvRow final : public RowText {
+   public:
+    explicit CsvRow(const RowFrame& frame) : frame_(frame) {}
+    void append(const BeamParameters& beam, const FocusResult& focus, std::string& text) override {
+        const auto row = sweepRowValues(0, focus, beam.efl);
+        const std::array<CsvValue, csvResultCount> columns{
+            {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
+        text += csv_.make(frame_, beam, columns);
+    }
+
+   private:
+    const RowFrame& frame_;
+    CsvRowText csv_;
+};
+
 std::vector<Input> tableInputs(const SweepMode& mode, BeamParameters& beam, SweepRange& range) {
     std::vector<Input> inputs;
     for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i)
@@ -339,21 +395,12 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
         writeCsvHeader(frame, out);
     }
     FocusResult focus;
-    SweepRowFormatter formatter(mode.rowMask);
-    const float& variable = beam.*mode.sweepVariable;
-    CsvRowText csv;
     TableRows rows = tableRows(mode, beam, range, programPi, focus);
-    while (rows.next()) {
-        const auto row = sweepRowValues(variable, focus, beam.efl);
-        if (frame.format == Format::text) {
-            printer.printerRow(formatter.format(row));
-        } else {
-            // The swept value is among the inputs.
-            const std::array<CsvValue, csvResultCount> columns{
-                {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
-            out.write(csv.make(frame, beam, columns));
-        }
-    }
+    const auto makeRowText = [&]() -> std::unique_ptr<RowText> {
+        if (frame.format == Format::text) return std::make_unique<TextRow>(mode);
+        return std::make_unique<CsvRow>(frame);
+    };
+    writeTableRows(rows, beam, mode.sweepVariable, programPi, tableSteps(mode), focus, makeRowText, out);
 }
 
 }  // namespace

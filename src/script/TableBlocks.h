@@ -1,0 +1,31 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/Beam.h"
+#include "model/Table.h"
+#include "script/ScriptOutput.h"
+
+namespace kw {
+
+// The text of a table's rows, made on any thread: each thread has its own.
+class RowText {
+   public:
+    virtual ~RowText() = default;
+    // Appends the row of `beam`, its swept value set, and `focus`.
+    virtual void append(const BeamParameters& beam, const FocusResult& focus, std::string& text) = 0;
+};
+
+// The rows of a table to `out`, as one thread writes them: each row
+// computed and its text appended, then written. The values come one after
+// the other from `rows`; the rows are computed and their texts made in
+// blocks on the table threads, and written in order, so the output is the
+// same whatever their number. A fault at a row leaves the rows before it
+// written, the swept variable and `focus` as that row had them, and raises
+// the row's fault.
+void writeTableRows(TableRows& rows, BeamParameters& beam, float BeamParameters::*sweepVariable, float pi,
+                    const TableSteps& steps, FocusResult& focus,
+                    const std::function<std::unique_ptr<RowText>()>& makeRowText, ScriptOutput& out);
+
+}  // namespace kw
