@@ -77,6 +77,12 @@ class SweepRowFormatter {
    public:
     explicit SweepRowFormatter(const char* rowMask) : rowMask_(rowMask) {}
     std::span<const std::string_view, 6> format(const std::array<Extended, 6>& values);
+    // The pieces of the last row, one after the other, as one text.
+    std::string_view joined() const {
+        return std::string_view(
+            characters_.data(),
+            static_cast<std::size_t>(texts_[5].data() + texts_[5].size() - characters_.data()));
+    }
 
    private:
     FieldMask mask_;

@@ -236,7 +236,15 @@ class CsvRowText {
    public:
     const std::string& make(const RowFrame& frame, const BeamParameters& beam,
                             std::span<const CsvValue, csvResultCount> values) {
-        row_.assign(frame.prefix);
+        row_.clear();
+        append(frame, beam, values, row_);
+        return row_;
+    }
+
+    // The row, appended to `row`.
+    void append(const RowFrame& frame, const BeamParameters& beam,
+                std::span<const CsvValue, csvResultCount> values, std::string& row) {
+        row += frame.prefix;
         const std::array<float, csvInputCount> inputs{beam.wavelength, beam.efl, beam.waistDistance,
                                                       beam.waistRadius};
         for (std::size_t i = 0; i < csvInputCount; ++i) {
@@ -248,21 +256,20 @@ class CsvRowText {
                 input.bits = bits;
                 input.made = true;
             }
-            row_ += input.text;
-            row_ += ',';
+            row += input.text;
+            row += ',';
         }
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) row_ += ',';
+            if (i > 0) row += ',';
             const CsvValue& column = values[i];
             if (column.stored) {
-                appendShortestSingleText(storeSingle(column.value), row_);
+                appendShortestSingleText(storeSingle(column.value), row);
             } else {
-                appendExtendedText(column.value, row_);
+                appendExtendedText(column.value, row);
             }
         }
-        row_ += frame.suffix;
-        row_ += frame.lineEnd;
-        return row_;
+        row += frame.suffix;
+        row += frame.lineEnd;
     }
 
    private:
@@ -315,8 +322,14 @@ class TextRow final : public RowText {
    public:
     explicit TextRow(const SweepMode& mode) : mode_(mode), formatter_(mode.rowMask) {}
     void append(const BeamParameters& beam, const FocusResult& focus, std::string& text) override {
+        const auto pieces = formatter_.format(sweepRowValues(beam.*mode_.sweepVariable, focus, beam.efl));
+        if (PrinterChannel::rowEndsShortOfLine(pieces, 0)) {
+            text += formatter_.joined();
+            text += '\n';
+            return;
+        }
         port_.text = &text;
-        printer_.printerRow(formatter_.format(sweepRowValues(beam.*mode_.sweepVariable, focus, beam.efl)));
+        printer_.printerRow(pieces);
     }
 
    private:
@@ -355,7 +368,7 @@ class CsvRow final : public RowText {
         const auto row = sweepRowValues(0, focus, beam.efl);
         const std::array<CsvValue, csvResultCount> columns{
             {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
-        text += csv_.make(frame_, beam, columns);
+        csv_.append(frame_, beam, columns, text);
     }
 
    private:
