@@ -72,11 +72,15 @@ void setTableThreads(unsigned count) { configuredThreads = count < 1 ? 1 : count
 unsigned tableThreads() { return configuredThreads; }
 
 BlockWorkers* tableWorkers() {
-    if (configuredThreads <= 1) return nullptr;
     // Made on first use and kept, so a batch of small tables starts no
     // thread and a batch of large ones starts them once.
-    static BlockWorkers workers(configuredThreads);
-    return &workers;
+    static std::unique_ptr<BlockWorkers> workers;
+    if (configuredThreads <= 1) return nullptr;
+    if (!workers || workers->count() != configuredThreads) {
+        workers.reset();
+        workers = std::make_unique<BlockWorkers>(configuredThreads);
+    }
+    return workers.get();
 }
 
 std::optional<unsigned> tableThreadsFrom(const char* value, unsigned defaultCount) {
