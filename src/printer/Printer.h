@@ -104,6 +104,8 @@ class PrinterChannel {
     // caller must not show the row until writeGatheredRows() has written it.
     // Every other operation writes the gathered rows first.
     bool gatherRow(std::span<const std::string_view> texts);
+    // Whether gatherRow() keeps rows now, rather than sending each.
+    bool gathersRows() const { return port_.takesGatheredRows(); }
     // Whether enough is gathered for one large send.
     bool gatheredRowsFull() const { return gathered_.size() >= gatherCapacity; }
     std::size_t gatheredRows() const { return gatheredRows_.size(); }
