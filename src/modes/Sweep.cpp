@@ -3,8 +3,7 @@
 #include <string_view>
 
 #include "base/Failure.h"
-#include "numbers/Mask.h"
-#include "model/SingleStore.h"
+#include "model/FocusRow.h"
 #include "modes/HeldRows.h"
 #include "modes/ModeSteps.h"
 #include "modes/ParameterEntry.h"
@@ -190,11 +189,8 @@ class SweepRun {
     using RowPieces = std::span<const std::string_view, 6>;
 
     RowPieces formatRow() {
-        return rows_.format(sweepRowValues(variable_, session_.focus, session_.beam.efl));
+        return rows_.format(computedRow(session_.beam, session_.focus), mode_.sweepVariable);
     }
-
-    // The row and its line end reach the printer together.
-    void printRow(RowPieces pieces) { printer_.printerRow(pieces); }
 
     void showRow(RowPieces pieces) {
         for (const std::string_view piece : pieces) screen_.printText(piece);
