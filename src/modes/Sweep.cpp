@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/Failure.h"
+#include "base/RunEnded.h"
 #include "model/FocusRow.h"
 #include "modes/HeldRows.h"
 #include "modes/ModeSteps.h"
@@ -118,16 +119,11 @@ class SweepRun {
             // comes first, as it would have.
             writeHeldRows();
             throw;
-        } catch (...) {
-            // The run ends: what was sent stays printed.
-            if (!held_.empty()) {
-                held_.clear();
-                try {
-                    printer_.writeGatheredRows();
-                } catch (const Failure&) {
-                    // The run's end is what is reported.
-                }
-            }
+        } catch (const RunEnded&) {
+            // The run ends: what was sent, and what the printer gathered,
+            // stays printed, and the hardcopy ends here.
+            held_.clear();
+            printer_.endJob();
             throw;
         }
         // The hardcopy is complete: the job ends now, not at the closing
