@@ -8,8 +8,8 @@
 
 #include "base/Failure.h"
 #include "base/OrderedBlocks.h"
-#include "numbers/Mask.h"
-#include "model/SingleStore.h"
+#include "base/RunEnded.h"
+#include "model/FocusRow.h"
 #include "modes/HeldRows.h"
 #include "modes/ModeSteps.h"
 #include "modes/ParameterEntry.h"
@@ -108,16 +108,11 @@ class SweepRun {
             // comes first, as it would have.
             writeHeldRows();
             throw;
-        } catch (...) {
-            // The run ends: what was sent stays printed.
-            if (!held_.empty()) {
-                held_.clear();
-                try {
-                    printer_.writeGatheredRows();
-                } catch (const Failure&) {
-                    // The run's end is what is reported.
-                }
-            }
+        } catch (const RunEnded&) {
+            // The run ends: what was sent, and what the printer gathered,
+            // stays printed, and the hardcopy ends here.
+            held_.clear();
+            printer_.endJob();
             throw;
         }
         // The hardcopy is complete: the job ends now, not at the closing
@@ -179,7 +174,7 @@ class SweepRun {
     using RowPieces = std::span<const std::string_view, 6>;
 
     RowPieces formatRow() {
-        return rows_.format(sweepRowValues(variable_, session_.focus, session_.beam.efl));
+        return rows_.format(computedRow(session_.beam, session_.focus), mode_.sweepVariable);
     }
 
     // A row formatted: to the printer and the screen, and the page's end.
@@ -269,7 +264,7 @@ class SweepRun {
                     const FocusResult focus = tableRowFocus(fixed, mode_.sweepVariable, value, pi, steps);
                     at<740>();
                     row.*mode_.sweepVariable = value;
-                    const RowPieces pieces = formatter.format(sweepRowValues(value, focus, row.efl));
+                    const RowPieces pieces = formatter.format(computedRow(row, focus), mode_.sweepVariable);
                     std::array<std::size_t, 6> lengths{};
                     for (std::size_t i = 0; i < pieces.size(); ++i) {
                         block.characters += pieces[i];
@@ -309,9 +304,6 @@ class SweepRun {
         runOrderedBlocks<RowBlock>(tableWorkers, static_cast<std::size_t>(tableThreads()) * blocksPerThread,
                                    fill, work, take);
     }
-
-    // The row and its line end reach the printer together.
-    void printRow(RowPieces pieces) { printer_.printerRow(pieces); }
 
     void showRow(RowPieces pieces) {
         for (const std::string_view piece : pieces) screen_.printText(piece);

@@ -6,6 +6,7 @@
 
 #include "base/Failure.h"
 #include "base/OrderedBlocks.h"
+#include "base/Steps.h"
 
 namespace kw {
 
@@ -38,12 +39,13 @@ struct RowBlock {
 
 }  // namespace
 
-void writeTableRows(TableRows& rows, BeamParameters& beam, float BeamParameters::*sweepVariable, float pi,
-                    const TableSteps& steps, FocusResult& focus,
-                    const std::function<std::unique_ptr<RowText>()>& makeRowText, ScriptOutput& out) {
-    // The fixed inputs, as every row has them; the sweep moves the
-    // variable in `beam` ahead of the rows written.
-    const BeamParameters fixed = beam;
+void writeTableRows(TableRows& rows, FocusRow& row, float BeamParameters::*sweepVariable, float pi,
+                    const TableSteps& steps, const std::function<std::unique_ptr<RowText>()>& makeRowText,
+                    ScriptOutput& out) {
+    // The fixed inputs, as every row has them; the sweep moves the swept
+    // input of `row` ahead of the rows written.
+    const FocusRow fixed = row;
+    BeamParameters& beam = row.inputs;
     const unsigned threads = tableThreads();
     // One for each thread, made by the thread at its first row.
     std::vector<std::unique_ptr<RowText>> texts(threads);
@@ -73,14 +75,15 @@ void writeTableRows(TableRows& rows, BeamParameters& beam, float BeamParameters:
         block.rowFault.reset();
         if (!texts[worker]) texts[worker] = makeRowText();
         RowText& text = *texts[worker];
-        BeamParameters row = fixed;
+        FocusRow made = fixed;
         for (const float value : block.values) {
             const std::size_t start = block.text.size();
             try {
-                const FocusResult rowFocus = tableRowFocus(fixed, sweepVariable, value, pi, steps);
-                row.*sweepVariable = value;
-                text.append(row, rowFocus, block.text);
-                block.lastFocus = rowFocus;
+                const FocusResult focus = tableRowFocus(fixed.inputs, sweepVariable, value, pi, steps);
+                made.inputs.*sweepVariable = value;
+                made.setResults(focus);
+                text.append(made, block.text);
+                block.lastFocus = focus;
             } catch (const Failure& failure) {
                 // The rows after a fault are never made, nor is the rest
                 // of its own.
@@ -94,7 +97,12 @@ void writeTableRows(TableRows& rows, BeamParameters& beam, float BeamParameters:
     const std::function<void(RowBlock&)> take = [&](RowBlock& block) {
         if (!block.rowEnds.empty()) {
             out.writeRows(block.text, block.rowEnds);
-            focus = block.lastFocus;
+            // The results as the last row written had them, its derived
+            // values from its own inputs; the sweep goes on from where it is.
+            const float ahead = beam.*sweepVariable;
+            beam.*sweepVariable = block.values[block.rowEnds.size() - 1];
+            row.setResults(block.lastFocus);
+            beam.*sweepVariable = ahead;
         }
         const std::optional<Failure>& fault = block.rowFault ? block.rowFault : block.sweepFault;
         if (!fault) return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/Beam.h"
+#include "model/FocusRow.h"
 #include "model/Table.h"
 #include "script/ScriptOutput.h"
 
@@ -13,19 +14,20 @@ namespace kw {
 class RowText {
    public:
     virtual ~RowText() = default;
-    // Appends the row of `beam`, its swept value set, and `focus`.
-    virtual void append(const BeamParameters& beam, const FocusResult& focus, std::string& text) = 0;
+    // Appends the row's text.
+    virtual void append(const FocusRow& row, std::string& text) = 0;
 };
 
 // The rows of a table to `out`, as one thread writes them: each row
 // computed and its text appended, then written. The values come one after
-// the other from `rows`; the rows are computed and their texts made in
-// blocks on the table threads, and written in order, so the output is the
-// same whatever their number. A fault at a row leaves the rows before it
-// written, the swept variable and `focus` as that row had them, and raises
-// the row's fault.
-void writeTableRows(TableRows& rows, BeamParameters& beam, float BeamParameters::*sweepVariable, float pi,
-                    const TableSteps& steps, FocusResult& focus,
-                    const std::function<std::unique_ptr<RowText>()>& makeRowText, ScriptOutput& out);
+// the other from `rows`, which sweeps the inputs of `row`; the rows are
+// computed and their texts made in blocks on the table threads, and written
+// in order, so the output is the same whatever their number. `row` ends as
+// the last row written left it; a fault at a row leaves the rows before it
+// written and the swept input as that row had it, and raises the row's
+// fault.
+void writeTableRows(TableRows& rows, FocusRow& row, float BeamParameters::*sweepVariable, float pi,
+                    const TableSteps& steps, const std::function<std::unique_ptr<RowText>()>& makeRowText,
+                    ScriptOutput& out);
 
 }  // namespace kw

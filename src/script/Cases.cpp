@@ -1,0 +1,103 @@
+#include "script/Cases.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/Beam.h"
+#include "model/Table.h"
+#include "modes/ModeSteps.h"
+#include "script/CaseInputs.h"
+#include "script/CsvOutput.h"
+#include "script/TableBlocks.h"
+#include "script/TextOutput.h"
+
+namespace kw {
+
+using modeSteps::step;
+
+namespace {
+
+// A table's rows as text and as CSV, for the table threads.
+class TextRow final : public RowText {
+   public:
+    TextRow(const SweepMode& mode, ScriptOutput& out) : text_(mode, out) {}
+    void append(const FocusRow& row, std::string& text) override { text_.append(row, text); }
+
+   private:
+    TableText text_;
+};
+
+class CsvRow final : public RowText {
+   public:
+    CsvRow(const RowFrame& frame, ScriptOutput& out) : csv_(frame, out) {}
+    void append(const FocusRow& row, std::string& text) override { csv_.append(row, text); }
+
+   private:
+    CsvRows csv_;
+};
+
+std::vector<const char*> optionsOf(const std::vector<CaseInput>& inputs) {
+    std::vector<const char*> options;
+    for (const CaseInput& input : inputs) options.push_back(input.option);
+    return options;
+}
+
+void runPoint(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
+              ScriptOutput& out) {
+    storeInputs(values, pointInputs(row), frame, row);
+    step<270>();
+    row.setResults(computeFocus(row.inputs, programPi));
+    if (frame.format == Format::text) {
+        writePointText(row, out);
+    } else {
+        CsvRows csv(frame, out);
+        csv.header();
+        csv.row(row);
+    }
+}
+
+void runTable(const std::map<std::string, std::string>& values, const SweepMode& mode, const RowFrame& frame,
+              FocusRow& row, ScriptOutput& out) {
+    SweepRange range;
+    storeInputs(values, tableInputs(mode, row, range), frame, row);
+    // The swept column shows where the sweep is, should it fault.
+    row.inputs.*mode.sweepVariable = range.initial;
+    row.markAllStored();
+
+    // The rows are computed once the heading is out: a range that cannot be
+    // stored faults after it.
+    const auto writeRows = [&](const std::function<std::unique_ptr<RowText>()>& makeRowText) {
+        FocusResult focus;
+        TableRows rows = tableRows(mode, row.inputs, range, programPi, focus);
+        writeTableRows(rows, row, mode.sweepVariable, programPi, tableSteps(mode), makeRowText, out);
+    };
+    if (frame.format == Format::text) {
+        TableText text(mode, out);
+        text.headings();
+        writeRows([&] { return std::make_unique<TextRow>(mode, out); });
+    } else {
+        CsvRows csv(frame, out);
+        csv.header();
+        writeRows([&] { return std::make_unique<CsvRow>(frame, out); });
+    }
+}
+
+}  // namespace
+
+std::vector<const char*> caseOptions(const Calculation& calculation) {
+    FocusRow row;
+    SweepRange range;
+    if (calculation.sweep == nullptr) return optionsOf(pointInputs(row));
+    return optionsOf(tableInputs(*calculation.sweep, row, range));
+}
+
+void runCase(const Calculation& calculation, const std::map<std::string, std::string>& values,
+             const RowFrame& frame, FocusRow& row, ScriptOutput& out) {
+    if (calculation.sweep == nullptr)
+        runPoint(values, frame, row, out);
+    else
+        runTable(values, *calculation.sweep, frame, row, out);
+}
+
+}  // namespace kw

@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+
+#include "model/FocusRow.h"
+#include "model/Table.h"
+#include "modes/SweepMode.h"
+#include "printer/Printer.h"
+#include "script/ScriptOutput.h"
+
+namespace kw {
+
+// A point as text: the five results as the result screen labels and shows
+// them, one per line from the label's column on, without trailing blanks.
+void writePointText(const FocusRow& row, ScriptOutput& out);
+
+// A table as text: the hardcopy's two heading lines and rows, through the
+// printer channel (fit rule and all), with LF line ends. Each row reaches
+// the output as one text. Every row starts a printer line, so the rows one
+// TableText appends are the rows any other would: each thread that makes
+// rows has its own.
+class TableText {
+   public:
+    TableText(const SweepMode& mode, ScriptOutput& out);
+    void headings();
+    void row(const FocusRow& row);
+    // The row's line, appended to `text` instead of written.
+    void append(const FocusRow& row, std::string& text);
+
+   private:
+    // The printer's port, appending to a text without the CR of each line
+    // end.
+    class LineFeedPort final : public PrinterPort {
+       public:
+        PortResult send(const char* data, std::size_t length) override;
+        GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override;
+        std::string* target = nullptr;
+    };
+    // What the channel sends, to the output.
+    void writeSent();
+
+    const SweepMode& mode_;
+    ScriptOutput& out_;
+    LineFeedPort port_;
+    PrinterChannel printer_;
+    SweepRowFormatter formatter_;
+    std::string joined_;  // kept, so a row allocates nothing
+};
+
+}  // namespace kw
