@@ -15,7 +15,7 @@ struct LocationEntry {
     const char* step;
 };
 
-inline constexpr std::array<LocationEntry, 168> locationTable{{
+inline constexpr std::array<LocationEntry, 169> locationTable{{
     // start-up and main menu
     {10, "set pi and the answer set"},
     {12, "bottom row free of key labels; colours 15 on 1"},
@@ -73,6 +73,7 @@ inline constexpr std::array<LocationEntry, 168> locationTable{{
     {3010, "start-over prompt at row 20"},
     {3020, "leave the trap; continue at the main menu"},
     // beam model
+    {990, "wavelength times the beam quality factor"},
     {1000, "distance to the new beam waist"},
     {1002, "limit it to the result limit"},
     {1010, "geometrical focus"},
