@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/BeamSteps.h"
 #include "model/OutputBeam.h"
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
@@ -45,6 +46,33 @@ CausticPoint causticAt(const CausticBeam& beam, float position) {
     // At the waist the wavefront is flat: the limit, without a division.
     out.curvatureRadius = offset == 0 ? resultLimit : limitedSingle(squared / offset);
     return out;
+}
+
+CausticRows::CausticRows(const CausticBeam& beam, const SweepRange& positions, float& position,
+                         CausticPoint& point)
+    : beam_(beam), position_(position), point_(point) {
+    beamSteps::step<1930>();
+    limit_ = sweepLimit(positions);
+    increment_ = positions.interval;
+    position_ = positions.initial;
+}
+
+bool CausticRows::next() {
+    if (done_) return false;
+    if (started_) {
+        beamSteps::step<1940>();
+        if (!advanceSweep(position_, increment_)) {
+            done_ = true;
+            return false;
+        }
+    }
+    started_ = true;
+    if (!withinSweep(position_, limit_, increment_)) {
+        done_ = true;
+        return false;
+    }
+    point_ = causticAt(beam_, position_);
+    return true;
 }
 
 }  // namespace kw

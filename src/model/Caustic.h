@@ -1,5 +1,6 @@
 #pragma once
 #include "model/Beam.h"
+#include "model/Table.h"
 #include "numbers/Extended.h"
 
 namespace kw {
@@ -31,5 +32,29 @@ struct CausticPoint {
 // R(z) = |q(z)|²/Re q(z). Each is formed in extended precision, limited and
 // then stored, so nothing here faults.
 CausticPoint causticAt(const CausticBeam& beam, float position);
+
+// The caustic over positions behind the lens, with the end of every table
+// (half a step beyond the last position at most) but without the zero
+// replacement: position 0 is the lens itself.
+//
+//     CausticRows rows(beam, positions, position, point);
+//     while (rows.next()) use(position, point);
+//
+// The constructor records location 1930 while it stores the limit; each
+// next() after the first records 1940 while it moves the position.
+class CausticRows {
+   public:
+    CausticRows(const CausticBeam& beam, const SweepRange& positions, float& position, CausticPoint& point);
+    bool next();
+
+   private:
+    const CausticBeam& beam_;
+    float& position_;
+    CausticPoint& point_;
+    float limit_ = 0;
+    float increment_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+};
 
 }  // namespace kw

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "MpfrOutputBeam.h"
 #include "base/Failure.h"
@@ -191,6 +192,36 @@ TEST(CausticTest, AtTheLensTheLensLawHolds) {
         const FocusResult focus = computeFocus(s.beam, s.m2, programPi);
         const OutputBeam out = computeOutputBeam(s.beam, s.m2, focus, programPi);
         EXPECT_LE(ulpsFrom(lens.beamRadius, out.radiusAtLens), 1.0);
+    }
+}
+
+// The positions of a caustic table: from the first, by the step, up to half
+// a step beyond the last; 0 stays 0 (the lens).
+TEST(CausticTest, RowsEndAsEveryTableEnds) {
+    const BeamParameters setup{0.0006328f, 100.0f, 1000.0f, 0.5f};
+    const CausticBeam beam = causticBeam(setup, 1.0f, programPi);
+    const struct {
+        SweepRange range;
+        std::vector<float> positions;
+    } cases[] = {
+        {{0, 10, 4}, {0, 4, 8, 12}}, {{0, 10, 3}, {0, 3, 6, 9}}, {{5, 5, 1}, {5}},
+        {{20, 0, -10}, {20, 10, 0}}, {{1e8f, 2e8f, 1}, {1e8f}},  // the step no longer moves the single
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.range.initial) + " " + std::to_string(c.range.final) + " " +
+                     std::to_string(c.range.interval));
+        float position = -1;
+        CausticPoint point;
+        CausticRows rows(beam, c.range, position, point);
+        EXPECT_EQ(currentLocation(), 1930);
+        std::vector<float> seen;
+        while (rows.next()) {
+            seen.push_back(position);
+            const CausticPoint expected = causticAt(beam, position);
+            EXPECT_EQ(bitsOf(point.beamRadius), bitsOf(expected.beamRadius));
+            EXPECT_EQ(bitsOf(point.curvatureRadius), bitsOf(expected.curvatureRadius));
+        }
+        EXPECT_EQ(seen, c.positions);
     }
 }
 
