@@ -44,6 +44,7 @@ class InputFile {
 bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
               ScriptOutput& out) {
     const std::vector<const char*> options = caseOptions(subcommand);
+    const std::vector<const char*> optional = caseOptionalOptions(subcommand);
     const InputFile input(path);
     // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
     // one-expression form.
@@ -70,12 +71,15 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
 
     if (!nextRecord()) throw Refusal{"no header line in " + source};
     const std::vector<std::string> header = fields;
-    std::vector<std::size_t> columnOf(options.size(), header.size());
+    // The value columns: the options' own, then those a case may leave out.
+    std::vector<const char*> named = options;
+    named.insert(named.end(), optional.begin(), optional.end());
+    std::vector<std::size_t> columnOf(named.size(), header.size());
     std::vector<std::size_t> passThrough;
     for (std::size_t j = 0; j < header.size(); ++j) {
         std::size_t k = 0;
-        while (k < options.size() && header[j] != options[k] + 2) ++k;
-        if (k == options.size()) {
+        while (k < named.size() && header[j] != named[k] + 2) ++k;
+        if (k == named.size()) {
             passThrough.push_back(j);
         } else {
             if (columnOf[k] != header.size())
@@ -91,10 +95,11 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
     caseFrame.header = false;
     caseFrame.valuesFromColumns = true;
     caseFrame.suffix = noError;
+    caseFrame.parameterLines = true;
     if (frame.format == Format::csv) {
         std::string line;
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
-        out.write(line + csvColumns + errorColumns + frame.lineEnd);
+        out.write(line + csvColumns(subcommand) + errorColumns + frame.lineEnd);
     }
 
     bool faulted = false;
@@ -106,7 +111,8 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
             throw problemAt(line, std::to_string(fields.size()) +
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
-        for (std::size_t k = 0; k < options.size(); ++k) values[options[k]] = fields[columnOf[k]];
+        for (std::size_t k = 0; k < named.size(); ++k)
+            if (columnOf[k] != header.size()) values[named[k]] = fields[columnOf[k]];
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
             for (const std::size_t j : passThrough) caseFrame.prefix += csvField(fields[j]) + ",";
@@ -131,8 +137,8 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
             const std::string location = std::to_string(failure.location());
             const char* name = errorName(failure.errorNumber());
             if (frame.format == Format::csv)
-                out.write(caseFrame.prefix + csvFaultColumns(inputs) + "," + number + "," + location + "," +
-                          name + frame.lineEnd);
+                out.write(caseFrame.prefix + csvFaultColumns(subcommand, inputs) + "," + number + "," +
+                          location + "," + name + frame.lineEnd);
             else
                 out.write("error " + number + " at location " + location + " (" + name + ")\n");
         }

@@ -30,6 +30,7 @@ struct RowFrame {
     std::string_view suffix;         // the batch's error columns, each after a comma
     bool header = true;              // the CSV header before the first row
     bool valuesFromColumns = false;  // refusals name "distance", not "--distance"
+    bool parameterLines = false;     // a text table headed by its parameters, as the hardcopy is
 };
 
 // The four inputs of a case as far as they were stored, for a row that
@@ -37,11 +38,15 @@ struct RowFrame {
 struct CaseInputs {
     BeamParameters beam;
     std::array<bool, 4> stored{};  // wavelength, efl, distance, radius
+    float m2 = 1;                  // the beam quality factor, 1 unless given
+    bool m2Stored = false;
 };
 
 // The value options of a subcommand ("--wavelength", ...), in the prompts'
 // order; empty for a name that is none.
 std::vector<const char*> caseOptions(const std::string& subcommand);
+// The value options a case may leave out ("--m2").
+std::vector<const char*> caseOptionalOptions(const std::string& subcommand);
 
 // Runs one case of a subcommand from its values by option, as given. Throws
 // Refusal for a value that cannot be used, Failure for a calculation fault;
@@ -49,11 +54,13 @@ std::vector<const char*> caseOptions(const std::string& subcommand);
 void runCase(const std::string& subcommand, const std::map<std::string, std::string>& values,
              const RowFrame& frame, CaseInputs& inputs, ScriptOutput& out);
 
-// The CSV columns every row carries, inputs first, comma-separated.
-extern const char* const csvColumns;
+// The CSV columns every row of a subcommand carries, inputs first,
+// comma-separated.
+std::string csvColumns(const std::string& subcommand);
 
-// The input columns of a row: the stored values, empty where none was stored;
-// then the results left empty. Comma-separated, without a line end.
-std::string csvFaultColumns(const CaseInputs& inputs);
+// The columns of a row whose case faulted: the stored inputs, empty where
+// none was stored; the results left empty. Comma-separated, without a line
+// end.
+std::string csvFaultColumns(const std::string& subcommand, const CaseInputs& inputs);
 
 }  // namespace kw

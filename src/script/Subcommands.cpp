@@ -17,19 +17,29 @@
 #include "printer/Printer.h"
 #include "base/ProgramText.h"
 #include "model/Beam.h"
+#include "model/BeamQuality.h"
+#include "model/Caustic.h"
+#include "model/OutputBeam.h"
 #include "model/SingleStore.h"
 #include "model/Table.h"
+#include "model/BeamSteps.h"
 #include "modes/ModeSteps.h"
 #include "modes/PromptTable.h"
 #include "modes/SinglePoint.h"
 #include "modes/SweepMode.h"
 #include "script/Batch.h"
+#include "script/BeamOutput.h"
 #include "script/Cases.h"
 #include "script/Usage.h"
 
 namespace kw {
 
 using modeSteps::step;
+
+template <int Number>
+void modelStep() {
+    beamSteps::step<Number>();
+}
 
 namespace {
 
@@ -66,7 +76,8 @@ ParsedNumber wholeNumber(const std::string& option, const std::string& argument)
 
 bool isHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
-Subcommand readOptions(const std::vector<std::string>& arguments, const std::vector<const char*>& known) {
+Subcommand readOptions(const std::vector<std::string>& arguments, const std::vector<const char*>& known,
+                       const std::vector<const char*>& optional) {
     Subcommand command;
     command.name = arguments[0];
     // Asked for help, the rest of the line does not matter.
@@ -78,6 +89,8 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
     const auto isKnown = [&](const std::string& option) {
         if (option == "--format" || option == "--input") return true;
         for (const char* k : known)
+            if (option == k) return true;
+        for (const char* k : optional)
             if (option == k) return true;
         return false;
     };
@@ -111,9 +124,10 @@ Subcommand readOptions(const std::vector<std::string>& arguments, const std::vec
         command.input = input->second;
         command.values.erase(input);
         // The cases come from the file alone.
-        for (const char* option : known)
-            if (command.values.count(option) != 0)
-                refuse(std::string(option) + " cannot be given with --input");
+        for (const auto* list : {&known, &optional})
+            for (const char* option : *list)
+                if (command.values.count(option) != 0)
+                    refuse(std::string(option) + " cannot be given with --input");
     } else {
         for (const char* option : known)
             if (command.values.count(option) == 0) refuse(std::string(option) + " is missing");
@@ -156,6 +170,32 @@ void storeInputs(const std::map<std::string, std::string>& values, const std::ve
         for (std::size_t f = 0; f < fields.size(); ++f)
             if (input.field == fields[f]) state.stored[f] = true;
     }
+}
+
+// The beam quality factor, where given: stored as the values are, at its
+// own step, and refused below 1 (a beam cannot be better than Gaussian).
+void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame,
+                  CaseInputs& state) {
+    const auto given = values.find("--m2");
+    if (given == values.end()) {
+        state.m2Stored = true;  // 1, as for every case without it
+        return;
+    }
+    const std::string name = frame.valuesFromColumns ? "m2" : "--m2";
+    const ParsedNumber number = wholeNumber(name, given->second);
+    modelStep<985>();
+    state.m2 = storeSingle(number);
+    state.m2Stored = true;
+    if (!(state.m2 >= 1)) refuse(name + " must be at least 1");
+}
+
+// A table's range: its step towards its last value.
+void checkDirection(const SweepRange& range, const RowFrame& frame) {
+    const auto named = [&](const char* option) {
+        return std::string(frame.valuesFromColumns ? option + 2 : option);
+    };
+    const std::string problem = stepDirectionProblem(range, named("--from"), named("--to"), named("--step"));
+    if (!problem.empty()) refuse(problem);
 }
 
 std::vector<const char*> optionsOf(const std::vector<Input>& inputs) {
@@ -206,16 +246,6 @@ class LineFeedPort final : public PrinterPort {
     std::string joined_;  // kept, so a row allocates nothing
 };
 
-// The result screen's line from the label's column on, without the
-// trailing blanks.
-std::string resultLine(const char* label, const Extended& value) {
-    std::string line = label;
-    line.resize(static_cast<std::size_t>(resultValueColumn - resultLabelColumn), ' ');
-    line += freeFormat(value, 7);
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line + "\n";
-}
-
 // Every row begins with the four inputs that made it: the same columns for
 // the three subcommands, so that their rows can be put together.
 constexpr std::size_t csvInputCount = 4;
@@ -234,7 +264,8 @@ struct CsvValue {
 class CsvRowText {
    public:
     const std::string& make(const RowFrame& frame, const BeamParameters& beam,
-                            std::span<const CsvValue, csvResultCount> values) {
+                            std::span<const CsvValue, csvResultCount> values, float m2,
+                            const OutputBeam& output) {
         row_.assign(frame.prefix);
         const std::array<float, csvInputCount> inputs{beam.wavelength, beam.efl, beam.waistDistance,
                                                       beam.waistRadius};
@@ -259,6 +290,7 @@ class CsvRowText {
                 appendExtendedText(column.value, row_);
             }
         }
+        appendOutputBeamCsv(m2, output, row_);
         row_ += frame.suffix;
         row_ += frame.lineEnd;
         return row_;
@@ -274,8 +306,8 @@ class CsvRowText {
     std::string row_;
 };
 
-void writeCsvHeader(const RowFrame& frame, ScriptOutput& out) {
-    if (frame.header) out.write(std::string(csvColumns) + frame.lineEnd);
+void writeCsvHeader(const std::string& subcommand, const RowFrame& frame, ScriptOutput& out) {
+    if (frame.header) out.write(csvColumns(subcommand) + frame.lineEnd);
 }
 
 std::vector<Input> pointInputs(BeamParameters& beam) {
@@ -290,20 +322,24 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
     BeamParameters& beam = state.beam;
     const std::vector<Input> inputs = pointInputs(beam);
     storeInputs(values, inputs, frame, state);
+    storeQuality(values, frame, state);
     step<270>();
-    const FocusResult focus = computeFocus(beam, programPi);
+    const FocusResult focus = computeFocus(beam, state.m2, programPi);
+    const OutputBeam output = computeOutputBeam(beam, state.m2, focus, programPi);
     const auto results = singlePointResults(focus, beam.efl);
     if (frame.format == Format::text) {
-        for (std::size_t i = 0; i < results.size(); ++i) out.write(resultLine(resultLabels[i], results[i]));
+        std::string text;
+        for (std::size_t i = 0; i < results.size(); ++i) text += resultLine(resultLabels[i], results[i]);
+        out.write(text + outputBeamText(beam.wavelength, state.m2, output));
     } else {
-        writeCsvHeader(frame, out);
+        writeCsvHeader("point", frame, out);
         const std::array<CsvValue, csvResultCount> columns{{{true, results[0]},
                                                             {true, results[1]},
                                                             {false, results[2]},
                                                             {false, results[3]},
                                                             {true, results[4]}}};
         CsvRowText row;
-        out.write(row.make(frame, beam, columns));
+        out.write(row.make(frame, beam, columns, state.m2, output));
     }
 }
 
@@ -318,51 +354,191 @@ std::vector<Input> tableInputs(const SweepMode& mode, BeamParameters& beam, Swee
     return inputs;
 }
 
+// A batch's text table is headed by its parameters as the hardcopy prints
+// them, with the beam quality factor below them where it is not 1.
+void printParameterLines(PrinterChannel& printer, std::span<const char* const> labels,
+                         std::span<const float> values, float m2) {
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        printer.printerTab(20);
+        printer.printerText(labels[i]);
+        printer.printerNumber(values[i]);
+        printer.printerNewLine();
+    }
+    if (m2 != 1) {
+        std::string label = "Beam Quality M2:";
+        label.resize(std::string_view(labels[0]).size(), ' ');
+        printer.printerTab(20);
+        printer.printerText(label);
+        printer.printerNumber(m2);
+        printer.printerNewLine();
+    }
+    printer.printerNewLine();
+}
+
 void runTable(const std::map<std::string, std::string>& values, const SweepMode& mode, const RowFrame& frame,
               CaseInputs& state, ScriptOutput& out) {
     BeamParameters& beam = state.beam;
     SweepRange range;
     const std::vector<Input> inputs = tableInputs(mode, beam, range);
     storeInputs(values, inputs, frame, state);
+    storeQuality(values, frame, state);
+    checkDirection(range, frame);
     // The swept column shows where the sweep is, should it fault.
     beam.*mode.sweepVariable = range.initial;
     state.stored.fill(true);
+    // The rows run on the embedded Gaussian; the columns show the
+    // wavelength as given.
+    BeamParameters embedded = beam;
+    embedded.wavelength = embeddedWavelength(beam.wavelength, state.m2);
 
     LineFeedPort port(out);
     PrinterChannel printer(port);
     if (frame.format == Format::text) {
+        if (frame.parameterLines) {
+            std::array<float, 3> fixed{};
+            for (std::size_t i = 0; i < fixed.size(); ++i) fixed[i] = beam.*mode.fixedFields[i];
+            printParameterLines(printer, mode.printerLabels, fixed, state.m2);
+        }
         for (const char* heading : mode.printerHeadings) {
             printer.printerText(heading);
             printer.printerNewLine();
         }
     } else {
-        writeCsvHeader(frame, out);
+        writeCsvHeader(&mode == &distanceSweep ? "distance-table" : "efl-table", frame, out);
     }
     FocusResult focus;
     SweepRowFormatter formatter(mode.rowMask);
-    const float& variable = beam.*mode.sweepVariable;
+    float& variable = beam.*mode.sweepVariable;
+    const float& embeddedVariable = embedded.*mode.sweepVariable;
     CsvRowText csv;
-    TableRows rows = tableRows(mode, beam, range, programPi, focus);
+    TableRows rows = tableRows(mode, embedded, range, programPi, focus);
+    try {
+        while (rows.next()) {
+            variable = embeddedVariable;
+            const auto row = sweepRowValues(variable, focus, beam.efl);
+            if (frame.format == Format::text) {
+                printer.printerRow(formatter.format(row));
+            } else {
+                // The swept value is among the inputs.
+                const std::array<CsvValue, csvResultCount> columns{
+                    {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
+                const OutputBeam output = computeOutputBeam(beam, state.m2, focus, programPi);
+                out.write(csv.make(frame, beam, columns, state.m2, output));
+            }
+        }
+    } catch (const Failure&) {
+        variable = embeddedVariable;
+        throw;
+    }
+}
+
+// The caustic's positions, stored at their own steps; the interval as the
+// tables' interval is, not 0.
+inline constexpr PromptSpec causticFirst{0, 1900, 0, 0, ""};
+inline constexpr PromptSpec causticLast{0, 1910, 0, 0, ""};
+inline constexpr PromptSpec causticInterval{0, 1920, 1925, 0, ""};
+static_assert(declares(beamSteps::numbers, 1900) && declares(beamSteps::numbers, 1910) &&
+              declares(beamSteps::numbers, 1920) && declares(beamSteps::numbers, 1925));
+
+std::vector<Input> causticInputs(BeamParameters& beam, SweepRange& range) {
+    std::vector<Input> inputs = pointInputs(beam);
+    inputs.push_back({"--from", causticFirst, &range.initial});
+    inputs.push_back({"--to", causticLast, &range.final});
+    inputs.push_back({"--step", causticInterval, &range.interval});
+    return inputs;
+}
+
+// The caustic's CSV row: the inputs, M², the position and its two values.
+class CausticRowText {
+   public:
+    const std::string& make(const RowFrame& frame, const BeamParameters& beam, float m2, float position,
+                            const CausticPoint& point) {
+        row_.assign(frame.prefix);
+        for (const float value : {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, m2,
+                                  position, point.beamRadius}) {
+            appendShortestSingleText(value, row_);
+            row_ += ',';
+        }
+        appendShortestSingleText(point.curvatureRadius, row_);
+        row_ += frame.suffix;
+        row_ += frame.lineEnd;
+        return row_;
+    }
+
+   private:
+    std::string row_;
+};
+
+void runCaustic(const std::map<std::string, std::string>& values, const RowFrame& frame, CaseInputs& state,
+                ScriptOutput& out) {
+    BeamParameters& beam = state.beam;
+    SweepRange range;
+    const std::vector<Input> inputs = causticInputs(beam, range);
+    storeInputs(values, inputs, frame, state);
+    storeQuality(values, frame, state);
+    const auto named = [&](const char* option) {
+        return std::string(frame.valuesFromColumns ? option + 2 : option);
+    };
+    // Positions are behind the lens; the caustic in front of it is the
+    // incoming beam's.
+    if (range.initial < 0) refuse(named("--from") + " cannot be negative");
+    if (range.final < 0) refuse(named("--to") + " cannot be negative");
+    checkDirection(range, frame);
+    // The set-up's faults are the focusing steps' own, reported as a point
+    // reports them; the caustic itself cannot fault.
+    computeFocus(beam, state.m2, programPi);
+    const CausticBeam caustic = causticBeam(beam, state.m2, programPi);
+
+    LineFeedPort port(out);
+    PrinterChannel printer(port);
+    if (frame.format == Format::text) {
+        if (frame.parameterLines) {
+            // The labels of the hardcopy's tables, the distance's as the
+            // EFL table prints it.
+            const std::array<const char*, 4> labels{
+                "Wavelength:                   ", "EFL of lens:                  ",
+                "Distance to Laser Beam Waist: ", "Laser Beam Waist Radius:      "};
+            const std::array<float, 4> fixed{beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius};
+            printParameterLines(printer, labels, fixed, state.m2);
+        }
+        for (const char* heading : causticHeadings) {
+            printer.printerText(heading);
+            printer.printerNewLine();
+        }
+    } else {
+        writeCsvHeader("caustic", frame, out);
+    }
+    float position = 0;
+    CausticPoint point;
+    CausticRows rows(caustic, range, position, point);
+    FieldMask mask;
+    const Text rowMask = causticRowMask;
+    CausticRowText csv;
     while (rows.next()) {
-        const auto row = sweepRowValues(variable, focus, beam.efl);
         if (frame.format == Format::text) {
-            printer.printerRow(formatter.format(row));
+            mask.useMask(rowMask);
+            const std::array<Text, 3> pieces{mask.formatField(position), mask.formatField(point.beamRadius),
+                                             mask.formatField(point.curvatureRadius)};
+            const std::array<std::string_view, 3> texts{pieces[0], pieces[1], pieces[2]};
+            printer.printerRow(texts);
         } else {
-            // The swept value is among the inputs.
-            const std::array<CsvValue, csvResultCount> columns{
-                {{true, row[1]}, {true, row[2]}, {false, row[3]}, {false, row[4]}, {true, row[5]}}};
-            out.write(csv.make(frame, beam, columns));
+            out.write(csv.make(frame, beam, state.m2, position, point));
         }
     }
 }
 
 }  // namespace
 
-const char* const csvColumns =
-    "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
-    "new_waist_radius";
+std::string csvColumns(const std::string& subcommand) {
+    if (subcommand == "caustic") return std::string(causticCsvColumns);
+    return std::string(
+               "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_"
+               "efl,"
+               "new_waist_radius") +
+           std::string(outputBeamColumns);
+}
 
-std::string csvFaultColumns(const CaseInputs& inputs) {
+std::string csvFaultColumns(const std::string& subcommand, const CaseInputs& inputs) {
     const BeamParameters& beam = inputs.beam;
     const std::array<float, csvInputCount> values{beam.wavelength, beam.efl, beam.waistDistance,
                                                   beam.waistRadius};
@@ -371,7 +547,15 @@ std::string csvFaultColumns(const CaseInputs& inputs) {
         if (i > 0) columns += ',';
         if (inputs.stored[i]) columns += shortestSingleText(values[i]);
     }
-    return columns + std::string(csvResultCount, ',');
+    const float* m2 = inputs.m2Stored ? &inputs.m2 : nullptr;
+    if (subcommand == "caustic") {
+        columns += ',';
+        if (m2 != nullptr) columns += shortestSingleText(*m2);
+        return columns + ",,,";
+    }
+    columns += std::string(csvResultCount, ',');
+    appendFaultedOutputBeamCsv(m2, columns);
+    return columns;
 }
 
 std::vector<const char*> caseOptions(const std::string& subcommand) {
@@ -380,8 +564,11 @@ std::vector<const char*> caseOptions(const std::string& subcommand) {
     if (subcommand == "point") return optionsOf(pointInputs(beam));
     if (subcommand == "distance-table") return optionsOf(tableInputs(distanceSweep, beam, range));
     if (subcommand == "efl-table") return optionsOf(tableInputs(eflSweep, beam, range));
+    if (subcommand == "caustic") return optionsOf(causticInputs(beam, range));
     return {};
 }
+
+std::vector<const char*> caseOptionalOptions(const std::string&) { return {"--m2"}; }
 
 void runCase(const std::string& subcommand, const std::map<std::string, std::string>& values,
              const RowFrame& frame, CaseInputs& inputs, ScriptOutput& out) {
@@ -389,8 +576,10 @@ void runCase(const std::string& subcommand, const std::map<std::string, std::str
         runPoint(values, frame, inputs, out);
     else if (subcommand == "distance-table")
         runTable(values, distanceSweep, frame, inputs, out);
-    else
+    else if (subcommand == "efl-table")
         runTable(values, eflSweep, frame, inputs, out);
+    else
+        runCaustic(values, frame, inputs, out);
 }
 
 ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOutput& out) {
@@ -402,7 +591,7 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
                                        "'; try '" + programName + " --help'"};
     try {
         try {
-            const Subcommand command = readOptions(arguments, options);
+            const Subcommand command = readOptions(arguments, options, caseOptionalOptions(name));
             RowFrame frame;
             frame.format = command.format;
             frame.lineEnd = command.crlf ? "\r\n" : "\n";  // RFC 4180 asks for CR LF; the shell tools for LF

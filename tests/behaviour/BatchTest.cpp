@@ -62,12 +62,14 @@ std::string framed(const std::string& prefix, const std::string& rows) {
 
 const std::string pointColumns =
     "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
-    "new_waist_radius,error,location,error_name\n";
+    "new_waist_radius,m2,new_rayleigh_range,depth_of_focus,divergence,radius_at_lens,paraxial,error,location,"
+    "error_name\n";
 
 // The values of a point case, and what a single run of it ends with.
 struct PointCase {
     std::vector<std::string> values;  // wavelength, efl, distance, radius
     const char* inputColumns;         // a faulting case's inputs as far as stored
+    const char* m2 = "1";             // M² in a faulting case's row: empty before it is stored
 };
 
 const std::vector<PointCase> pointCases{
@@ -76,9 +78,9 @@ const std::vector<PointCase> pointCases{
     {{"0.0006328", "100", "50", "0.5"}, nullptr},
     {{"0", "100", "1000", "0.5"}, "0,100,1000,0.5"},  // error 11 at 1000
     {{"0.0006328", "100", "100", "0.5"}, nullptr},
-    {{"1e39", "100", "1000", "0.5"}, ",,,"},  // error 6 at 207, nothing stored
+    {{"1e39", "100", "1000", "0.5"}, ",,,", ""},  // error 6 at 207, nothing stored
     {{"0.0006328", "-100", "1D3", "-.5"}, nullptr},
-    {{"1", "1", "1", "4e38"}, "1,1,1,"},                                  // error 6 at 260
+    {{"1", "1", "1", "4e38"}, "1,1,1,", ""},                              // error 6 at 260
     {{"0.0006328", "100", "1000", "1e-30"}, "0.0006328,100,1000,1e-30"},  // error 6 at 1020
     {{"0.0106", "50", "2000", "5"}, nullptr},
 };
@@ -114,7 +116,9 @@ TEST(Batch, PointRowsAreTheSingleRunsRows) {
         } else {
             ASSERT_EQ(run.status, 3) << id;
             anyFault = true;
-            expected += id + "," + pointCases[i].inputColumns + ",,,,,," + errorColumns(run.errorLine) + "\n";
+            // The results empty, M² where stored, the output beam empty.
+            expected += id + "," + pointCases[i].inputColumns + ",,,,,," + pointCases[i].m2 + ",,,,,," +
+                        errorColumns(run.errorLine) + "\n";
         }
     }
     ASSERT_TRUE(anyFault);
@@ -147,14 +151,14 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
           {"0.0006328", "0", "0.5", "10", "20", "5"},
           {"0.0006328", "100", "0.5", "1", "3e38", "1e38"},
           {"0.0106", "50", "5", "10", "40", "10"}},
-         {"", "0.0006328,0,10,0.5,,,,,,11,1010,division by zero", "0.0006328,100,1,0.5,,,,,,6,720,overflow",
-          ""}},
+         {"", "0.0006328,0,10,0.5,,,,,,1,,,,,,11,1010,division by zero",
+          "0.0006328,100,1,0.5,,,,,,1,,,,,,6,720,overflow", ""}},
         {"efl-table",
          "wavelength,distance,radius,from,to,step",
          {{"0.0006328", "1000", "0.5", "50", "150", "25"},
           {"1", "1", "1", "3e38", "3e38", "8e37"},
           {"0.0006328", "100", "0.5", "90", "110", "10"}},
-         {"", "1,3e+38,1,1,,,,,,6,1780,overflow", ""}},
+         {"", "1,3e+38,1,1,,,,,,1,,,,,,6,1780,overflow", ""}},
     };
     for (const TableBatch& b : batches) {
         SCOPED_TRACE(b.subcommand);

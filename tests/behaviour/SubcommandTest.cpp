@@ -102,13 +102,25 @@ const std::vector<std::vector<std::string>> pointCases{
     {"-0.0006328", "100", "1D3", "-.5"},  // the prompts' number forms
 };
 
+// The five lines of the result screen, then the output beam's lines, which
+// the screen does not show (their values: BeamOutputTest).
 TEST(Subcommands, PointTextIsTheResultScreen) {
+    const std::vector<std::string> outputBeamLabels{
+        "New Rayleigh Range:  ", "Depth of Focus:  ", "Divergence (radians):  ", "Beam Radius at Lens:  ",
+        "Paraxial Model:  "};
     for (const auto& replies : pointCases) {
         SCOPED_TRACE(replies[0] + " " + replies[1] + " " + replies[2] + " " + replies[3]);
         const ScriptRun run = runScript(pointArguments(replies));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errorLine, "");
-        EXPECT_EQ(run.out, interactivePoint(replies));
+        const std::string screen = interactivePoint(replies);
+        EXPECT_EQ(run.out.substr(0, screen.size()), screen);
+        std::istringstream rest(run.out.substr(std::min(screen.size(), run.out.size())));
+        std::string line;
+        for (const std::string& label : outputBeamLabels) {
+            ASSERT_TRUE(std::getline(rest, line));
+            EXPECT_EQ(line.rfind(label, 0), 0u) << line;
+        }
     }
 }
 
@@ -127,7 +139,6 @@ const std::vector<TableCase> tableCases{
     {"negative EFL, a zero distance replaced",
      Table::distance,
      {"0.0006328", "-100", "0.5", "-10", "10", "5"}},
-    {"no row at all", Table::distance, {"0.0006328", "100", "0.5", "100", "200", "-10"}},
     {"an overflowing first field: 81 characters",
      Table::distance,
      {"0.0006328", "100", "0.5", "1000000", "1000000", "1"}},
@@ -301,6 +312,11 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         {{"distance-table", "--wavelength", "1", "--efl", "1", "--radius", "1", "--from", "1", "--to", "2"},
          "--step is missing"},
         {{"efl-table", "--wavelength", "1", "--efl", "1"}, "unknown option '--efl'"},
+        // A step that points away from the end would give no row at all.
+        {tableArguments(Table::distance, {"0.0006328", "100", "0.5", "100", "200", "-10"}),
+         "--step -10 points away from --to (--from 100, --to 200)"},
+        {tableArguments(Table::efl, {"0.0006328", "1000", "0.5", "-10", "-20", "5"}),
+         "--step 5 points away from --to (--from -10, --to -20)"},
     };
     for (const BadCase& c : cases) {
         std::string label;
@@ -369,10 +385,30 @@ void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<E
     }
 }
 
-// Every row begins with the inputs that made it, the same columns for all.
-const std::vector<std::string> csvHeader{
-    "wavelength",      "efl",         "distance",          "radius",          "new_waist_distance",
-    "geometric_focus", "focal_shift", "distance_from_efl", "new_waist_radius"};
+// Every row begins with the inputs that made it, the same columns for all;
+// the output beam follows the results (its values: BeamOutputTest).
+const std::vector<std::string> csvHeader{"wavelength",
+                                         "efl",
+                                         "distance",
+                                         "radius",
+                                         "new_waist_distance",
+                                         "geometric_focus",
+                                         "focal_shift",
+                                         "distance_from_efl",
+                                         "new_waist_radius",
+                                         "m2",
+                                         "new_rayleigh_range",
+                                         "depth_of_focus",
+                                         "divergence",
+                                         "radius_at_lens",
+                                         "paraxial"};
+constexpr std::size_t todaysColumns = 9;
+
+// Today's columns of a record, without the output beam's.
+std::vector<std::string> firstColumns(const std::vector<std::string>& record) {
+    EXPECT_EQ(record.size(), csvHeader.size());
+    return {record.begin(), record.begin() + static_cast<long>(std::min(todaysColumns, record.size()))};
+}
 
 TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
     for (const auto& replies : pointCases) {
@@ -386,7 +422,7 @@ TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
                             parseSingle(replies[3])};
         const FocusResult focus = computeFocus(beam, programPi);
         expectRoundTrip(
-            records[1],
+            firstColumns(records[1]),
             {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, focus.newWaistDistance,
              focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, beam.efl), focus.newWaistRadius},
             {true, true, true, true, true, true, false, false, true});
@@ -419,7 +455,7 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));
-            expectRoundTrip(records[r + 1], rows[r],
+            expectRoundTrip(firstColumns(records[r + 1]), rows[r],
                             {true, true, true, true, true, true, false, false, true});
         }
     }
