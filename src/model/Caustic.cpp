@@ -4,6 +4,7 @@
 
 #include "model/BeamSteps.h"
 #include "model/OutputBeam.h"
+#include "model/Table.h"
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "the beam model must not be built with fast-math style floating-point assumptions"

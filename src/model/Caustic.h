@@ -1,9 +1,10 @@
 #pragma once
 #include "model/Beam.h"
-#include "model/Table.h"
 #include "numbers/Extended.h"
 
 namespace kw {
+
+struct SweepRange;
 
 // The beam along the axis behind the lens, from the complex beam parameter
 // of the embedded Gaussian: q = d + i·zR at the lens, zR = π·w0²/(M²·|λ|),

@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "modes/Calculations.h"
 #include "shell/Version.h"
 
 namespace kw {
 
 namespace {
-
-bool isSubcommand(const std::string& word) {
-    return word == "point" || word == "distance-table" || word == "efl-table" || word == "caustic";
-}
 
 CommandLine refusal(const std::string& argument) {
     CommandLine line;
@@ -27,7 +24,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     if (argc <= 1) return line;
     const std::string first = argv[1];
-    if (isSubcommand(first)) {
+    if (calculationNamed(first) != nullptr) {
         line.action = CommandLine::Action::script;
         for (int i = 1; i < argc; ++i) line.scriptArguments.emplace_back(argv[i]);
         return line;
@@ -63,23 +60,16 @@ Subcommands, which need no terminal and write to standard output:
                    --wavelength, --efl, --radius, --from, --to and --step
   efl-table        a table over lens EFLs; needs --wavelength, --distance,
                    --radius, --from, --to and --step
-  caustic          the beam radius and wavefront curvature along the axis
-                   behind the lens; needs --wavelength, --efl, --distance,
-                   --radius, --from, --to and --step
 
 Subcommand options (all lengths in one unit of your choice, such as mm; each
 value is one number, read and stored as the prompts read and store it):
   --wavelength W   wavelength of the laser
-  --efl F          focal length of the lens (EFL; + converging, - diverging)
-  --distance D     distance from the lens to the beam waist (+ in front of the
-                   lens, - behind it; not 0)
+  --efl F          effective focal length of the lens
+  --distance D     distance from the lens to the beam waist (not 0)
   --radius R       radius of the beam waist (not 0)
-  --m2 M           beam quality factor M2 of the laser, at least 1 (default 1)
-  --from A         first value of the table (not 0 in distance-table, not
-                   negative in caustic)
-  --to B           last value of the table (the last row is at most half a
-                   step beyond it)
-  --step S         interval between the rows (not 0; towards --to)
+  --from A         first value of the table (not 0 in distance-table)
+  --to B           last value of the table (not 0 in distance-table)
+  --step S         interval between the rows (not 0)
   --format FORMAT  text (the default: as the screen and the hardcopy show it)
                    or csv (a header row, then one row per result with its
                    inputs first, numbers in full precision, LF line ends)

@@ -1,4 +1,5 @@
 #include "model/Caustic.h"
+#include "model/Table.h"
 
 #include <gtest/gtest.h>
 
