@@ -64,10 +64,7 @@ std::vector<CaseInput> tableInputs(const SweepMode& mode, FocusRow& row, SweepRa
 
 void storeInputs(const std::map<std::string, std::string>& values, const std::vector<CaseInput>& inputs,
                  const RowFrame& frame, FocusRow& row) {
-    // A column is named without the dashes of its option.
-    const auto named = [&](const char* option) {
-        return std::string(frame.valuesFromColumns ? option + 2 : option);
-    };
+    const auto named = [&](const char* option) { return kw::named(frame, option); };
     std::vector<ParsedNumber> numbers;
     for (const CaseInput& input : inputs)
         numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
@@ -103,6 +100,11 @@ void storeQuality(const std::map<std::string, std::string>& values, const RowFra
     row.m2Stored = true;
     // A beam cannot be better than the Gaussian.
     if (!(row.m2 >= 1)) refuse(name + " must be at least 1");
+}
+
+void checkPositions(const SweepRange& range, const RowFrame& frame) {
+    if (range.initial < 0) refuse(named(frame, "--from") + " cannot be negative");
+    if (range.final < 0) refuse(named(frame, "--to") + " cannot be negative");
 }
 
 void checkDirection(const SweepRange& range, const RowFrame& frame) {

@@ -38,6 +38,10 @@ void storeInputs(const std::map<std::string, std::string>& values, const std::ve
 // at its own step (985), and refused below 1. A case without it has 1.
 void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row);
 
+// A caustic's positions are behind the lens, 0 the lens itself: a negative
+// one is refused (in front of the lens the beam is the incoming one).
+void checkPositions(const SweepRange& range, const RowFrame& frame);
+
 // A table's step must point from its first value towards its last; equal
 // first and last values take any step. Refused otherwise, since the table
 // would have no row.

@@ -89,17 +89,10 @@ void runCaustic(const std::map<std::string, std::string>& values, const RowFrame
     SweepRange range;
     storeInputs(values, causticInputs(row, range), frame, row);
     storeQuality(values, frame, row);
-    const auto named = [&](const char* option) {
-        return std::string(frame.valuesFromColumns ? option + 2 : option);
-    };
-    // Positions are behind the lens; in front of it the beam is the
-    // incoming one.
-    if (range.initial < 0) refuse(named("--from") + " cannot be negative");
-    if (range.final < 0) refuse(named("--to") + " cannot be negative");
+    checkPositions(range, frame);
     checkDirection(range, frame);
     // The set-up's faults are the focusing steps', as a point reports them;
     // the caustic itself cannot fault.
-    step<270>();
     computeFocus(row.inputs, row.m2, programPi);
     const CausticBeam beam = causticBeam(row.inputs, row.m2, programPi);
 
