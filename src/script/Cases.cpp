@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "base/Failure.h"
 #include "model/Beam.h"
+#include "model/BeamQuality.h"
+#include "model/Caustic.h"
 #include "model/Table.h"
 #include "modes/ModeSteps.h"
 #include "script/CaseInputs.h"
@@ -22,7 +25,7 @@ namespace {
 class TextRow final : public RowText {
    public:
     TextRow(const SweepMode& mode, ScriptOutput& out) : text_(mode, out) {}
-    void append(const FocusRow& row, std::string& text) override { text_.append(row, text); }
+    void append(FocusRow& row, std::string& text) override { text_.append(row, text); }
 
    private:
     TableText text_;
@@ -31,7 +34,10 @@ class TextRow final : public RowText {
 class CsvRow final : public RowText {
    public:
     CsvRow(const RowFrame& frame, ScriptOutput& out) : csv_(frame, out) {}
-    void append(const FocusRow& row, std::string& text) override { csv_.append(row, text); }
+    void append(FocusRow& row, std::string& text) override {
+        row.setOutputBeam(programPi);
+        csv_.append(row, text);
+    }
 
    private:
     CsvRows csv_;
@@ -46,8 +52,10 @@ std::vector<const char*> optionsOf(const std::vector<CaseInput>& inputs) {
 void runPoint(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
               ScriptOutput& out) {
     storeInputs(values, pointInputs(row), frame, row);
+    storeQuality(values, frame, row);
     step<270>();
-    row.setResults(computeFocus(row.inputs, programPi));
+    row.setResults(computeFocus(row.inputs, row.m2, programPi));
+    row.setOutputBeam(programPi);
     if (frame.format == Format::text) {
         writePointText(row, out);
     } else {
@@ -61,19 +69,27 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
               FocusRow& row, ScriptOutput& out) {
     SweepRange range;
     storeInputs(values, tableInputs(mode, row, range), frame, row);
+    storeQuality(values, frame, row);
+    checkDirection(range, frame);
     // The swept column shows where the sweep is, should it fault.
     row.inputs.*mode.sweepVariable = range.initial;
     row.markAllStored();
+    // The rows run on the embedded Gaussian; the row keeps the wavelength
+    // as given.
+    BeamParameters embedded = row.inputs;
+    embedded.wavelength = embeddedWavelength(row.inputs.wavelength, row.m2);
 
     // The rows are computed once the heading is out: a range that cannot be
     // stored faults after it.
     const auto writeRows = [&](const std::function<std::unique_ptr<RowText>()>& makeRowText) {
         FocusResult focus;
-        TableRows rows = tableRows(mode, row.inputs, range, programPi, focus);
-        writeTableRows(rows, row, mode.sweepVariable, programPi, tableSteps(mode), makeRowText, out);
+        TableRows rows = tableRows(mode, embedded, range, programPi, focus);
+        writeTableRows(rows, embedded, row, mode.sweepVariable, programPi, tableSteps(mode), makeRowText,
+                       out);
     };
     if (frame.format == Format::text) {
         TableText text(mode, out);
+        if (frame.parameterLines) text.parameterLines(row);
         text.headings();
         writeRows([&] { return std::make_unique<TextRow>(mode, out); });
     } else {
@@ -83,18 +99,56 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
     }
 }
 
+void runCaustic(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
+                ScriptOutput& out) {
+    SweepRange range;
+    storeInputs(values, causticInputs(row, range), frame, row);
+    storeQuality(values, frame, row);
+    checkPositions(range, frame);
+    checkDirection(range, frame);
+    // The set-up's faults are the focusing steps', as a point reports them;
+    // the caustic itself cannot fault.
+    computeFocus(row.inputs, row.m2, programPi);
+    const CausticBeam beam = causticBeam(row.inputs, row.m2, programPi);
+
+    const auto eachRow = [&](auto&& write) {
+        float position = 0;
+        CausticPoint point;
+        CausticRows rows(beam, range, position, point);
+        while (rows.next()) {
+            row.setCaustic(position, point);
+            write(row);
+        }
+    };
+    if (frame.format == Format::text) {
+        CausticText text(out);
+        if (frame.parameterLines) text.parameterLines(row);
+        text.headings();
+        eachRow([&](const FocusRow& computed) { text.row(computed); });
+    } else {
+        CsvRows csv(frame, out, causticCsvColumns);
+        csv.header();
+        eachRow([&](const FocusRow& computed) { csv.row(computed); });
+    }
+}
+
 }  // namespace
 
 std::vector<const char*> caseOptions(const Calculation& calculation) {
     FocusRow row;
     SweepRange range;
+    if (calculation.caustic) return optionsOf(causticInputs(row, range));
     if (calculation.sweep == nullptr) return optionsOf(pointInputs(row));
     return optionsOf(tableInputs(*calculation.sweep, row, range));
 }
 
+std::vector<const char*> caseOptionalOptions(const Calculation&) { return {"--m2"}; }
+
 void runCase(const Calculation& calculation, const std::map<std::string, std::string>& values,
              const RowFrame& frame, FocusRow& row, ScriptOutput& out) {
-    if (calculation.sweep == nullptr)
+    if (calculation.caustic)
+        runCaustic(values, frame, row, out);
+    else if (calculation.sweep == nullptr)
         runPoint(values, frame, row, out);
     else
         runTable(values, *calculation.sweep, frame, row, out);

@@ -8,7 +8,7 @@
 namespace kw {
 
 void CsvRows::header() {
-    if (frame_.header) out_.write(csvHeader(frame_.faultColumns) + frame_.lineEnd);
+    if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
 void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row,
@@ -52,7 +52,7 @@ void CsvRows::row(const FocusRow& row) {
 void CsvRows::append(const FocusRow& row, std::string& text) {
     text += frame_.prefix;
     std::size_t index = 0;
-    for (const CsvColumn& column : csvColumns) {
+    for (const CsvColumn& column : columns_) {
         if (index > 0) text += ',';
         appendColumn(index++, column, row, text);
     }

@@ -20,7 +20,7 @@ constexpr std::size_t blocksPerThread = 2;
 
 // Room for the rows of a block as the tables make them: a block grows only
 // for rows longer than these (a batch's long pass-through columns).
-constexpr std::size_t charactersPerRow = 128;
+constexpr std::size_t charactersPerRow = 256;
 
 struct RowBlock {
     // Made whole at once, so a long table allocates no more than a short one.
@@ -39,13 +39,13 @@ struct RowBlock {
 
 }  // namespace
 
-void writeTableRows(TableRows& rows, FocusRow& row, float BeamParameters::*sweepVariable, float pi,
-                    const TableSteps& steps, const std::function<std::unique_ptr<RowText>()>& makeRowText,
-                    ScriptOutput& out) {
+void writeTableRows(TableRows& rows, const BeamParameters& computed, FocusRow& row,
+                    float BeamParameters::*sweepVariable, float pi, const TableSteps& steps,
+                    const std::function<std::unique_ptr<RowText>()>& makeRowText, ScriptOutput& out) {
     // The fixed inputs, as every row has them; the sweep moves the swept
-    // input of `row` ahead of the rows written.
+    // input of `computed` ahead of the rows written.
+    const BeamParameters fixedInputs = computed;
     const FocusRow fixed = row;
-    BeamParameters& beam = row.inputs;
     const unsigned threads = tableThreads();
     // One for each thread, made by the thread at its first row.
     std::vector<std::unique_ptr<RowText>> texts(threads);
@@ -61,7 +61,7 @@ void writeTableRows(TableRows& rows, FocusRow& row, float BeamParameters::*sweep
                     swept = true;
                     break;
                 }
-                block.values.push_back(beam.*sweepVariable);
+                block.values.push_back(computed.*sweepVariable);
             }
         } catch (const Failure& failure) {
             block.sweepFault = failure;
@@ -79,7 +79,7 @@ void writeTableRows(TableRows& rows, FocusRow& row, float BeamParameters::*sweep
         for (const float value : block.values) {
             const std::size_t start = block.text.size();
             try {
-                const FocusResult focus = tableRowFocus(fixed.inputs, sweepVariable, value, pi, steps);
+                const FocusResult focus = tableRowFocus(fixedInputs, sweepVariable, value, pi, steps);
                 made.inputs.*sweepVariable = value;
                 made.setResults(focus);
                 text.append(made, block.text);
@@ -97,16 +97,13 @@ void writeTableRows(TableRows& rows, FocusRow& row, float BeamParameters::*sweep
     const std::function<void(RowBlock&)> take = [&](RowBlock& block) {
         if (!block.rowEnds.empty()) {
             out.writeRows(block.text, block.rowEnds);
-            // The results as the last row written had them, its derived
-            // values from its own inputs; the sweep goes on from where it is.
-            const float ahead = beam.*sweepVariable;
-            beam.*sweepVariable = block.values[block.rowEnds.size() - 1];
+            row.inputs.*sweepVariable = block.values[block.rowEnds.size() - 1];
             row.setResults(block.lastFocus);
-            beam.*sweepVariable = ahead;
         }
         const std::optional<Failure>& fault = block.rowFault ? block.rowFault : block.sweepFault;
         if (!fault) return;
-        if (block.rowFault) beam.*sweepVariable = block.values[block.rowEnds.size()];
+        row.inputs.*sweepVariable =
+            block.rowFault ? block.values[block.rowEnds.size()] : computed.*sweepVariable;
         // The step the fault happened in is the run's current one, as if
         // the row had been computed here.
         setCurrentLocation(fault->location());

@@ -102,7 +102,7 @@ TEST(TableThreads, SameOutputOnOneTwoAndEightThreads) {
         {"csv batch",
          {"distance-table", "--input", batch.path(), "--format", "csv"},
          3,
-         "deep fault,0.0006328,1e+37,9.714687e+36,1e+15,,,,,,6,1000,overflow"},
+         "deep fault,0.0006328,1e+37,9.714687e+36,1e+15,,,,,,1,,,,,,6,1000,overflow"},
         {"text batch",
          {"distance-table", "--input", batch.path(), "--format", "text"},
          3,
