@@ -64,7 +64,14 @@ const std::vector<Burst> bursts = {
     {"focus, cursor position and device attribute reports",
      "5" + csi + "I" + csi + "24;80R" + csi + "?62;22c" + csi + ">41;380;0c" + csi + "O" + "6", "56", 2},
     {"the keyboard protocol's keys", csi + "55u" + csi + "56;1u" + csi + "97;5u", "78 ", 3},
-    {"a mouse report", csi + "M !!" + "7", " 7", 2},
+    {"mouse reports, X10 and SGR", csi + "M !!" + "7" + csi + "<0;10;5M" + csi + "<0;10;5m", "7", 1},
+    {"a sequence and a string begun by C1 controls (CSI, OSC) in UTF-8",
+     "\xc2\x9b"
+     "1;5D"
+     "8\xc2\x9d"
+     "11;rgb:0/0/0\xc2\x9c"
+     "9",
+     " 89", 3},
     {"long parameters", csi + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20D" + "8", " 8", 2},
     {"the keypad in application mode", ss3 + "q" + ss3 + "n" + ss3 + "y" + ss3 + "m", "1.9-", 4},
     {"UTF-8 around a sequence", "\xc3\xa9" + csi + "5~" + "\xc2\xbd", "\xc3\xa9 \xc2\xbd", 3},
