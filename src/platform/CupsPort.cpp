@@ -101,10 +101,12 @@ class CupsPort final : public PrinterPort {
             startWait();
             if (cupsWriteRequestData(http_, piece.data, piece.length) != HTTP_STATUS_CONTINUE) {
                 // How much of the piece reached the spooler is unknown:
-                // count none of it. The job's state says more than the
-                // broken connection, when the spooler still answers.
+                // count none of it. The job's state says more than a
+                // broken connection; a spooler that let the time-out pass
+                // is not asked again, so the fault still comes then.
                 result.status = failedRequest();
-                if (const auto lost = lostJob(askJobState(watch()))) result.status = *lost;
+                if (!timedOut_)
+                    if (const auto lost = lostJob(askJobState(watch()))) result.status = *lost;
                 dropConnection();
                 break;
             }
@@ -124,7 +126,8 @@ class CupsPort final : public PrinterPort {
         PrinterStatus status;
         if (finished > IPP_STATUS_OK_CONFLICTING) {
             status = refusedRequest(finished);
-            if (const auto lost = lostJob(askJobState(watch()))) status = *lost;
+            if (!timedOut_)
+                if (const auto lost = lostJob(askJobState(watch()))) status = *lost;
         } else {
             status = queryJob();
         }
@@ -229,12 +232,14 @@ class CupsPort final : public PrinterPort {
     }
 
     // While the rows go out: the job must still be one the spooler means to
-    // print. A look that gets no answer proves nothing; the sends have
-    // time-outs of their own.
+    // print. A spooler that does not answer within the time-out does not
+    // answer; one that cannot be reached proves nothing here, the next send
+    // tells.
     PrinterStatus watchJob() {
-        const PrinterStatus lost = lostJob(askJobState(watch())).value_or(PrinterStatus{});
+        const JobAnswer answer = askJobState(watch());
         nextLook_ = SteadyClock::now() + lookInterval();
-        return lost;
+        if (!answer.answered && timedOut_) return notePrinterCause(timeoutStatus(), noAnswer);
+        return lostJob(answer).value_or(PrinterStatus{});
     }
 
     SteadyClock::duration lookInterval() const {

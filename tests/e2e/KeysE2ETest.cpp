@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "ProcessState.h"
 #include "PtyHarness.h"
 
 namespace {
@@ -280,13 +279,9 @@ TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
         PtyHarness pty;
         const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
         pty.start({"TERM=tmux-256color"}, {"/usr/bin/prlimit", nofile, KW_BINARY});
-        ASSERT_TRUE(pty.waitUntil(
-            [&] {
-                return kw::test::processState(pty.pid()) == 'Z' ||
-                       pty.textAt(23, 20, 27) == "Press <ENTER> to continue ?";
-            },
-            "the program's end or its title page"));
-        started = kw::test::processState(pty.pid()) != 'Z';
+        // The title page, or the terminal closed by a program that ended.
+        started = pty.waitUntil([&] { return pty.textAt(23, 20, 27) == "Press <ENTER> to continue ?"; },
+                                "the title page");
         if (started) break;
         ExitStatus status;
         ASSERT_TRUE(pty.waitForExit(status));
