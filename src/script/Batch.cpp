@@ -12,6 +12,7 @@
 #include "script/CsvInput.h"
 #include "script/Subcommands.h"
 #include "base/ProgramText.h"
+#include "numbers/ExactText.h"
 
 namespace kw {
 
@@ -39,6 +40,26 @@ class InputFile {
     int fd_ = STDIN_FILENO;
 };
 
+// The input columns of a faulting case's row, so that the row read back as a
+// case faults the same way: the inputs stored as stored, the one whose store
+// faulted and those after it as given (empty where the case has no such
+// value); then the results left empty.
+std::string faultColumns(const CaseInputs& inputs, const std::map<std::string, std::string>& values) {
+    const BeamParameters& beam = inputs.beam;
+    const float stored[] = {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius};
+    static const char* const options[] = {"--wavelength", "--efl", "--distance", "--radius"};
+    std::string columns;
+    for (std::size_t i = 0; i < std::size(options); ++i) {
+        if (i > 0) columns += ',';
+        if (inputs.stored[i]) {
+            appendShortestSingleText(stored[i], columns);
+        } else if (const auto given = values.find(options[i]); given != values.end()) {
+            appendCsvField(given->second, columns);
+        }
+    }
+    return columns + ",,,,,";
+}
+
 }  // namespace
 
 bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
@@ -56,7 +77,9 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
     const auto problemAt = [&](long line, const std::string& what) {
         return Refusal{"line " + std::to_string(line) + " of " + source + ": " + what};
     };
-    CsvReader reader(input.fd());
+    // Before the batch waits for more cases, its rows so far go out: a
+    // co-process that writes a case and reads its row is served.
+    CsvReader reader(input.fd(), [&out] { out.flush(); });
     std::vector<std::string> fields;
     const auto nextRecord = [&] {
         try {
@@ -100,8 +123,16 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
     bool faulted = false;
     bool first = true;
     std::map<std::string, std::string> values;
+    // Empty lines may end the input; one before a case is a fault of its
+    // own, known only once that case arrives.
+    long emptyLine = 0;
     while (nextRecord()) {
         const long line = reader.line();
+        if (reader.blank()) {
+            if (emptyLine == 0) emptyLine = line;
+            continue;
+        }
+        if (emptyLine != 0) throw problemAt(emptyLine, "an empty line before the cases that follow it");
         if (fields.size() != header.size())
             throw problemAt(line, std::to_string(fields.size()) +
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
@@ -131,8 +162,8 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
             const std::string location = std::to_string(failure.location());
             const char* name = errorName(failure.errorNumber());
             if (frame.format == Format::csv)
-                out.write(caseFrame.prefix + csvFaultColumns(inputs) + "," + number + "," + location + "," +
-                          name + frame.lineEnd);
+                out.write(caseFrame.prefix + faultColumns(inputs, values) + "," + number + "," + location +
+                          "," + name + frame.lineEnd);
             else
                 out.write("error " + number + " at location " + location + " (" + name + ")\n");
         }
