@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -325,6 +326,28 @@ TEST(Batch, PassThroughFieldsSurviveQuotingAndLineEnds) {
         const ScriptRun run = runBatch("point", c.cases);
         EXPECT_EQ(run.status, 0) << run.errorLine;
         EXPECT_EQ(run.out, c.expected);
+    }
+}
+
+// A line holds at most 1 MiB, its commas and quotes counted, its line end
+// not; one byte more is a malformed line, after the rows before it.
+TEST(Batch, ALineHoldsAtMostOneMebibyte) {
+    const std::string header = "id,wavelength,efl,distance,radius\n";
+    const std::string values = ",0.0006328,100,1000,0.5";
+    const std::size_t limit = std::size_t{1} << 20;
+    const std::string good = "a" + values + "\n";
+    const std::string longest = std::string(limit - values.size(), 'x') + values;
+    const std::string quoted = "\"" + std::string(limit - values.size() - 2, ',') + "\"" + values;
+    const ScriptRun atLimit = runBatch("point", header + good + longest + "\r\n" + quoted + "\n");
+    EXPECT_EQ(atLimit.status, 0) << atLimit.errorLine;
+    EXPECT_EQ(std::count(atLimit.out.begin(), atLimit.out.end(), '\n'), 4);
+    const std::string problem = "a line longer than 1 MiB (1048576 bytes)";
+    for (const std::string& over : {"x" + longest, std::string(limit + 1, ','), "\"" + longest}) {
+        const ScriptRun run = runBatch("point", header + good + over + "\n" + good);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.errorLine.find(": line 3 of '"), std::string::npos) << run.errorLine;
+        EXPECT_NE(run.errorLine.find(problem), std::string::npos) << run.errorLine;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
     }
 }
 
