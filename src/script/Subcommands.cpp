@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -432,6 +433,14 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
     } catch (const OutputFailed& failed) {
         outcome = {exitStatus::failure, std::string(programName) +
                                             ": cannot write the results: " + std::strerror(failed.errorCode)};
+    } catch (const std::bad_alloc&) {
+        // The rows made before stand: the block of them goes out whole.
+        try {
+            out.flush();
+        } catch (const OutputClosed&) {
+        } catch (const OutputFailed&) {
+        }
+        outcome = {exitStatus::failure, std::string(programName) + ": out of memory"};
     }
     return outcome;
 }

@@ -266,13 +266,14 @@ TEST(Filter, ACoProcessGetsEachRowBeforeItSendsTheNextCase) {
 }
 
 // A signal while the batch waits for input ends it with every row so far
-// written, as the shell's `kill` or a closed terminal sends it.
+// written, as the shell's `kill` or a closed terminal sends it. SIGXFSZ too,
+// once sent by another process: only the kernel's own is not fatal.
 TEST(Filter, ASignalWhileWaitingForACaseKeepsEveryRow) {
     const std::vector<std::string> arguments{"point", "--input", "-", "--format", "csv"};
     std::string input = pointHeader;
     for (const std::string& c : pointCases) input += c;
     const std::string whole = wholeRun(arguments, input);
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGXFSZ}) {
         SCOPED_TRACE(strsignal(signal));
         Filter filter(arguments);
         filter.send(pointHeader + pointCases[0] + pointCases[1]);
