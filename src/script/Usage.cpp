@@ -26,7 +26,7 @@ fields) is named on standard error and ends the run after the rows before it.
 
 Exit status:
   0  the output is complete
-  1  the output could not be written
+  1  the output could not be written, or memory ran out
   2  a bad option or value, or a bad line of --input (nothing after it)
   3  a calculation failed (named on standard error; with --input, in its row)
 )";
