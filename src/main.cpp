@@ -42,9 +42,8 @@ void reportPrinterFaults() {
     else if (settings.kind == kw::PrinterSettings::Kind::device)
         destination = "'" + kw::shownArgument(settings.destination) + "'";
     for (const kw::PrinterFault& fault : kw::printerFaults())
-        tell("kestrelwave: error " + std::to_string(fault.errorNumber) + " at location " +
-             std::to_string(fault.location) + " (" + kw::errorName(fault.errorNumber) + "): " + destination +
-             ": " + (fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause)));
+        tell(std::string(kw::programName) + ": " + kw::faultText(fault.errorNumber, fault.location) + ": " +
+             destination + ": " + (fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause)));
 }
 
 constexpr const char* outOfMemory = "kestrelwave: out of memory\n";
@@ -90,11 +89,9 @@ int run(int argc, char** argv) {
             reportPrinterFaults();
             return status;
         } catch (const kw::RunEnded& ended) {
-            // A signal or the terminal gone: what was sent is printed (the
-            // open job is finished, not withdrawn), then the terminal is
-            // given back.
+            // A signal or the terminal gone: the table under way has ended
+            // its hardcopy; the terminal is given back.
             screen.setListener(nullptr);
-            printer->endJob();
             terminal.restore();
             reportPrinterFaults();
             return ended.exitStatus();

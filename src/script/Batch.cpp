@@ -3,23 +3,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "base/Failure.h"
-#include "script/CsvInput.h"
-#include "script/Subcommands.h"
 #include "base/ProgramText.h"
-#include "numbers/ExactText.h"
+#include "model/FocusRow.h"
+#include "script/CsvColumns.h"
+#include "script/CsvInput.h"
+#include "script/CsvOutput.h"
 
 namespace kw {
 
 namespace {
-
-constexpr const char* errorColumns = ",error,location,error_name";
-constexpr const char* noError = ",,,";
 
 // The input's descriptor, closed at the end unless it is standard input.
 class InputFile {
@@ -40,31 +39,11 @@ class InputFile {
     int fd_ = STDIN_FILENO;
 };
 
-// The input columns of a faulting case's row, so that the row read back as a
-// case faults the same way: the inputs stored as stored, the one whose store
-// faulted and those after it as given (empty where the case has no such
-// value); then the results left empty.
-std::string faultColumns(const CaseInputs& inputs, const std::map<std::string, std::string>& values) {
-    const BeamParameters& beam = inputs.beam;
-    const float stored[] = {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius};
-    static const char* const options[] = {"--wavelength", "--efl", "--distance", "--radius"};
-    std::string columns;
-    for (std::size_t i = 0; i < std::size(options); ++i) {
-        if (i > 0) columns += ',';
-        if (inputs.stored[i]) {
-            appendShortestSingleText(stored[i], columns);
-        } else if (const auto given = values.find(options[i]); given != values.end()) {
-            appendCsvField(given->second, columns);
-        }
-    }
-    return columns + ",,,,,";
-}
-
 }  // namespace
 
-bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
+bool runBatch(const Calculation& calculation, const std::string& path, const RowFrame& frame,
               ScriptOutput& out) {
-    const std::vector<const char*> options = caseOptions(subcommand);
+    const std::vector<const char*> options = caseOptions(calculation);
     const InputFile input(path);
     // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
     // one-expression form.
@@ -113,12 +92,20 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
     RowFrame caseFrame = frame;
     caseFrame.header = false;
     caseFrame.valuesFromColumns = true;
-    caseFrame.suffix = noError;
+    caseFrame.faultColumns = true;
     if (frame.format == Format::csv) {
         std::string line;
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
-        out.write(line + csvColumns + errorColumns + frame.lineEnd);
+        out.write(line + csvHeader(true) + frame.lineEnd);
     }
+    CsvRows faultRows(caseFrame, out);
+    // A fault row's columns that were not stored hold the case's values as
+    // given, so that the row read back faults the same way: the option of
+    // each column, where the calculation has one.
+    std::array<const char*, csvColumns.size()> optionOfColumn{};
+    for (std::size_t i = 0; i < csvColumns.size(); ++i)
+        for (const char* option : options)
+            if (csvColumns[i].name == option + 2) optionOfColumn[i] = option;
 
     bool faulted = false;
     bool first = true;
@@ -151,21 +138,24 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
             out.write(heading);
         }
         first = false;
-        CaseInputs inputs;
+        const auto givenTexts = [&] {
+            std::array<std::string_view, csvColumns.size()> given{};
+            for (std::size_t i = 0; i < given.size(); ++i)
+                if (optionOfColumn[i] != nullptr) given[i] = values[optionOfColumn[i]];
+            return given;
+        };
+        FocusRow row;
         try {
-            runCase(subcommand, values, caseFrame, inputs, out);
+            runCase(calculation, values, caseFrame, row, out);
         } catch (const Refusal& refusal) {
             throw problemAt(line, refusal.what);
         } catch (const Failure& failure) {
             faulted = true;
-            const std::string number = std::to_string(failure.errorNumber());
-            const std::string location = std::to_string(failure.location());
-            const char* name = errorName(failure.errorNumber());
+            row.setFault(failure);
             if (frame.format == Format::csv)
-                out.write(caseFrame.prefix + faultColumns(inputs, values) + "," + number + "," + location +
-                          "," + name + frame.lineEnd);
+                faultRows.row(row, givenTexts());
             else
-                out.write("error " + number + " at location " + location + " (" + name + ")\n");
+                out.write(faultText(failure.errorNumber(), failure.location()) + "\n");
         }
     }
     return faulted;
