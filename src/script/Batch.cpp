@@ -98,7 +98,8 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
         out.write(line + csvHeader(true) + frame.lineEnd);
     }
-    CsvRows faultRows(caseFrame, out);
+    CsvRows rows(caseFrame, out);
+    caseFrame.keptRows = &rows;
     // A fault row's columns that were not stored hold the case's values as
     // given, so that the row read back faults the same way: the option of
     // each column, where the calculation has one.
@@ -109,7 +110,10 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
 
     bool faulted = false;
     bool first = true;
+    // Each line's values go into the same strings, found once.
     std::map<std::string, std::string> values;
+    std::vector<std::string*> valueOf;
+    for (const char* option : options) valueOf.push_back(&values[option]);
     // Empty lines may end the input; one before a case is a fault of its
     // own, known only once that case arrives.
     long emptyLine = 0;
@@ -124,10 +128,13 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             throw problemAt(line, std::to_string(fields.size()) +
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
-        for (std::size_t k = 0; k < options.size(); ++k) values[options[k]] = fields[columnOf[k]];
+        for (std::size_t k = 0; k < options.size(); ++k) valueOf[k]->assign(fields[columnOf[k]]);
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
-            for (const std::size_t j : passThrough) caseFrame.prefix += csvField(fields[j]) + ",";
+            for (const std::size_t j : passThrough) {
+                appendCsvField(fields[j], caseFrame.prefix);
+                caseFrame.prefix += ',';
+            }
         } else {
             // Text: a blank line between cases, the pass-through columns on
             // a line of their own before each.
@@ -141,7 +148,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         const auto givenTexts = [&] {
             std::array<std::string_view, csvColumns.size()> given{};
             for (std::size_t i = 0; i < given.size(); ++i)
-                if (optionOfColumn[i] != nullptr) given[i] = values[optionOfColumn[i]];
+                if (optionOfColumn[i] != nullptr) given[i] = values.at(optionOfColumn[i]);
             return given;
         };
         FocusRow row;
@@ -153,7 +160,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             faulted = true;
             row.setFault(failure);
             if (frame.format == Format::csv)
-                faultRows.row(row, givenTexts());
+                rows.row(row, givenTexts());
             else
                 out.write(faultText(failure.errorNumber(), failure.location()) + "\n");
         }

@@ -10,6 +10,8 @@
 
 namespace kw {
 
+class CsvRows;
+
 // What the subcommands share with their batches: one case from its values,
 // each row framed by the batch's own columns.
 
@@ -32,6 +34,9 @@ struct RowFrame {
     bool faultColumns = false;       // a batch's rows end with their case's fault
     bool header = true;              // the CSV header before the first row
     bool valuesFromColumns = false;  // refusals name "distance", not "--distance"
+    // A batch's rows, kept from case to case (null: each case its own), so
+    // a row reuses the texts of the values it shares with the row before.
+    CsvRows* keptRows = nullptr;
 };
 
 // The value options of a calculation ("--wavelength", ...), in the prompts'

@@ -128,6 +128,46 @@ TEST(RowAllocations, HardcopyRowsGatheredIntoAFileAllocateNothing) {
     EXPECT_EQ(longCount, shortCount) << perRow(shortCount, longCount) << " per row";
 }
 
+// A batch reads its cases into kept fields and assembles each row in a kept
+// buffer: twice the cases, faults among them, make no more allocations.
+long allocationsOfBatch(const char* subcommand, const std::string& header, const std::string& line,
+                        int cases) {
+    char folder[] = "/tmp/kestrelwave-allocations-XXXXXX";
+    EXPECT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/cases.csv";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << header;
+        for (int i = 0; i < cases; ++i) file << "case " << i % 997 << line;
+    }
+    CountingOutput out;
+    const long before = allocationCount.load();
+    const ScriptOutcome outcome = runSubcommand({subcommand, "--input", path, "--format", "csv"}, out);
+    const long made = allocationCount.load() - before;
+    EXPECT_EQ(outcome.status, 3) << outcome.errorLine;
+    std::filesystem::remove_all(folder);
+    return made;
+}
+
+TEST(RowAllocations, BatchCasesAllocateNothing) {
+    const struct {
+        const char* subcommand;
+        std::string header;
+        std::string line;
+    } batches[] = {
+        {"point", "id,wavelength,efl,distance,radius\n", ",0.0006328,100,1000,0.5\nf,0.0006328,0,1000,0.5\n"},
+        {"distance-table", "id,wavelength,efl,radius,from,to,step\n",
+         ",0.0006328,100,0.5,100,200,25\nf,0.0006328,0,0.5,10,20,5\n"},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.subcommand);
+        const long shortCount = allocationsOfBatch(batch.subcommand, batch.header, batch.line, shortTable);
+        const long longCount = allocationsOfBatch(batch.subcommand, batch.header, batch.line, longTable);
+        // The path's text and the first cases' fields are the same either way.
+        EXPECT_EQ(longCount, shortCount) << perRow(shortCount, longCount) << " per case";
+    }
+}
+
 // An allocation that fails in the middle of a batch ends it with a message
 // and exit status 1, every row made before it written out of the buffer.
 TEST(FailedAllocation, EndsABatchWithItsRowsWritten) {
