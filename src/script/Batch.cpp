@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/Failure.h"
@@ -44,6 +46,7 @@ class InputFile {
 bool runBatch(const Calculation& calculation, const std::string& path, const RowFrame& frame,
               ScriptOutput& out) {
     const std::vector<const char*> options = caseOptions(calculation);
+    const std::vector<const char*> optional = caseOptionalOptions(calculation);
     const InputFile input(path);
     // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
     // one-expression form.
@@ -72,12 +75,15 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
 
     if (!nextRecord()) throw Refusal{"no header line in " + source};
     const std::vector<std::string> header = fields;
-    std::vector<std::size_t> columnOf(options.size(), header.size());
+    // The value columns: the options' own, then those a case may leave out.
+    std::vector<const char*> named = options;
+    named.insert(named.end(), optional.begin(), optional.end());
+    std::vector<std::size_t> columnOf(named.size(), header.size());
     std::vector<std::size_t> passThrough;
     for (std::size_t j = 0; j < header.size(); ++j) {
         std::size_t k = 0;
-        while (k < options.size() && header[j] != options[k] + 2) ++k;
-        if (k == options.size()) {
+        while (k < named.size() && header[j] != named[k] + 2) ++k;
+        if (k == named.size()) {
             passThrough.push_back(j);
         } else {
             if (columnOf[k] != header.size())
@@ -93,27 +99,32 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     caseFrame.header = false;
     caseFrame.valuesFromColumns = true;
     caseFrame.faultColumns = true;
+    caseFrame.parameterLines = true;
+    const std::span<const CsvColumn> columns = csvColumnsOf(calculation.caustic);
     if (frame.format == Format::csv) {
         std::string line;
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
-        out.write(line + csvHeader(true) + frame.lineEnd);
+        out.write(line + csvHeader(columns, true) + frame.lineEnd);
     }
-    CsvRows rows(caseFrame, out);
-    caseFrame.keptRows = &rows;
+    CsvRows rows(caseFrame, out, columns);
+    // The point's and the tables' rows are those of the common columns.
+    if (columns.data() == csvColumns.data()) caseFrame.keptRows = &rows;
     // A fault row's columns that were not stored hold the case's values as
-    // given, so that the row read back faults the same way: the option of
-    // each column, where the calculation has one.
-    std::array<const char*, csvColumns.size()> optionOfColumn{};
-    for (std::size_t i = 0; i < csvColumns.size(); ++i)
-        for (const char* option : options)
-            if (csvColumns[i].name == option + 2) optionOfColumn[i] = option;
+    // given, so that the row read back faults the same way: the value column
+    // of each, where the calculation has one and the header names it.
+    std::array<const std::string*, csvMostColumns> givenOfColumn{};
 
     bool faulted = false;
     bool first = true;
-    // Each line's values go into the same strings, found once.
+    // Each line's values go into the same strings, made once: only for the
+    // columns the header names, as a case without one leaves it out.
     std::map<std::string, std::string> values;
-    std::vector<std::string*> valueOf;
-    for (const char* option : options) valueOf.push_back(&values[option]);
+    std::vector<std::string*> valueOf(named.size(), nullptr);
+    for (std::size_t k = 0; k < named.size(); ++k)
+        if (columnOf[k] != header.size()) valueOf[k] = &values[named[k]];
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        for (std::size_t k = 0; k < named.size(); ++k)
+            if (valueOf[k] != nullptr && columns[i].name == named[k] + 2) givenOfColumn[i] = valueOf[k];
     // Empty lines may end the input; one before a case is a fault of its
     // own, known only once that case arrives.
     long emptyLine = 0;
@@ -128,7 +139,8 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             throw problemAt(line, std::to_string(fields.size()) +
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
-        for (std::size_t k = 0; k < options.size(); ++k) valueOf[k]->assign(fields[columnOf[k]]);
+        for (std::size_t k = 0; k < named.size(); ++k)
+            if (valueOf[k] != nullptr) valueOf[k]->assign(fields[columnOf[k]]);
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
             for (const std::size_t j : passThrough) {
@@ -145,12 +157,6 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             out.write(heading);
         }
         first = false;
-        const auto givenTexts = [&] {
-            std::array<std::string_view, csvColumns.size()> given{};
-            for (std::size_t i = 0; i < given.size(); ++i)
-                if (optionOfColumn[i] != nullptr) given[i] = values.at(optionOfColumn[i]);
-            return given;
-        };
         FocusRow row;
         try {
             runCase(calculation, values, caseFrame, row, out);
@@ -159,10 +165,14 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         } catch (const Failure& failure) {
             faulted = true;
             row.setFault(failure);
-            if (frame.format == Format::csv)
-                rows.row(row, givenTexts());
-            else
+            if (frame.format == Format::csv) {
+                std::array<std::string_view, csvMostColumns> given{};
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    if (givenOfColumn[i] != nullptr) given[i] = *givenOfColumn[i];
+                rows.row(row, std::span(given.data(), columns.size()));
+            } else {
                 out.write(faultText(failure.errorNumber(), failure.location()) + "\n");
+            }
         }
     }
     return faulted;

@@ -9,7 +9,7 @@
 namespace kw {
 
 void CsvRows::header() {
-    if (frame_.header) out_.write(csvHeader(frame_.faultColumns) + frame_.lineEnd);
+    if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
 bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
@@ -52,16 +52,12 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
     return false;
 }
 
-void CsvRows::row(const FocusRow& row) { make(row, {}); }
+void CsvRows::row(const FocusRow& row) { this->row(row, {}); }
 
-void CsvRows::row(const FocusRow& row, std::span<const std::string_view, csvColumns.size()> given) {
-    make(row, given);
-}
-
-void CsvRows::make(const FocusRow& row, std::span<const std::string_view> given) {
+void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) {
     row_.assign(frame_.prefix);
     std::size_t index = 0;
-    for (const CsvColumn& column : csvColumns) {
+    for (const CsvColumn& column : columns_) {
         if (index > 0) row_ += ',';
         if (!appendColumn(index, column, row) && index < given.size()) appendCsvField(given[index], row_);
         ++index;
