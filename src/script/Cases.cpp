@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Failure.h"
@@ -21,29 +22,39 @@ using modeSteps::step;
 
 namespace {
 
-// A table's rows as text and as CSV, for the table threads.
+// A table's rows as text and as CSV: the caller's own writer, or one of
+// its own for a table thread.
 class TextRow final : public RowText {
    public:
-    TextRow(const SweepMode& mode, ScriptOutput& out) : text_(mode, out) {}
+    explicit TextRow(TableText& text) : text_(text) {}
+    TextRow(const SweepMode& mode, ScriptOutput& out) : own_(std::in_place, mode, out), text_(*own_) {}
     void append(FocusRow& row, std::string& text) override { text_.append(row, text); }
+    void write(FocusRow& row) override { text_.row(row); }
 
    private:
-    TableText text_;
+    std::optional<TableText> own_;
+    TableText& text_;
 };
 
 class CsvRow final : public RowText {
    public:
-    CsvRow(const RowFrame& frame, ScriptOutput& out) : csv_(frame, out) {}
+    explicit CsvRow(CsvRows& csv) : csv_(csv) {}
+    CsvRow(const RowFrame& frame, ScriptOutput& out) : own_(std::in_place, frame, out), csv_(*own_) {}
     void append(FocusRow& row, std::string& text) override {
         row.setOutputBeam(programPi);
         csv_.append(row, text);
     }
+    void write(FocusRow& row) override {
+        row.setOutputBeam(programPi);
+        csv_.row(row);
+    }
 
    private:
-    CsvRows csv_;
+    std::optional<CsvRows> own_;
+    CsvRows& csv_;
 };
 
-std::vector<const char*> optionsOf(const std::vector<CaseInput>& inputs) {
+std::vector<const char*> optionsOf(const CaseInputList& inputs) {
     std::vector<const char*> options;
     for (const CaseInput& input : inputs) options.push_back(input.option);
     return options;
@@ -59,7 +70,8 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
     if (frame.format == Format::text) {
         writePointText(row, out);
     } else {
-        CsvRows csv(frame, out);
+        std::optional<CsvRows> own;
+        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
         csv.header();
         csv.row(row);
     }
@@ -81,21 +93,24 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
 
     // The rows are computed once the heading is out: a range that cannot be
     // stored faults after it.
-    const auto writeRows = [&](const std::function<std::unique_ptr<RowText>()>& makeRowText) {
+    const auto writeRows = [&](RowText& here, const std::function<std::unique_ptr<RowText>()>& makeRowText) {
         FocusResult focus;
         TableRows rows = tableRows(mode, embedded, range, programPi, focus);
-        writeTableRows(rows, embedded, row, mode.sweepVariable, programPi, tableSteps(mode), makeRowText,
-                       out);
+        writeTableRows(rows, embedded, row, mode.sweepVariable, programPi, tableSteps(mode), here,
+                       makeRowText, out);
     };
     if (frame.format == Format::text) {
         TableText text(mode, out);
         if (frame.parameterLines) text.parameterLines(row);
         text.headings();
-        writeRows([&] { return std::make_unique<TextRow>(mode, out); });
+        TextRow here(text);
+        writeRows(here, [&] { return std::make_unique<TextRow>(mode, out); });
     } else {
-        CsvRows csv(frame, out);
+        std::optional<CsvRows> own;
+        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
         csv.header();
-        writeRows([&] { return std::make_unique<CsvRow>(frame, out); });
+        CsvRow here(csv);
+        writeRows(here, [&] { return std::make_unique<CsvRow>(frame, out); });
     }
 }
 

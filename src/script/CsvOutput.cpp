@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "numbers/ExactText.h"
+#include "script/CsvInput.h"
 
 namespace kw {
 
@@ -11,7 +12,7 @@ void CsvRows::header() {
     if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
-void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row,
+bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row,
                            std::string& text) {
     switch (column.form) {
         case CsvForm::single:
@@ -25,36 +26,49 @@ void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
                     single.made = true;
                 }
                 text += single.text;
+                return true;
             }
             break;
         case CsvForm::extended:
-            if (const std::optional<Extended> value = column.extended(row)) appendExtendedText(*value, text);
+            if (const std::optional<Extended> value = column.extended(row)) {
+                appendExtendedText(*value, text);
+                return true;
+            }
             break;
         case CsvForm::number:
             if (const std::optional<int> value = column.number(row)) {
                 char digits[12];
                 const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
                 text.append(digits, end);
+                return true;
             }
             break;
         case CsvForm::words:
-            if (const char* words = column.words(row)) text += words;
+            if (const char* words = column.words(row)) {
+                text += words;
+                return true;
+            }
             break;
     }
+    return false;
 }
 
-void CsvRows::row(const FocusRow& row) {
+void CsvRows::row(const FocusRow& row) { this->row(row, {}); }
+
+void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) {
     row_.clear();
-    append(row, row_);
+    append(row, row_, given);
     out_.write(row_);
 }
 
-void CsvRows::append(const FocusRow& row, std::string& text) {
+void CsvRows::append(const FocusRow& row, std::string& text, std::span<const std::string_view> given) {
     text += frame_.prefix;
     std::size_t index = 0;
     for (const CsvColumn& column : columns_) {
         if (index > 0) text += ',';
-        appendColumn(index++, column, row, text);
+        if (!appendColumn(index, column, row, text) && index < given.size())
+            appendCsvField(given[index], text);
+        ++index;
     }
     if (frame_.faultColumns)
         for (const CsvColumn& column : csvFaultColumns) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "base/FileSizeLimit.h"
+
 namespace kw {
 
 namespace {
@@ -31,9 +33,18 @@ void ScriptOutput::writeRows(std::string_view text, std::span<const std::size_t>
 
 DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), capacity_(blockSizeFor(fd)) {
     buffer_.reserve(capacity_);
+    // A row that does not fit under the file-size limit is not begun.
+    if (const auto room = roomUnderFileSizeLimit(fd)) {
+        limited_ = true;
+        room_ = *room;
+    }
 }
 
 void DescriptorOutput::write(std::string_view text) {
+    if (limited_ && text.size() > room_ - buffer_.size()) {
+        flush();
+        throw OutputFailed{EFBIG};
+    }
     if (buffer_.size() + text.size() > capacity_) flush();
     if (text.size() >= capacity_) {
         buffer_.assign(text);
@@ -44,9 +55,12 @@ void DescriptorOutput::write(std::string_view text) {
 }
 
 void DescriptorOutput::writeRows(std::string_view text, std::span<const std::size_t> rowEnds) {
-    // Into a pipe, rows go in blocks the pipe takes whole; elsewhere a
-    // large run of rows goes out as it is, without a copy.
-    if (capacity_ < largeBlock || text.size() < capacity_) {
+    // Into a pipe, rows go in blocks the pipe takes whole, and under a
+    // file-size limit that the rows would pass, row by row to the last
+    // that fits; elsewhere a large run of rows goes out as it is, without a
+    // copy.
+    const bool pastLimit = limited_ && text.size() > room_ - buffer_.size();
+    if (capacity_ < largeBlock || text.size() < capacity_ || pastLimit) {
         ScriptOutput::writeRows(text, rowEnds);
         return;
     }
@@ -75,6 +89,7 @@ void DescriptorOutput::writeAll(const char* data, std::size_t left) {
         }
         data += written;
         left -= static_cast<std::size_t>(written);
+        if (limited_) room_ -= static_cast<std::uint64_t>(written);
     }
 }
 

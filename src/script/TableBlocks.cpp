@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t rowsPerBlock = 2048;
 // Blocks in flight for each thread: one being made, one waiting for it.
 constexpr std::size_t blocksPerThread = 2;
+// Rows made one by one before any block: a table this short needs none.
+constexpr std::size_t leadRows = 512;
 
 // Room for the rows of a block as the tables make them: a block grows only
 // for rows longer than these (a batch's long pass-through columns).
@@ -40,8 +42,16 @@ struct RowBlock {
 }  // namespace
 
 void writeTableRows(TableRows& rows, const BeamParameters& computed, FocusRow& row,
-                    float BeamParameters::*sweepVariable, float pi, const TableSteps& steps,
+                    float BeamParameters::*sweepVariable, float pi, const TableSteps& steps, RowText& here,
                     const std::function<std::unique_ptr<RowText>()>& makeRowText, ScriptOutput& out) {
+    for (std::size_t lead = 0; lead < leadRows; ++lead) {
+        if (!rows.nextValue()) return;
+        // A fault here leaves the row's value in `computed` for the row.
+        row.inputs.*sweepVariable = computed.*sweepVariable;
+        row.setResults(tableRowFocus(computed, sweepVariable, computed.*sweepVariable, pi, steps));
+        here.write(row);
+    }
+
     // The fixed inputs, as every row has them; the sweep moves the swept
     // input of `computed` ahead of the rows written.
     const BeamParameters fixedInputs = computed;
