@@ -62,7 +62,7 @@ void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) 
 }
 
 void CsvRows::append(const FocusRow& row, std::string& text, std::span<const std::string_view> given) {
-    text += frame_.prefix;
+    if (!frame_.prefix.empty()) text += frame_.prefix;
     std::size_t index = 0;
     for (const CsvColumn& column : columns_) {
         if (index > 0) text += ',';
