@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "printer/PrinterFaultLog.h"
+#include "platform/CupsJobState.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {
@@ -325,16 +326,7 @@ class CupsPort final : public PrinterPort {
             state = ippGetInteger(attribute, 0);
         ippDelete(response);
         if (answer > IPP_STATUS_OK_CONFLICTING) return refusedRequest(answer);
-        switch (state) {
-            case IPP_JSTATE_COMPLETED: return PrinterStatus{};
-            case IPP_JSTATE_PENDING:
-            case IPP_JSTATE_PROCESSING:
-            case IPP_JSTATE_STOPPED: return queryPrinter(false);  // it prints, unless the queue has stopped
-            case IPP_JSTATE_HELD: return notePrinterCause(timeoutStatus(), "the job is held");
-            case IPP_JSTATE_CANCELED: return notePrinterCause(timeoutStatus(), "the job was cancelled");
-            case IPP_JSTATE_ABORTED: return notePrinterCause(timeoutStatus(), "the job was aborted");
-            default: return notePrinterCause(timeoutStatus(), "the job is no longer known");
-        }
+        return statusOfJob(state, [this] { return queryPrinter(false); });
     }
 
     static PrinterStatus printerStatus(ipp_t* attributes, bool mustAccept) {
