@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AbsentName.h"
 #include "PrivateCups.h"
 #include "PtyHarness.h"
 
@@ -142,11 +143,14 @@ TEST_F(PrinterCause, DeviceFaultsGiveTheSystemsWordsOneLineEach) {
     EXPECT_EQ(twice.errors, "kestrelwave: " + numbersOf(twice.screenLines[0]) + line +
                                 "kestrelwave: " + numbersOf(twice.screenLines[1]) + line);
 
-    const Run missing = runWithFaults({"KESTRELWAVE_PRINTER=/dev/kw-no-such-printer"}, 1);
+    // A name no device has, missing before the run and after it.
+    const kw::test::AbsentName device("/dev/kw-no-such-printer-" + std::to_string(::getpid()));
+    ASSERT_TRUE(device.missingAtStart());
+    const Run missing = runWithFaults({"KESTRELWAVE_PRINTER=" + device.string()}, 1);
+    EXPECT_FALSE(device.created()) << device.string() << " was made; it is removed again";
     ASSERT_EQ(missing.screenLines.size(), 1u);
-    EXPECT_EQ(missing.errors,
-              "kestrelwave: " + numbersOf(missing.screenLines[0]) +
-                  " (printer time-out): '/dev/kw-no-such-printer': No such file or directory\n");
+    EXPECT_EQ(missing.errors, "kestrelwave: " + numbersOf(missing.screenLines[0]) + " (printer time-out): '" +
+                                  device.string() + "': No such file or directory\n");
 }
 
 // A run without a printer fault says nothing more.

@@ -92,4 +92,49 @@ TEST_F(MissingSpoolerLibrary, HardcopyToAQueueIsErrorTwentyFourWithTheCauseOnSta
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// A spooler library that opens but lacks a function the program calls
+// (httpConnect2, the first of a hardcopy): found first on the library path,
+// it is refused whole, so no call reaches the missing function. The
+// hardcopy is error 24 with the missing function named, and the run goes on
+// to its ordinary end.
+TEST(SpoolerLibraryE2E, LibraryWithoutAFunctionIsErrorTwentyFourWithTheFunctionNamedAndNoCrash) {
+    const fs::path stub = fs::path(KW_SPOOLER_WITHOUT_A_FUNCTION) / "libcups.so.2";
+    ASSERT_TRUE(fs::exists(stub)) << stub << " was not built";
+    char folder[] = "/tmp/kestrelwave-stubcups-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const fs::path dir = folder;
+    struct Removed {
+        const fs::path& dir;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removed{dir};
+    const fs::path errorFile = dir / "stderr";
+    {
+        PtyHarness pty;
+        startAtMenu(pty,
+                    {"KESTRELWAVE_PRINTER=kestrelwave-e2e-queue",
+                     "LD_LIBRARY_PATH=" + stub.parent_path().string(), "KW_STDERR=" + errorFile.string()},
+                    {"/bin/sh", "-c", "exec \"$0\" 2>\"$KW_STDERR\"", KW_BINARY});
+        ASSERT_NO_FATAL_FAILURE(enterDistanceTable(pty, {".0006328", "100", ".5", "100", "200", "10"}));
+        pty.type("Y\r");
+        ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 ")) << pty.dump();
+        ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
+        // Once more: the library is not tried again, and refused again.
+        pty.pressEnter();
+        ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+        pty.type("2\r.0006328\r100\r.5\r100\r200\r10\ry\r");
+        ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 ")) << pty.dump();
+        ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
+        pty.pressEnter();
+        endFromMenu(pty);  // exit status 0: no crash on the way
+    }
+    const std::string line =
+        "kestrelwave: error 24 at location 682 (printer time-out): queue 'kestrelwave-e2e-queue': the "
+        "spooler "
+        "library libcups.so.2 is missing: libcups.so.2 has no function httpConnect2\n";
+    EXPECT_EQ(contents(errorFile), line + line);
+}
+
 }  // namespace

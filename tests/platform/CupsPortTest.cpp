@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "AbsentName.h"
 #include "ErrorOf.h"
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
@@ -768,6 +769,8 @@ TEST(CupsPrinterReasons, SeverityErrorAndWarningCountReportDoesNot) {
 }
 
 TEST(CupsPrinterTimeout, NoSchedulerAtAllTimesOut) {
+    const test::AbsentName folder("/nonexistent-kestrelwave-dir");
+    ASSERT_TRUE(folder.missingAtStart());
     cupsSetServer("/nonexistent-kestrelwave-dir/cups.sock");
     auto port = makeCupsPort("", 1);
     PrinterChannel channel(*port);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "AbsentName.h"
 #include "ErrorOf.h"
 #include "ReadFile.h"
 #include "ScopedEnvironment.h"
@@ -48,22 +49,22 @@ class DeviceDestination : public ::testing::Test {
         char pattern[] = "/tmp/kw-destination-test.XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        // Names no device will ever have; removed again should a fault
-        // create them.
-        const std::string tag = "kestrelwave-test-" + std::to_string(::getpid());
-        missingNode_ = fs::path("/dev") / tag;
-        shmFile_ = fs::path("/dev/shm") / tag;
+        ASSERT_TRUE(missing_.missingAtStart());
+        ASSERT_TRUE(shm_.missingAtStart());
     }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
-        fs::remove_all(missingNode_, ignored);
-        fs::remove(shmFile_, ignored);
     }
 
+    // Names no device will ever have, missing at the start; what a fault
+    // (or the test itself) makes there goes with the test.
+    static std::string tag() { return "kestrelwave-test-" + std::to_string(::getpid()); }
+    const test::AbsentName missing_{fs::path("/dev") / tag()};
+    const test::AbsentName shm_{fs::path("/dev/shm") / tag()};
     fs::path dir_;
-    fs::path missingNode_;
-    fs::path shmFile_;
+    const fs::path missingNode_ = missing_.path();
+    const fs::path shmFile_ = shm_.path();
 };
 
 TEST_F(DeviceDestination, NamesThatLeadNowhereUnderDevAreNoPrinterAndStayUncreated) {
