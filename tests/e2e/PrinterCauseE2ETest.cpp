@@ -153,6 +153,31 @@ TEST_F(PrinterCause, DeviceFaultsGiveTheSystemsWordsOneLineEach) {
                                   device.string() + "': No such file or directory\n");
 }
 
+// Standard error on the user's terminal, as it usually is: the lines come
+// once the terminal is given back, so they stay in view on its normal
+// screen instead of going to the program's screen, which is then left.
+TEST_F(PrinterCause, TheLinesStayInViewOnTheTerminalAfterTheRun) {
+    const fs::path directory = dir_ / "a-directory";
+    fs::create_directory(directory);
+    PtyHarness pty;
+    startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + directory.string()});
+    pty.type(smallTableWithHardcopy);
+    ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 57  has occurred at location 682 ")) << pty.dump();
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited && status.code == 0);
+    EXPECT_FALSE(pty.onAlternateScreen());
+    const std::string line = "kestrelwave: error 57 at location 682 (printer input/output error): '" +
+                             directory.string() + "': Is a directory";
+    // The line is longer than a row: the rows as one text.
+    std::string screen;
+    for (int row = 1; row <= pty.rows(); ++row) screen += pty.rowText(row);
+    EXPECT_NE(screen.find(line), std::string::npos) << pty.dump();
+}
+
 // A run without a printer fault says nothing more.
 TEST_F(PrinterCause, NoFaultNoLine) {
     const Run run = runWithFaults({"KESTRELWAVE_PRINTER=" + (dir_ / "tables.txt").string()}, 0);

@@ -38,6 +38,21 @@ TEST(SpoolerLibraryE2E, TitlePageRunsWithoutTheSpoolerLibraryMapped) {
     endFromMenu(pty);
 }
 
+// An error that is no printer's ends whatever hardcopy is open, and there
+// is none: the library stays unloaded.
+TEST(SpoolerLibraryE2E, AnErrorScreenWithoutAHardcopyLoadsNoSpoolerLibrary) {
+    PtyHarness pty;
+    startAtMenu(pty);  // the spooler's default destination: a queue
+    pty.type("1e39\r");
+    ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 6  has occurred at location 185 "));
+    ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
+    const std::string maps = contents("/proc/" + std::to_string(pty.pid()) + "/maps");
+    ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;  // the maps were read
+    EXPECT_EQ(maps.find("libcups"), std::string::npos) << maps;
+    pty.pressEnter();
+    endFromMenu(pty);
+}
+
 class MissingSpoolerLibrary : public testing::Test {
    protected:
     void SetUp() override {

@@ -69,6 +69,8 @@ class DeviceDestination : public ::testing::Test {
 
 TEST_F(DeviceDestination, NamesThatLeadNowhereUnderDevAreNoPrinterAndStayUncreated) {
     fs::create_symlink(missingNode_, dir_ / "link-to-missing-device");
+    fs::create_symlink(dir_ / "link-to-missing-device", dir_ / "link-to-link");
+    fs::create_symlink("link-to-link", dir_ / "relative-link-to-link");
     const fs::path relative = fs::relative(missingNode_, fs::current_path());
     ASSERT_EQ(::mkfifo((dir_ / "printer.fifo").c_str(), 0600), 0);
     struct Case {
@@ -80,6 +82,7 @@ TEST_F(DeviceDestination, NamesThatLeadNowhereUnderDevAreNoPrinterAndStayUncreat
         {"a missing node", missingNode_, missingNode_},
         {"a node in a missing directory", missingNode_ / "lp0", missingNode_},
         {"through a link that points at a missing node", dir_ / "link-to-missing-device", missingNode_},
+        {"through a chain of links", dir_ / "relative-link-to-link", missingNode_},
         {"a roundabout path", dir_ / ".." / ".." / "dev" / "." / missingNode_.filename(), missingNode_},
         {"a relative path", "./" / relative, missingNode_},
         {"a file on the tmpfs under /dev", shmFile_, shmFile_},
