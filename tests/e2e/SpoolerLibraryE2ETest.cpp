@@ -25,13 +25,21 @@ std::string contents(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The printer of these runs is a queue (the harness's own default is
+// /dev/null, which needs no spooler library at all).
+constexpr const char* queuePrinter = "KESTRELWAVE_PRINTER=kestrelwave-e2e-queue";
+
+bool spoolerLibraryMapped(const PtyHarness& pty) {
+    const std::string maps = contents("/proc/" + std::to_string(pty.pid()) + "/maps");
+    EXPECT_NE(maps.find("libc.so"), std::string::npos) << maps;  // the maps were read
+    return maps.find("libcups") != std::string::npos;
+}
+
 TEST(SpoolerLibraryE2E, TitlePageRunsWithoutTheSpoolerLibraryMapped) {
     PtyHarness pty;
-    pty.start();  // the spooler's default destination: a queue
+    pty.start({queuePrinter});
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to continue ? "));
-    const std::string maps = contents("/proc/" + std::to_string(pty.pid()) + "/maps");
-    ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;  // the maps were read
-    EXPECT_EQ(maps.find("libcups"), std::string::npos) << maps;
+    EXPECT_FALSE(spoolerLibraryMapped(pty));
     pty.pressEnter();
     ASSERT_TRUE(pty.waitForText(23, 20, "Press <ENTER> to begin program ? "));
     pty.pressEnter();
@@ -39,16 +47,30 @@ TEST(SpoolerLibraryE2E, TitlePageRunsWithoutTheSpoolerLibraryMapped) {
 }
 
 // An error that is no printer's ends whatever hardcopy is open, and there
-// is none: the library stays unloaded.
+// is none: the library stays unloaded. A hardcopy then, to a spooler that
+// is not running, shows that the check sees the library once it is loaded.
 TEST(SpoolerLibraryE2E, AnErrorScreenWithoutAHardcopyLoadsNoSpoolerLibrary) {
+    char folder[] = "/tmp/kestrelwave-nospooler-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    struct Removed {
+        const char* dir;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removed{folder};
     PtyHarness pty;
-    startAtMenu(pty);  // the spooler's default destination: a queue
+    startAtMenu(pty, {queuePrinter, std::string("CUPS_SERVER=") + folder + "/no-cupsd.sock"});
     pty.type("1e39\r");
     ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 6  has occurred at location 185 "));
     ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
-    const std::string maps = contents("/proc/" + std::to_string(pty.pid()) + "/maps");
-    ASSERT_NE(maps.find("libc.so"), std::string::npos) << maps;  // the maps were read
-    EXPECT_EQ(maps.find("libcups"), std::string::npos) << maps;
+    EXPECT_FALSE(spoolerLibraryMapped(pty));
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("2\r.0006328\r100\r.5\r100\r200\r10\ry\r");
+    ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 ")) << pty.dump();
+    EXPECT_TRUE(spoolerLibraryMapped(pty)) << "the hardcopy loaded no library: the check sees nothing";
+    ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
     pty.pressEnter();
     endFromMenu(pty);
 }
