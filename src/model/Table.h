@@ -6,6 +6,7 @@
 #include "numbers/Extended.h"
 #include "numbers/Mask.h"
 #include "model/Beam.h"
+#include "model/FocusRow.h"
 
 namespace kw {
 
@@ -14,6 +15,16 @@ struct SweepRange {
     float final = 0;
     float interval = 0;
 };
+
+// Where a sweep ends, for every table: the last value is at most half a
+// step beyond `final` (the limit, `final` + `interval`/2, stored once), and
+// the sweep also ends once the step no longer changes the single value,
+// since every further row would repeat the last. Each stored sum can
+// overflow (error 6 at the caller's step).
+float sweepLimit(const SweepRange& range);
+bool withinSweep(float value, float limit, float interval);
+// Moves `value` on by `interval`; false when that leaves it unchanged.
+bool advanceSweep(float& value, float interval);
 
 // The location numbers a table records, as its caller numbers them: the
 // sweep limit and step fixed before the first row, the zero replacement,
@@ -55,9 +66,9 @@ class TableRows {
     bool done_ = false;
 };
 
-// The six values of a row, in field order: the sweep value, the three
-// results and the two derived values.
-std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
+// The six fields of a table's row, in the mask's order: the swept input,
+// then the five results as the result screen shows them.
+std::array<Extended, 6> tableFields(const FocusRow& row, float BeamParameters::*swept);
 
 // A row formatted with a table's row mask into one buffer, kept from row to
 // row: six pieces, each a field with the blanks that follow it, valid until
@@ -65,7 +76,7 @@ std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focu
 class SweepRowFormatter {
    public:
     explicit SweepRowFormatter(const char* rowMask) : rowMask_(rowMask) {}
-    std::span<const std::string_view, 6> format(const std::array<Extended, 6>& values);
+    std::span<const std::string_view, 6> format(const FocusRow& row, float BeamParameters::*swept);
 
    private:
     FieldMask mask_;

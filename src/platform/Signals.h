@@ -8,19 +8,9 @@
 // and exits 128 + signal.
 #include <signal.h>
 
+#include "base/RunEnded.h"  // what throwIfEnding throws
+
 namespace kw {
-
-// Thrown in the main flow, never in a handler, when a signal or the terminal
-// going away ends the run. Not a Failure: the error trap lets it pass.
-class RunEnded {
-   public:
-    explicit RunEnded(int signal) : signal_(signal) {}
-    int signal() const { return signal_; }
-    int exitStatus() const { return 128 + signal_; }
-
-   private:
-    int signal_;
-};
 
 // Holds back the asynchronous signals whose handlers touch the terminal
 // while the main flow writes to it or edits the undo list, so a handler never
@@ -37,10 +27,14 @@ class SignalBlock {
 };
 
 // Installs the handlers (a signal the parent set to be ignored stays
-// ignored) and ignores SIGXFSZ, so that a file-size limit shows as a failed
-// write rather than a death. Throws std::system_error when the self-pipe
-// cannot be made.
+// ignored), SIGXFSZ's among them. Throws std::system_error when the
+// self-pipe cannot be made.
 void startSignalHandling();
+// A file-size limit shows as a failed write (EFBIG) rather than a death: the
+// kernel's SIGXFSZ is caught and dropped, while one sent with kill still ends
+// the run as that signal. Also for the subcommands, which need no other
+// handler.
+void catchFileSizeSignal();
 // Puts every handler back as it was and closes the self-pipe.
 void stopSignalHandling();
 

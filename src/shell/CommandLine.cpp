@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "modes/Calculations.h"
 #include "shell/Version.h"
 
 namespace kw {
 
 namespace {
-
-bool isSubcommand(const std::string& word) {
-    return word == "point" || word == "distance-table" || word == "efl-table";
-}
 
 CommandLine refusal(const std::string& argument) {
     CommandLine line;
@@ -27,7 +24,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     if (argc <= 1) return line;
     const std::string first = argv[1];
-    if (isSubcommand(first)) {
+    if (calculationNamed(first) != nullptr) {
         line.action = CommandLine::Action::script;
         for (int i = 1; i < argc; ++i) line.scriptArguments.emplace_back(argv[i]);
         return line;
@@ -94,7 +91,8 @@ Printer settings (environment variables):
 
 Exit status:
   0       the run ended normally (option 4; a subcommand's output is complete)
-  1       a failure while the error screen was shown; output not writable
+  1       a failure while the error screen was shown; output not writable;
+          out of memory
   2       a bad argument or setting, or no usable terminal
   3       a subcommand's calculation failed (the error is named on stderr)
   128+N   ended by signal N

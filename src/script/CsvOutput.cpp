@@ -1,0 +1,74 @@
+#include "script/CsvOutput.h"
+
+#include <bit>
+#include <charconv>
+
+#include "numbers/ExactText.h"
+#include "script/CsvInput.h"
+
+namespace kw {
+
+void CsvRows::header() {
+    if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
+}
+
+bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
+    switch (column.form) {
+        case CsvForm::single:
+            if (const std::optional<float> value = column.single(row)) {
+                SingleText& single = singles_[index];
+                const auto bits = std::bit_cast<std::uint32_t>(*value);
+                if (!single.made || single.bits != bits) {
+                    single.text.clear();
+                    appendShortestSingleText(*value, single.text);
+                    single.bits = bits;
+                    single.made = true;
+                }
+                row_ += single.text;
+                return true;
+            }
+            break;
+        case CsvForm::extended:
+            if (const std::optional<Extended> value = column.extended(row)) {
+                appendExtendedText(*value, row_);
+                return true;
+            }
+            break;
+        case CsvForm::number:
+            if (const std::optional<int> value = column.number(row)) {
+                char digits[12];
+                const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
+                row_.append(digits, end);
+                return true;
+            }
+            break;
+        case CsvForm::words:
+            if (const char* words = column.words(row)) {
+                row_ += words;
+                return true;
+            }
+            break;
+    }
+    return false;
+}
+
+void CsvRows::row(const FocusRow& row) { this->row(row, {}); }
+
+void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) {
+    row_.assign(frame_.prefix);
+    std::size_t index = 0;
+    for (const CsvColumn& column : columns_) {
+        if (index > 0) row_ += ',';
+        if (!appendColumn(index, column, row) && index < given.size()) appendCsvField(given[index], row_);
+        ++index;
+    }
+    if (frame_.faultColumns)
+        for (const CsvColumn& column : csvFaultColumns) {
+            row_ += ',';
+            appendColumn(index++, column, row);
+        }
+    row_ += frame_.lineEnd;
+    out_.write(row_);
+}
+
+}  // namespace kw

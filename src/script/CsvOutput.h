@@ -1,0 +1,48 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/FocusRow.h"
+#include "script/Cases.h"
+#include "script/CsvColumns.h"
+#include "script/ScriptOutput.h"
+
+namespace kw {
+
+// The CSV rows of a case, each made in one buffer that is kept from row to
+// row, so that a long table allocates nothing per row, and written in one
+// piece. A table's fixed inputs are the same in every row: a stored value's
+// text is made again only when the value changes.
+class CsvRows {
+   public:
+    CsvRows(const RowFrame& frame, ScriptOutput& out, std::span<const CsvColumn> columns = csvColumns)
+        : frame_(frame), out_(out), columns_(columns) {}
+    // The header line, where the frame asks for one.
+    void header();
+    void row(const FocusRow& row);
+    // A fault row: where the row holds no value for a column, the text given
+    // for it, if any (a value whose store faulted, and those after it).
+    // `given` is by column, as the columns are.
+    void row(const FocusRow& row, std::span<const std::string_view> given);
+
+   private:
+    // False when the row holds no value for the column.
+    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
+
+    struct SingleText {
+        bool made = false;
+        std::uint32_t bits = 0;
+        std::string text;  // a single's shortest text fits without allocating
+    };
+
+    const RowFrame& frame_;
+    ScriptOutput& out_;
+    std::span<const CsvColumn> columns_;
+    std::array<SingleText, csvMostColumns> singles_;
+    std::string row_;
+};
+
+}  // namespace kw
