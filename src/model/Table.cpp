@@ -16,7 +16,7 @@ constexpr float zeroReplacement = 0.000001f;
 TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range,
                      float pi, FocusResult& focus, const TableSteps& steps)
     : beam_(beam), variable_(beam.*sweepVariable), pi_(pi), focus_(focus), steps_(steps) {
-    stepAt(steps_.start);
+    step(steps_.start);
     limit_ = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
     increment_ = range.interval;
     variable_ = range.initial;
@@ -27,7 +27,7 @@ bool TableRows::withinRange() const { return increment_ > 0 ? variable_ <= limit
 bool TableRows::next() {
     if (done_) return false;
     if (started_) {
-        stepAt(steps_.next);
+        step(steps_.next);
         const float next = storeSingle(Extended(variable_) + Extended(increment_));
         // Once the step no longer changes the single value, every further
         // row would repeat this one: the table ends here.
@@ -42,9 +42,9 @@ bool TableRows::next() {
         done_ = true;
         return false;
     }
-    stepAt(steps_.zeroReplacement);
+    step(steps_.zeroReplacement);
     if (variable_ == 0) variable_ = zeroReplacement;
-    stepAt(steps_.compute);
+    step(steps_.compute);
     focus_ = computeFocus(beam_, pi_);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "numbers/ExtendedDigits.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 namespace kw {
@@ -64,18 +65,6 @@ void appendDecimalText(bool negative, int exponent, std::uint64_t significand, s
 
 void appendShortestSingleText(float value, std::string& out) { appendShortestText(value, out); }
 
-Text shortestSingleText(float value) {
-    Text text;
-    appendShortestSingleText(value, text);
-    return text;
-}
-
-Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand) {
-    Text text;
-    appendDecimalText(negative, exponent, significand, text);
-    return text;
-}
-
 void appendExtendedText(const Extended& value, std::string& out) {
     const ExtendedBits bits = binaryForm(value);
     switch (bits.kind) {
@@ -85,12 +74,6 @@ void appendExtendedText(const Extended& value, std::string& out) {
         case ExtendedBits::Kind::finite: break;
     }
     appendDecimalText(bits.negative, bits.exponent, bits.significand, out);
-}
-
-Text extendedText(const Extended& value) {
-    Text text;
-    appendExtendedText(value, text);
-    return text;
 }
 
 }  // namespace kw

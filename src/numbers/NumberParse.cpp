@@ -163,7 +163,7 @@ ParsedNumber parseNumber(const Text& text) {
     return number;
 }
 
-float storeSingle(const ParsedNumber& number) {
+float storeDecimal(const ParsedNumber& number) {
     if (number.saturated) return number.negative ? -0x1p127f : 0x1p127f;
     if (number.significand == 0) return number.negative ? -0.0f : 0.0f;
     // One rounding of the exact decimal, straight to single: going through

@@ -22,11 +22,12 @@ struct ParsedNumber {
 
 ParsedNumber parseNumber(const Text& text);
 
-// Stores a parsed value as single precision, rounding the exact decimal to
-// nearest; raises error 6 when its magnitude is beyond the single range.
-float storeSingle(const ParsedNumber& number);
+// Stores a parsed decimal as single precision, rounding the exact decimal
+// to nearest; raises error 6 when its magnitude is beyond the single range.
+// (A value computed in extended precision is stored by storeSingle.)
+float storeDecimal(const ParsedNumber& number);
 
-// parseNumber, then storeSingle.
-inline float parseSingle(const Text& text) { return storeSingle(parseNumber(text)); }
+// parseNumber, then storeDecimal.
+inline float parseSingle(const Text& text) { return storeDecimal(parseNumber(text)); }
 
 }  // namespace kw

@@ -58,10 +58,10 @@ void storeInputs(const std::map<std::string, std::string>& values, const std::ve
         numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
-        stepAt(input.prompt.storeLocation);
-        *input.field = storeSingle(numbers[i]);
+        step(input.prompt.storeLocation);
+        *input.field = storeDecimal(numbers[i]);
         if (input.prompt.guardLocation != 0) {
-            stepAt(input.prompt.guardLocation);
+            step(input.prompt.guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
         }
         if (input.rowInput != nullptr) row.markStored(input.rowInput);

@@ -39,14 +39,4 @@ class DescriptorOutput final : public ScriptOutput {
     std::string buffer_;
 };
 
-// Everything in memory, for tests.
-class StringOutput final : public ScriptOutput {
-   public:
-    void write(std::string_view text) override { text_.append(text); }
-    const std::string& text() const { return text_; }
-
-   private:
-    std::string text_;
-};
-
 }  // namespace kw

@@ -8,19 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "ReadFile.h"
 
 namespace {
 
+using kw::test::readFile;
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A scratch directory in which shell commands run, `kestrelwave` on PATH.
 class BatchE2E : public ::testing::Test {

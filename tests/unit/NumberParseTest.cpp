@@ -22,7 +22,7 @@ struct ParseCase {
 void expectStored(const ParseCase& c) {
     const ParsedNumber number = parseNumber(c.text);
     EXPECT_EQ(number.stop, c.stop) << '"' << c.text << '"';
-    const float stored = storeSingle(number);
+    const float stored = storeDecimal(number);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(stored), std::bit_cast<std::uint32_t>(c.stored))
         << '"' << c.text << "\" gave " << stored << ", expected " << c.stored;
 }
@@ -30,7 +30,7 @@ void expectStored(const ParseCase& c) {
 void expectOverflowOnStore(const Text& text) {
     const ParsedNumber number = parseNumber(text);  // reading itself never fails
     try {
-        const float stored = storeSingle(number);
+        const float stored = storeDecimal(number);
         ADD_FAILURE() << '"' << text << "\" stored as " << stored;
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.errorNumber(), 6) << '"' << text << '"';
