@@ -65,6 +65,12 @@ void appendDecimalText(bool negative, int exponent, std::uint64_t significand, s
 
 void appendShortestSingleText(float value, std::string& out) { appendShortestText(value, out); }
 
+Text shortestSingleText(float value) {
+    Text text;
+    appendShortestSingleText(value, text);
+    return text;
+}
+
 void appendExtendedText(const Extended& value, std::string& out) {
     const ExtendedBits bits = binaryForm(value);
     switch (bits.kind) {

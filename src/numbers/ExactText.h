@@ -9,10 +9,11 @@ namespace kw {
 // Number texts for other programs to read back (the subcommands' CSV), in
 // the C locale's form whatever the locale.
 
-// Each text is appended to `out`, which allocates only when it must grow.
+// The append forms allocate only when `out` must grow.
 
 // The shortest decimal text that reads back (strtof) to the same single.
 void appendShortestSingleText(float value, std::string& out);
+Text shortestSingleText(float value);
 
 // A decimal text that reads back (strtold) to the same extended value: its
 // exact value rounded to 21 significant digits, enough for a 64-bit
