@@ -51,7 +51,8 @@ TEST(CupsJobState, EachStateOfTheFinishedJobGivesItsStatus) {
     // clang-format on
     for (const JobStateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        clearPrinterFaults();
+        // The run's log only grows: this case's fault is the one after these.
+        const std::size_t before = printerFaults().size();
         int asked = 0;
         const PrinterStatus status = statusOfJob(c.jobState, [&] {
             ++asked;
@@ -63,13 +64,12 @@ TEST(CupsJobState, EachStateOfTheFinishedJobGivesItsStatus) {
         // trap pairs them.
         recordPrinterFault(errorNumberOf(status), 780);
         if (c.cause == nullptr) {
-            EXPECT_TRUE(printerFaults().empty());
+            EXPECT_EQ(printerFaults().size(), before);
         } else {
-            ASSERT_EQ(printerFaults().size(), 1u);
-            EXPECT_EQ(printerFaults()[0].cause, c.cause);
+            ASSERT_EQ(printerFaults().size(), before + 1);
+            EXPECT_EQ(printerFaults().back().cause, c.cause);
         }
     }
-    clearPrinterFaults();
 }
 
 }  // namespace

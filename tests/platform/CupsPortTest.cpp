@@ -442,7 +442,7 @@ TEST_F(CupsPrinter, JobStateWhenTheHardcopyEndsGivesItsStatus) {
         }
         auto cups = makeCupsPort(name, 5);
         PausingPort port(*cups, 40);
-        clearPrinterFaults();
+        const std::size_t faultsBefore = printerFaults().size();  // the process's log only grows
         test::HeadlessProgram program;
         program.printTo(port);
         program.keys.type(test::skipTitlePages);
@@ -464,7 +464,7 @@ TEST_F(CupsPrinter, JobStateWhenTheHardcopyEndsGivesItsStatus) {
         EXPECT_FALSE(ran.get());
         if (c.cause == nullptr) {
             EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?");
-            EXPECT_TRUE(printerFaults().empty());
+            EXPECT_EQ(printerFaults().size(), faultsBefore);
             if (std::string(c.deviceMode) == "wait") {
                 ASSERT_TRUE(waitForFile(queue.waitingFile()));
                 std::ofstream{queue.releaseFile()};
@@ -476,15 +476,14 @@ TEST_F(CupsPrinter, JobStateWhenTheHardcopyEndsGivesItsStatus) {
                 << "the last row printed";
         } else {
             EXPECT_EQ(program.at(10, 15), "Error No. 24  has occurred at location 780");
-            ASSERT_EQ(printerFaults().size(), 1u);
-            EXPECT_EQ(printerFaults()[0].errorNumber, 24);
+            ASSERT_EQ(printerFaults().size(), faultsBefore + 1);
+            EXPECT_EQ(printerFaults().back().errorNumber, 24);
             if (*c.cause != '\0')
-                EXPECT_EQ(printerFaults()[0].cause, c.cause);
+                EXPECT_EQ(printerFaults().back().cause, c.cause);
             else
-                EXPECT_NE(printerFaults()[0].cause, "");
+                EXPECT_NE(printerFaults().back().cause, "");
         }
     }
-    clearPrinterFaults();
 }
 
 // Runs a command, returns what it wrote on standard output; "" on failure.
