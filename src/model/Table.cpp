@@ -31,7 +31,7 @@ bool advanceSweep(float& value, float interval) {
 TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range,
                      float pi, FocusResult& focus, const TableSteps& steps)
     : beam_(beam), variable_(beam.*sweepVariable), pi_(pi), focus_(focus), steps_(steps) {
-    stepAt(steps_.start);
+    step(steps_.start);
     limit_ = sweepLimit(range);
     increment_ = range.interval;
     variable_ = range.initial;
@@ -41,7 +41,7 @@ bool TableRows::withinRange() const { return withinSweep(variable_, limit_, incr
 
 bool TableRows::next() {
     if (!nextValue()) return false;
-    stepAt(steps_.compute);
+    step(steps_.compute);
     focus_ = computeFocus(beam_, pi_);
     return true;
 }
@@ -49,7 +49,7 @@ bool TableRows::next() {
 bool TableRows::nextValue() {
     if (done_) return false;
     if (started_) {
-        stepAt(steps_.next);
+        step(steps_.next);
         if (!advanceSweep(variable_, increment_)) {
             done_ = true;
             return false;
@@ -60,7 +60,7 @@ bool TableRows::nextValue() {
         done_ = true;
         return false;
     }
-    stepAt(steps_.zeroReplacement);
+    step(steps_.zeroReplacement);
     if (variable_ == 0) variable_ = zeroReplacement;
     return true;
 }
@@ -68,7 +68,7 @@ bool TableRows::nextValue() {
 FocusResult tableRowFocus(BeamParameters beam, float BeamParameters::*sweepVariable, float value, float pi,
                           const TableSteps& steps) {
     beam.*sweepVariable = value;
-    stepAt(steps.compute);
+    step(steps.compute);
     return computeFocus(beam, pi);
 }
 

@@ -10,6 +10,9 @@ namespace kw {
 
 namespace {
 
+// A whole number of seconds of the printer setting, as the help names it.
+std::string secondsText(double seconds) { return std::to_string(static_cast<int>(seconds)); }
+
 CommandLine refusal(const std::string& argument) {
     CommandLine line;
     line.action = CommandLine::Action::refuse;
@@ -41,7 +44,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 std::string versionText() { return std::string(programName) + " " + KW_VERSION_FULL + "\n"; }
 
 std::string helpText() {
-    return R"(Usage: kestrelwave
+    return std::string(R"(Usage: kestrelwave
   or:  kestrelwave SUBCOMMAND --OPTION VALUE...
   or:  kestrelwave SUBCOMMAND --input FILE [--format csv]
   or:  kestrelwave SUBCOMMAND --help
@@ -88,7 +91,8 @@ Settings (environment variables):
                                default destination
   KESTRELWAVE_PRINTER_TIMEOUT  seconds a printer may keep the program waiting
                                before a printer time-out: a plain decimal
-                               number from 0 to 3600 (default 5)
+                               number from 0 to )") +
+           secondsText(maxPrinterTimeout) + " (default " + secondsText(defaultPrinterTimeout) + R"()
   KESTRELWAVE_THREADS          threads that make the rows of a table: a whole
                                number from 1 to 256 (default: the processors
                                the program may run on, at most 8)
@@ -108,7 +112,8 @@ Full documentation: man kestrelwave
 std::optional<std::string> settingsProblem(const char* printerTimeout) {
     if (printerTimeoutFrom(printerTimeout)) return std::nullopt;
     return std::string(programName) + ": " + printerTimeoutVariable + "='" + shownArgument(printerTimeout) +
-           "' is not usable: give a plain decimal number of seconds from 0 to 3600, such as 5 or 1.5";
+           "' is not usable: give a plain decimal number of seconds from 0 to " +
+           secondsText(maxPrinterTimeout) + ", such as 5 or 1.5";
 }
 
 std::optional<std::string> threadsProblem(const char* threads) {

@@ -1,10 +1,10 @@
-#include "modes/HeldRows.h"
+#include "modes/GatheredRows.h"
 
 #include "base/JoinedCopy.h"
 
 namespace kw {
 
-void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
+void GatheredRows::gather(Pieces pieces, float sweepValue, const FocusResult& focus) {
     std::array<std::size_t, 6> lengths{};
     JoinedCopy copy(characters_);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -16,7 +16,7 @@ void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
     values_.push_back({sweepValue, focus});
 }
 
-void HeldRows::show(Screen& screen, std::size_t count) {
+void GatheredRows::show(Screen& screen, std::size_t count) {
     pieces_.clear();
     const char* next = characters_.data();
     for (std::size_t row = 0; row < count && row < lengths_.size(); ++row) {
@@ -28,7 +28,7 @@ void HeldRows::show(Screen& screen, std::size_t count) {
     screen.printLines(pieces_, 6);
 }
 
-void HeldRows::clear() {
+void GatheredRows::clear() {
     pieces_.clear();
     characters_.clear();
     lengths_.clear();
