@@ -14,7 +14,6 @@
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
-#include "platform/TerminalDescription.h"
 #include "script/Subcommands.h"
 #include "shell/CommandLine.h"
 #include "shell/Program.h"
@@ -60,16 +59,14 @@ int main(int argc, char** argv) {
         case kw::CommandLine::Action::fullScreen: break;
     }
 
-    // Everything that would make the screens unusable is found before the
-    // terminal is taken over.
+    // Everything that would make the screens unusable is found before
+    // anything is drawn (the terminal type as the terminal is taken over).
     if (const auto problem = kw::settingsProblem(std::getenv(kw::printerTimeoutVariable)))
         return refuse(*problem, kw::exitStatus::usage);
     // Without a terminal there is nothing to show.
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
         return refuse("kestrelwave: standard input and standard output must be a terminal",
                       kw::exitStatus::usage);
-    if (const auto problem = kw::unusableTerminalType())
-        return refuse("kestrelwave: " + *problem, kw::exitStatus::usage);
     try {
         std::unique_ptr<kw::PrinterPort> printer = kw::openConfiguredPrinter();
         kw::SystemClock clock;
