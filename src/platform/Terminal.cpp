@@ -247,12 +247,12 @@ void Terminal::State::start() {
 void Terminal::State::leaveUnseen() {
     // Until the library has once come back from endwin it flushes its output
     // at every cursor move, so a frame would reach the terminal in dozens of
-    // small writes. It leaves here once, before anything is drawn, so that
-    // the first refresh is a return and every frame one write. The terminal
-    // must not see that leave (nor the entry that starting queued): for it
-    // standard output is a descriptor that takes nothing, the library drops
-    // what it cannot write, and its mode change fails without effect. The
-    // first refresh then enters the screen once, with the first frame.
+    // small writes. It leaves once at the start, before anything is drawn,
+    // so that the first refresh is a return and every frame one write. The
+    // terminal must not see that leave (nor the entry that starting queued):
+    // for it standard output is a descriptor that takes nothing, the library
+    // drops what it cannot write, and its mode change fails without effect.
+    // The next refresh then enters the screen once, with its frame.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
@@ -313,12 +313,10 @@ void Terminal::State::processEvents(Screen& screen) {
     SignalBlock block;
     if (resumed) {
         // The terminal was given back while stopped: leave curses' idea of it
-        // behind; the next refresh takes it over again from scratch. Curses
-        // blanks the bottom row as it leaves, so it leaves from the program's
-        // own screen, not from the shell's.
-        const std::string enter = padded(capability("smcup"));
-        writeAll(STDOUT_FILENO, enter.data(), enter.size());
-        endwin();
+        // behind, unseen (curses would blank the bottom row of the shell's
+        // screen as it leaves); the next refresh takes it over again from
+        // scratch, in one write with the frame.
+        leaveUnseen();
         cursorShown = -1;
         keypadOff = true;
     }
