@@ -7,9 +7,11 @@
 #include <string>
 
 #include "base/Failure.h"
-#include "printer/PrinterFaultLog.h"
+#include "base/ProgramText.h"
+#include "printer/PrinterFaultReport.h"
 #include "console/Screen.h"
 #include "platform/CupsLibrary.h"
+#include "platform/FaultReportOutput.h"
 #include "platform/PrinterPorts.h"
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"
@@ -25,19 +27,22 @@ int refuse(const std::string& line, int status) {
     return status;
 }
 
-// Why each printer fault of the run happened, once the terminal is back:
-// the error screen gave only the numbers.
+// Why the run's printer faults happened, once the terminal is back: the
+// error screen gave only the numbers. One write of the lines made as each
+// fault was recorded, as a handler that ends the run writes them.
 void reportPrinterFaults() {
+    kw::noteFileSizeLimit();
+    kw::writeFaultReport();
+}
+
+// The destination as the cause lines name it.
+std::string reportedDestination() {
     const kw::PrinterSettings settings = kw::printerSettingsFromEnvironment();
-    std::string destination = "the default queue";
     if (settings.kind == kw::PrinterSettings::Kind::spoolerQueue)
-        destination = "queue '" + kw::shownArgument(settings.destination) + "'";
-    else if (settings.kind == kw::PrinterSettings::Kind::device)
-        destination = "'" + kw::shownArgument(settings.destination) + "'";
-    for (const kw::PrinterFault& fault : kw::printerFaults())
-        std::fprintf(stderr, "kestrelwave: error %d at location %d (%s): %s: %s\n", fault.errorNumber,
-                     fault.location, kw::errorName(fault.errorNumber), destination.c_str(),
-                     fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause).c_str());
+        return "queue '" + kw::shownArgument(settings.destination) + "'";
+    if (settings.kind == kw::PrinterSettings::Kind::device)
+        return "'" + kw::shownArgument(settings.destination) + "'";
+    return "the default queue";
 }
 
 }  // namespace
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
                       kw::exitStatus::usage);
     try {
         std::unique_ptr<kw::PrinterPort> printer = kw::openConfiguredPrinter();
+        kw::setReportedDestination(reportedDestination());
         kw::SystemClock clock;
         kw::Terminal terminal;
         kw::Screen screen;
@@ -98,6 +104,7 @@ int main(int argc, char** argv) {
         } catch (const std::exception& problem) {
             screen.setListener(nullptr);
             terminal.restore();
+            reportPrinterFaults();
             std::fprintf(stderr, "kestrelwave: %s\n", problem.what());
             return 1;
         }

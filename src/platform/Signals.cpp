@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/FaultReportOutput.h"
 #include "platform/TerminalUndo.h"
 
 namespace kw {
@@ -63,8 +64,10 @@ void wake(char what) noexcept {
 extern "C" void onEndingSignal(int signal) {
     const int savedErrno = errno;
     if (signal == SIGALRM && deadlineArmed) {
-        // The main flow did not finish in time: give the terminal back here.
+        // The main flow did not finish in time: give the terminal back and
+        // say why the printer failed here, as the main flow would have.
         runUndoList();
+        writeFaultReport();
         _exit(128 + endingSignal);
     }
     if (signal == SIGALRM && alarmIgnored) {
@@ -87,9 +90,11 @@ extern "C" void onEndingSignal(int signal) {
 }
 
 extern "C" void onCrash(int signal) {
-    // SA_RESETHAND has put the default action back; restore, then die of
-    // the same signal so the crash is reported as one.
+    // SA_RESETHAND has put the default action back; restore, say why the
+    // printer failed (the main flow will not), then die of the same signal
+    // so the crash is reported as one.
     runUndoList();
+    writeFaultReport();
     ::raise(signal);
 }
 
@@ -202,6 +207,8 @@ void startSignalHandling() {
     timerEvent.sigev_notify = SIGEV_SIGNAL;
     timerEvent.sigev_signo = SIGALRM;
     haveDeadlineTimer = ::timer_create(CLOCK_MONOTONIC, &timerEvent, &deadlineTimer) == 0;
+
+    noteFileSizeLimit();
 
     static bool atExitRegistered = false;
     if (!atExitRegistered) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/Failure.h"
+#include "printer/PrinterFaultReport.h"
 
 namespace kw {
 
@@ -28,6 +29,7 @@ void recordPrinterFault(int errorNumber, int location) {
     if (!isPrinterError(errorNumber)) return;
     faults.push_back({errorNumber, location, std::move(pendingCause)});
     pendingCause.clear();
+    refreshFaultReport();
 }
 
 const std::vector<PrinterFault>& printerFaults() { return faults; }
@@ -35,6 +37,7 @@ const std::vector<PrinterFault>& printerFaults() { return faults; }
 void clearPrinterFaults() {
     faults.clear();
     pendingCause.clear();
+    refreshFaultReport();
 }
 
 }  // namespace kw
