@@ -86,11 +86,9 @@ int main(int argc, char** argv) {
             reportPrinterFaults();
             return status;
         } catch (const kw::RunEnded& ended) {
-            // A signal or the terminal gone: what was sent is printed (the
-            // open job is finished, not withdrawn), then the terminal is
-            // given back.
+            // A signal or the terminal gone: the table under way has ended
+            // its hardcopy; the terminal is given back.
             screen.setListener(nullptr);
-            printer->endJob();
             terminal.restore();
             reportPrinterFaults();
             return ended.exitStatus();

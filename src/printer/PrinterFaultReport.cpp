@@ -29,8 +29,8 @@ void setReportedDestination(std::string shown) {
 }
 
 std::string printerFaultLine(const PrinterFault& fault, const std::string& destination) {
-    return "kestrelwave: error " + std::to_string(fault.errorNumber) + " at location " +
-           std::to_string(fault.location) + " (" + errorName(fault.errorNumber) + "): " + destination + ": " +
+    return std::string(programName) + ": " + faultText(fault.errorNumber, fault.location) + ": " +
+           destination + ": " +
            (fault.cause.empty() ? std::string("no cause known") : shownArgument(fault.cause)) + "\n";
 }
 
