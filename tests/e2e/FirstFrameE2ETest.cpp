@@ -146,6 +146,7 @@ TEST(FirstFrame, AfterAStopTheFrameComesBackInOneWriteWithTheKeypadTransmitting)
     ASSERT_TRUE(pty.waitForExit(status));
 }
 
+#ifdef KW_STRACE
 // One system call of a strace log: its name, and whether it succeeded.
 struct Call {
     std::string name;
@@ -171,9 +172,6 @@ std::vector<Call> readTrace(const fs::path& path) {
 }
 
 TEST(StartUpSystemCalls, StayWithinTheirBoundUpToTheFirstFrame) {
-#ifndef KW_STRACE
-    GTEST_SKIP() << "counted in the optimised native build with strace installed only";
-#else
     char folderTemplate[] = "/tmp/kw-strace-XXXXXX";
     ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
     const fs::path folder = folderTemplate;
@@ -230,7 +228,11 @@ TEST(StartUpSystemCalls, StayWithinTheirBoundUpToTheFirstFrame) {
     EXPECT_LE(modeChanges, 4) << shown.str();
     EXPECT_EQ(descriptionReads, 1) << shown.str();
     EXPECT_EQ(writesDone, 1) << shown.str();
-#endif
 }
+#else
+TEST(StartUpSystemCalls, StayWithinTheirBoundUpToTheFirstFrame) {
+    GTEST_SKIP() << "counted in the optimised native build with strace installed only";
+}
+#endif
 
 }  // namespace
