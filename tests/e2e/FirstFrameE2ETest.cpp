@@ -52,6 +52,14 @@ std::optional<WriteCounters> writeCounters(pid_t pid) {
     return counters;
 }
 
+// The sanitizers' run time makes small writes of its own (to a pipe, as it
+// probes memory): there the counters count more than the program's.
+#ifdef KW_SANITIZED_PROGRAM
+constexpr bool countersAreTheProgramsOwn = false;
+#else
+constexpr bool countersAreTheProgramsOwn = true;
+#endif
+
 bool titlePageComplete(const PtyHarness& pty) {
     const CursorState cursor = pty.cursor();
     return pty.textAt(23, 20, 28) == "Press <ENTER> to continue ? " && cursor.visible && cursor.row == 23 &&
@@ -71,12 +79,15 @@ TEST(FirstFrame, IsOneWriteThatEntersTheAlternateScreenOnce) {
             if (!counters) return true;
             pty.pump(milliseconds(0));
             return kw::test::processState(pty.pid()) == 'S' &&
-                   static_cast<std::size_t>(counters->bytes) == pty.bytesReceived();
+                   (!countersAreTheProgramsOwn ||
+                    static_cast<std::size_t>(counters->bytes) == pty.bytesReceived());
         },
         "the program waiting with all it wrote received"));
     if (!counters) GTEST_SKIP() << "/proc/<pid>/io is not available: the writes cannot be counted";
 
-    EXPECT_EQ(counters->calls, 1) << pty.bytesReceived() << " bytes";
+    if (countersAreTheProgramsOwn) {
+        EXPECT_EQ(counters->calls, 1) << pty.bytesReceived() << " bytes";
+    }
     const std::string& bytes = pty.keptOutput();
     EXPECT_EQ(occurrences(bytes, enterAlternate), 1u);
     EXPECT_EQ(occurrences(bytes, leaveAlternate), 0u);
@@ -136,8 +147,10 @@ TEST(FirstFrame, AfterAStopTheFrameComesBackInOneWriteWithTheKeypadTransmitting)
     const std::size_t first = bytes.find('\x1b');
     ASSERT_NE(first, std::string::npos);
     const long long wakeUps = after->bytes - before->bytes - static_cast<long long>(bytes.size() - first);
-    EXPECT_GE(wakeUps, 1);
-    EXPECT_EQ(after->calls - before->calls - wakeUps, 1) << "writes to the terminal";
+    if (countersAreTheProgramsOwn) {
+        EXPECT_GE(wakeUps, 1);
+        EXPECT_EQ(after->calls - before->calls - wakeUps, 1) << "writes to the terminal";
+    }
     EXPECT_EQ(occurrences(bytes, enterAlternate), 1u);
     EXPECT_EQ(occurrences(bytes, leaveAlternate), 0u);
     EXPECT_EQ(pty.leftKeyBytes(), "\x1bOD");
