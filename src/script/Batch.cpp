@@ -43,6 +43,7 @@ class InputFile {
 bool runBatch(const Calculation& calculation, const std::string& path, const RowFrame& frame,
               ScriptOutput& out) {
     const std::vector<const char*> options = caseOptions(calculation);
+    const std::vector<const char*> optional = caseOptionalOptions(calculation);
     const InputFile input(path);
     // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
     // one-expression form.
@@ -69,12 +70,15 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
 
     if (!nextRecord()) throw Refusal{"no header line in " + source};
     const std::vector<std::string> header = fields;
-    std::vector<std::size_t> columnOf(options.size(), header.size());
+    // The value columns: the options' own, then those a case may leave out.
+    std::vector<const char*> named = options;
+    named.insert(named.end(), optional.begin(), optional.end());
+    std::vector<std::size_t> columnOf(named.size(), header.size());
     std::vector<std::size_t> passThrough;
     for (std::size_t j = 0; j < header.size(); ++j) {
         std::size_t k = 0;
-        while (k < options.size() && header[j] != options[k] + 2) ++k;
-        if (k == options.size()) {
+        while (k < named.size() && header[j] != named[k] + 2) ++k;
+        if (k == named.size()) {
             passThrough.push_back(j);
         } else {
             if (columnOf[k] != header.size())
@@ -90,12 +94,14 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     caseFrame.header = false;
     caseFrame.valuesFromColumns = true;
     caseFrame.faultColumns = true;
+    caseFrame.parameterLines = true;
+    const std::span<const CsvColumn> columns = csvColumnsOf(calculation.caustic);
     if (frame.format == Format::csv) {
         std::string line;
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
-        out.write(line + csvHeader(true) + frame.lineEnd);
+        out.write(line + csvHeader(columns, true) + frame.lineEnd);
     }
-    CsvRows faultRows(caseFrame, out);
+    CsvRows faultRows(caseFrame, out, columns);
 
     bool faulted = false;
     bool first = true;
@@ -106,7 +112,8 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             throw problemAt(line, std::to_string(fields.size()) +
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
-        for (std::size_t k = 0; k < options.size(); ++k) values[options[k]] = fields[columnOf[k]];
+        for (std::size_t k = 0; k < named.size(); ++k)
+            if (columnOf[k] != header.size()) values[named[k]] = fields[columnOf[k]];
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
             for (const std::size_t j : passThrough) caseFrame.prefix += csvField(fields[j]) + ",";

@@ -2,6 +2,8 @@
 
 #include "base/ProgramText.h"
 #include "base/Steps.h"
+#include "model/BeamSteps.h"
+#include "numbers/ExactText.h"
 #include "numbers/NumberParse.h"
 
 namespace kw {
@@ -24,6 +26,19 @@ const char* optionFor(float BeamParameters::*field) {
     if (field == &BeamParameters::waistDistance) return "--distance";
     return "--radius";
 }
+
+// A column is named without the dashes of its option.
+std::string named(const RowFrame& frame, const char* option) {
+    return std::string(frame.valuesFromColumns ? option + 2 : option);
+}
+
+// The caustic's positions, stored at their own steps; the interval, as a
+// table's, not 0.
+constexpr PromptSpec causticFirst{0, 1900, 0, 0, ""};
+constexpr PromptSpec causticLast{0, 1910, 0, 0, ""};
+constexpr PromptSpec causticInterval{0, 1920, 1925, 0, ""};
+static_assert(declares(beamSteps::numbers, 1900) && declares(beamSteps::numbers, 1910) &&
+              declares(beamSteps::numbers, 1920) && declares(beamSteps::numbers, 1925));
 
 }  // namespace
 
@@ -49,10 +64,7 @@ std::vector<CaseInput> tableInputs(const SweepMode& mode, FocusRow& row, SweepRa
 
 void storeInputs(const std::map<std::string, std::string>& values, const std::vector<CaseInput>& inputs,
                  const RowFrame& frame, FocusRow& row) {
-    // A column is named without the dashes of its option.
-    const auto named = [&](const char* option) {
-        return std::string(frame.valuesFromColumns ? option + 2 : option);
-    };
+    const auto named = [&](const char* option) { return kw::named(frame, option); };
     std::vector<ParsedNumber> numbers;
     for (const CaseInput& input : inputs)
         numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
@@ -66,6 +78,43 @@ void storeInputs(const std::map<std::string, std::string>& values, const std::ve
         }
         if (input.rowInput != nullptr) row.markStored(input.rowInput);
     }
+}
+
+std::vector<CaseInput> causticInputs(FocusRow& row, SweepRange& range) {
+    std::vector<CaseInput> inputs = pointInputs(row);
+    inputs.push_back({"--from", causticFirst, &range.initial, nullptr});
+    inputs.push_back({"--to", causticLast, &range.final, nullptr});
+    inputs.push_back({"--step", causticInterval, &range.interval, nullptr});
+    return inputs;
+}
+
+void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row) {
+    row.m2Stored = true;
+    const auto given = values.find("--m2");
+    if (given == values.end()) return;
+    const std::string name = named(frame, "--m2");
+    const ParsedNumber number = wholeNumber(name, given->second);
+    row.m2Stored = false;
+    beamSteps::step<985>();
+    row.m2 = storeSingle(number);
+    row.m2Stored = true;
+    // A beam cannot be better than the Gaussian.
+    if (!(row.m2 >= 1)) refuse(name + " must be at least 1");
+}
+
+void checkPositions(const SweepRange& range, const RowFrame& frame) {
+    if (range.initial < 0) refuse(named(frame, "--from") + " cannot be negative");
+    if (range.final < 0) refuse(named(frame, "--to") + " cannot be negative");
+}
+
+void checkDirection(const SweepRange& range, const RowFrame& frame) {
+    const bool towards = range.final > range.initial   ? range.interval > 0
+                         : range.final < range.initial ? range.interval < 0
+                                                       : true;
+    if (towards) return;
+    const std::string step = named(frame, "--step"), from = named(frame, "--from"), to = named(frame, "--to");
+    refuse(step + " " + shortestSingleText(range.interval) + " points away from " + to + " (" + from + " " +
+           shortestSingleText(range.initial) + ", " + to + " " + shortestSingleText(range.final) + ")");
 }
 
 }  // namespace kw

@@ -25,10 +25,26 @@ std::vector<CaseInput> pointInputs(FocusRow& row);
 // The values of a table: its fixed inputs into the row's, then its range.
 std::vector<CaseInput> tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range);
 
+// The values of a caustic: a point's, then the positions behind the lens.
+std::vector<CaseInput> causticInputs(FocusRow& row, SweepRange& range);
+
 // Stores the values in the prompts' order, as the prompts store them: the
 // overflow error at the store step's location, a zero refused where the
 // prompt refuses it. Each of the row's inputs is marked stored as it is.
 void storeInputs(const std::map<std::string, std::string>& values, const std::vector<CaseInput>& inputs,
                  const RowFrame& frame, FocusRow& row);
+
+// The beam quality factor, where given: read and stored as the values are,
+// at its own step (985), and refused below 1. A case without it has 1.
+void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row);
+
+// A caustic's positions are behind the lens, 0 the lens itself: a negative
+// one is refused (in front of the lens the beam is the incoming one).
+void checkPositions(const SweepRange& range, const RowFrame& frame);
+
+// A table's step must point from its first value towards its last; equal
+// first and last values take any step. Refused otherwise, since the table
+// would have no row.
+void checkDirection(const SweepRange& range, const RowFrame& frame);
 
 }  // namespace kw

@@ -32,11 +32,14 @@ struct RowFrame {
     bool faultColumns = false;       // a batch's rows end with their case's fault
     bool header = true;              // the CSV header before the first row
     bool valuesFromColumns = false;  // refusals name "distance", not "--distance"
+    bool parameterLines = false;     // a text table headed by its parameters, as the hardcopy is
 };
 
 // The value options of a calculation ("--wavelength", ...), in the prompts'
 // order.
 std::vector<const char*> caseOptions(const Calculation& calculation);
+// The value options a case may leave out: "--m2", 1 where it is absent.
+std::vector<const char*> caseOptionalOptions(const Calculation& calculation);
 
 // Runs one case of a calculation from its values by option, as given.
 // Throws Refusal for a value that cannot be used, Failure for a calculation

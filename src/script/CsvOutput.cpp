@@ -8,7 +8,7 @@
 namespace kw {
 
 void CsvRows::header() {
-    if (frame_.header) out_.write(csvHeader(frame_.faultColumns) + frame_.lineEnd);
+    if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
 void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
@@ -45,7 +45,7 @@ void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
 void CsvRows::row(const FocusRow& row) {
     row_.assign(frame_.prefix);
     std::size_t index = 0;
-    for (const CsvColumn& column : csvColumns) {
+    for (const CsvColumn& column : columns_) {
         if (index > 0) row_ += ',';
         appendColumn(index++, column, row);
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "model/FocusRow.h"
@@ -16,7 +17,8 @@ namespace kw {
 // text is made again only when the value changes.
 class CsvRows {
    public:
-    CsvRows(const RowFrame& frame, ScriptOutput& out) : frame_(frame), out_(out) {}
+    CsvRows(const RowFrame& frame, ScriptOutput& out, std::span<const CsvColumn> columns = csvColumns)
+        : frame_(frame), out_(out), columns_(columns) {}
     // The header line, where the frame asks for one.
     void header();
     void row(const FocusRow& row);
@@ -32,7 +34,8 @@ class CsvRows {
 
     const RowFrame& frame_;
     ScriptOutput& out_;
-    std::array<SingleText, csvColumns.size() + csvFaultColumns.size()> singles_;
+    std::span<const CsvColumn> columns_;
+    std::array<SingleText, csvMostColumns> singles_;
     std::string row_;
 };
 

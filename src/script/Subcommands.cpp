@@ -31,7 +31,8 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
                                        "'; try '" + programName + " --help'"};
     try {
         try {
-            const SubcommandOptions command = readOptions(arguments, caseOptions(*calculation));
+            const SubcommandOptions command =
+                readOptions(arguments, caseOptions(*calculation), caseOptionalOptions(*calculation));
             RowFrame frame;
             frame.format = command.format;
             frame.lineEnd = command.crlf ? "\r\n" : "\n";  // RFC 4180 asks for CR LF; the shell tools for LF

@@ -65,15 +65,19 @@ std::string framed(const std::string& prefix, const std::string& rows) {
 const std::string pointColumns = csvHeader(true) + "\n";
 
 // A faulting case's row: its four inputs as far as stored, every other
-// column of the row empty, then its fault's columns.
-std::string faultRow(const std::string& inputs, const std::string& fault) {
-    return inputs + std::string(csvColumns.size() - 4 + 1, ',') + fault;
+// column of the row empty but M², which shows once its case stored it, then
+// its fault's columns.
+std::string faultRow(const std::string& inputs, const std::string& m2, const std::string& fault) {
+    std::string row = inputs;
+    for (std::size_t i = 4; i < csvColumns.size(); ++i) row += "," + (csvColumns[i].name == "m2" ? m2 : "");
+    return row + "," + fault;
 }
 
 // The values of a point case, and what a single run of it ends with.
 struct PointCase {
     std::vector<std::string> values;  // wavelength, efl, distance, radius
     const char* inputColumns;         // a faulting case's inputs as far as stored
+    const char* m2 = "1";             // M² in a faulting case's row: empty before it is stored
 };
 
 const std::vector<PointCase> pointCases{
@@ -82,9 +86,9 @@ const std::vector<PointCase> pointCases{
     {{"0.0006328", "100", "50", "0.5"}, nullptr},
     {{"0", "100", "1000", "0.5"}, "0,100,1000,0.5"},  // error 11 at 1000
     {{"0.0006328", "100", "100", "0.5"}, nullptr},
-    {{"1e39", "100", "1000", "0.5"}, ",,,"},  // error 6 at 207, nothing stored
+    {{"1e39", "100", "1000", "0.5"}, ",,,", ""},  // error 6 at 207, nothing stored
     {{"0.0006328", "-100", "1D3", "-.5"}, nullptr},
-    {{"1", "1", "1", "4e38"}, "1,1,1,"},                                  // error 6 at 260
+    {{"1", "1", "1", "4e38"}, "1,1,1,", ""},                              // error 6 at 260
     {{"0.0006328", "100", "1000", "1e-30"}, "0.0006328,100,1000,1e-30"},  // error 6 at 1020
     {{"0.0106", "50", "2000", "5"}, nullptr},
 };
@@ -120,7 +124,9 @@ TEST(Batch, PointRowsAreTheSingleRunsRows) {
         } else {
             ASSERT_EQ(run.status, 3) << id;
             anyFault = true;
-            expected += id + "," + faultRow(pointCases[i].inputColumns, errorColumns(run.errorLine)) + "\n";
+            expected += id + "," +
+                        faultRow(pointCases[i].inputColumns, pointCases[i].m2, errorColumns(run.errorLine)) +
+                        "\n";
         }
     }
     ASSERT_TRUE(anyFault);
@@ -189,7 +195,7 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
                 const ScriptRun run = runScript(single);
                 ASSERT_EQ(run.status, 3);
                 EXPECT_EQ(errorColumns(run.errorLine), fault);
-                expected += id + "," + faultRow(inputs, fault) + "\n";
+                expected += id + "," + faultRow(inputs, "1", fault) + "\n";
             }
         }
         const ScriptRun batch = runBatch(b.subcommand, cases);

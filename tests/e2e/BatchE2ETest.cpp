@@ -75,7 +75,7 @@ TEST_F(BatchE2E, StandardInputAndAFileGiveTheSameRows) {
     EXPECT_EQ(fromFile.err, "");
     EXPECT_EQ(fromStdin.out, fromFile.out);
     EXPECT_EQ(fromPipe.out, fromFile.out);
-    EXPECT_NE(fromFile.out.find("\nzero efl,0.0006328,0,1000,0.5,,,,,,11,1010,division by zero\n"),
+    EXPECT_NE(fromFile.out.find("\nzero efl,0.0006328,0,1000,0.5,,,,,,1,,,,,,11,1010,division by zero\n"),
               std::string::npos)
         << fromFile.out;
 
@@ -95,17 +95,18 @@ TEST_F(BatchE2E, ShellToolsAndPythonReadTheCsv) {
     write("cases.csv", cases);
     const Result cut = shell("kestrelwave point --input cases.csv --format csv | cut -d, -f10 | sed -n 2p");
     EXPECT_EQ(cut.out, "0.0326133\n");
-    const Result grep = shell("kestrelwave point --input cases.csv --format csv | grep -c '0.0326133,,,$'");
+    const Result grep =
+        shell("kestrelwave point --input cases.csv --format csv | grep -c '0.0326133,1,.*,true,,,$'");
     EXPECT_EQ(grep.out, "1\n");
     const Result awk = shell(
-        "kestrelwave point --input cases.csv --format csv | awk -F, 'NR > 1 && $11 == \"\" { print $1 \"=\" "
+        "kestrelwave point --input cases.csv --format csv | awk -F, 'NR > 1 && $17 == \"\" { print $1 \"=\" "
         "$6 }'");
     EXPECT_EQ(awk.out, "hene=103.829056\nco2=50.083046\n");
     // With --crlf, awk sees the CR on the last field; the other fields are
     // clean.
     const Result crlfAwk = shell(
         "kestrelwave point --input cases.csv --format csv --crlf | awk -F, 'NR == 2 { print $6; print "
-        "length($13) }'");
+        "length($19) }'");
     EXPECT_EQ(crlfAwk.out, "103.829056\n1\n");
 
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 not installed";
