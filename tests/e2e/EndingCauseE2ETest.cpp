@@ -67,6 +67,20 @@ class EndingCause : public testing::Test {
     fs::path dir_;
 };
 
+// Standard error as the program wrote it: under qemu-user, without the
+// emulator's own report of a signal that ended the program.
+std::string programErrors(const fs::path& file) {
+    std::string text = readFile(file);
+#ifdef KW_UNDER_EMULATOR
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("qemu: ", 0) != 0) kept += line + "\n";
+    text = kept;
+#endif
+    return text;
+}
+
 void expectTerminalGivenBack(const PtyHarness& pty) {
     EXPECT_TRUE(sameModes(pty.modesBeforeStart(), pty.modesAfterExit()));
     EXPECT_TRUE(pty.cursor().visible);
@@ -98,7 +112,7 @@ TEST_P(EndingCauseBySignal, SaysWhyThePrinterFailedOnceAfterGivingTheTerminalBac
         EXPECT_TRUE(status.exited);
         EXPECT_EQ(status.code, 128 + c.signal);
     }
-    EXPECT_EQ(readFile(errors()), line);
+    EXPECT_EQ(programErrors(errors()), line);
     expectTerminalGivenBack(pty);
 }
 
@@ -129,7 +143,7 @@ TEST_F(EndingCause, CpuTimeLimitAfterAPrinterFaultStillSaysWhy) {
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_FALSE(status.exited);
     EXPECT_EQ(status.code, SIGXCPU);
-    EXPECT_EQ(readFile(errors()), line);
+    EXPECT_EQ(programErrors(errors()), line);
     expectTerminalGivenBack(pty);
 }
 
