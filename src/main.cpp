@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "base/Failure.h"
+#include "base/FileSizeLimit.h"
 #include "base/ProgramText.h"
 #include "printer/PrinterFaultReport.h"
 #include "console/Screen.h"
@@ -22,18 +24,19 @@
 
 namespace {
 
+// A message line is written whole or not at all: under a file-size limit a
+// cut line would say something else.
+void tell(const std::string& line) { kw::writeWholeOrNothing(STDERR_FILENO, line + "\n"); }
+
 int refuse(const std::string& line, int status) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    tell(line);
     return status;
 }
 
 // Why the run's printer faults happened, once the terminal is back: the
 // error screen gave only the numbers. One write of the lines made as each
 // fault was recorded, as a handler that ends the run writes them.
-void reportPrinterFaults() {
-    kw::noteFileSizeLimit();
-    kw::writeFaultReport();
-}
+void reportPrinterFaults() { kw::writeFaultReport(); }
 
 // The destination as the cause lines name it.
 std::string reportedDestination() {
@@ -45,9 +48,9 @@ std::string reportedDestination() {
     return "the default queue";
 }
 
-}  // namespace
+constexpr const char* outOfMemory = "kestrelwave: out of memory\n";
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const kw::CommandLine commandLine = kw::readCommandLine(argc, argv);
     switch (commandLine.action) {
         case kw::CommandLine::Action::help:
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
             return std::fputs(kw::versionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
         case kw::CommandLine::Action::refuse: return refuse(commandLine.problem, kw::exitStatus::usage);
         case kw::CommandLine::Action::script: {
+            kw::catchFileSizeSignal();
             kw::DescriptorOutput out(STDOUT_FILENO);
             const kw::ScriptOutcome outcome = kw::runSubcommand(commandLine.scriptArguments, out);
             if (!outcome.errorLine.empty()) refuse(outcome.errorLine, outcome.status);
@@ -99,6 +103,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrelwave: error %d at location %d while reporting an earlier error\n",
                          failure.errorNumber(), failure.location());
             return 1;
+        } catch (const std::bad_alloc&) {
+            screen.setListener(nullptr);
+            terminal.restore();
+            reportPrinterFaults();  // made before: nothing to allocate
+            kw::writeWholeOrNothing(STDERR_FILENO, outOfMemory);
+            return 1;
         } catch (const std::exception& problem) {
             screen.setListener(nullptr);
             terminal.restore();
@@ -109,5 +119,19 @@ int main(int argc, char** argv) {
     } catch (const kw::TerminalError& problem) {
         std::fprintf(stderr, "kestrelwave: %s\n", problem.what());
         return 2;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An allocation that fails anywhere else ends the run as plainly; the
+    // terminal, if taken, is given back by the undo list at exit.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        reportPrinterFaults();
+        kw::writeWholeOrNothing(STDERR_FILENO, outOfMemory);
+        return 1;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "base/Text.h"
 
@@ -24,7 +25,16 @@ ParsedNumber parseNumber(const Text& text);
 
 // Stores a parsed value as single precision, rounding the exact decimal to
 // nearest; raises error 6 when its magnitude is beyond the single range.
+// The quick way where it applies, else the exact one.
 float storeSingle(const ParsedNumber& number);
+
+// The two ways, for the proofs that they agree. The quick one serves only a
+// significand of at most 2^24 and a power of ten of at most 10 either way:
+// both are then singles exactly, and one multiplication or division rounds
+// the exact value once. None where it does not apply.
+std::optional<float> storeSingleQuickly(const ParsedNumber& number);
+// The exact decimal rounded once by the C library (strtof).
+float storeSingleExactly(const ParsedNumber& number);
 
 // parseNumber, then storeSingle.
 inline float parseSingle(const Text& text) { return storeSingle(parseNumber(text)); }

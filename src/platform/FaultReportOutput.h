@@ -4,11 +4,8 @@
 // hard limit, the ending deadline), each time in one write of the lines
 // made beforehand (printer/PrinterFaultReport.h), and never cut short by a
 // file-size limit: where the lines would not fit under it they are not
-// written at all.
+// written at all (base/FileSizeLimit.h).
 namespace kw {
-
-// Reads the file-size limit for the handlers, which cannot ask for it.
-void noteFileSizeLimit() noexcept;
 
 // Writes the report, if there is one, in one write(2): async-signal-safe.
 // False when there was one and it could not be written whole.

@@ -1,5 +1,7 @@
 #include "script/CaseInputs.h"
 
+#include <array>
+
 #include "base/ProgramText.h"
 #include "base/Steps.h"
 #include "model/BeamSteps.h"
@@ -12,10 +14,16 @@ namespace {
 
 // A number that the prompts would read from the whole argument: nothing
 // before or after it.
-ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
-    const ParsedNumber number = parseNumber(argument);
+bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
+    number = parseNumber(argument);
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
-    if (argument.empty() || blank || !number.hasDigits || number.stop != argument.size())
+    return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();
+}
+
+// The same, refused by the option's name.
+ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
+    ParsedNumber number;
+    if (!readWholeNumber(argument, number))
         refuse(option + " '" + shownArgument(argument) + "' is not a number");
     return number;
 }
@@ -42,49 +50,59 @@ static_assert(declares(beamSteps::numbers, 1900) && declares(beamSteps::numbers,
 
 }  // namespace
 
-std::vector<CaseInput> pointInputs(FocusRow& row) {
+CaseInputList pointInputs(FocusRow& row) {
     BeamParameters& beam = row.inputs;
-    return {{"--wavelength", prompts::singleWavelength, &beam.wavelength, &BeamParameters::wavelength},
-            {"--efl", prompts::singleEfl, &beam.efl, &BeamParameters::efl},
-            {"--distance", prompts::singleDistance, &beam.waistDistance, &BeamParameters::waistDistance},
-            {"--radius", prompts::singleRadius, &beam.waistRadius, &BeamParameters::waistRadius}};
-}
-
-std::vector<CaseInput> tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range) {
-    std::vector<CaseInput> inputs;
-    for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i) {
-        const auto field = mode.fixedFields[i];
-        inputs.push_back({optionFor(field), mode.fixedPrompts[i], &(row.inputs.*field), field});
-    }
-    inputs.push_back({"--from", mode.rangePrompts[0], &range.initial, nullptr});
-    inputs.push_back({"--to", mode.rangePrompts[1], &range.final, nullptr});
-    inputs.push_back({"--step", mode.rangePrompts[2], &range.interval, nullptr});
+    CaseInputList inputs;
+    inputs.push_back(
+        {"--wavelength", &prompts::singleWavelength, &beam.wavelength, &BeamParameters::wavelength});
+    inputs.push_back({"--efl", &prompts::singleEfl, &beam.efl, &BeamParameters::efl});
+    inputs.push_back(
+        {"--distance", &prompts::singleDistance, &beam.waistDistance, &BeamParameters::waistDistance});
+    inputs.push_back({"--radius", &prompts::singleRadius, &beam.waistRadius, &BeamParameters::waistRadius});
     return inputs;
 }
 
-void storeInputs(const std::map<std::string, std::string>& values, const std::vector<CaseInput>& inputs,
+CaseInputList tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range) {
+    CaseInputList inputs;
+    for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i) {
+        const auto field = mode.fixedFields[i];
+        inputs.push_back({optionFor(field), &mode.fixedPrompts[i], &(row.inputs.*field), field});
+    }
+    inputs.push_back({"--from", &mode.rangePrompts[0], &range.initial, nullptr});
+    inputs.push_back({"--to", &mode.rangePrompts[1], &range.final, nullptr});
+    inputs.push_back({"--step", &mode.rangePrompts[2], &range.interval, nullptr});
+    return inputs;
+}
+
+void storeInputs(const std::map<std::string, std::string>& values, const CaseInputList& inputs,
                  const RowFrame& frame, FocusRow& row) {
     const auto named = [&](const char* option) { return kw::named(frame, option); };
-    std::vector<ParsedNumber> numbers;
-    for (const CaseInput& input : inputs)
-        numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
+    // Every value is read before the first is stored, so a value that is
+    // not a number is refused before any fault; kept in place, as a batch
+    // reads one case after another.
+    std::array<ParsedNumber, CaseInputList::capacity> numbers;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& argument = values.at(inputs[i].option);
+        if (!readWholeNumber(argument, numbers[i]))
+            refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
+    }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
-        stepAt(input.prompt.storeLocation);
+        stepAt(input.prompt->storeLocation);
         *input.field = storeSingle(numbers[i]);
-        if (input.prompt.guardLocation != 0) {
-            stepAt(input.prompt.guardLocation);
+        if (input.prompt->guardLocation != 0) {
+            stepAt(input.prompt->guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
         }
         if (input.rowInput != nullptr) row.markStored(input.rowInput);
     }
 }
 
-std::vector<CaseInput> causticInputs(FocusRow& row, SweepRange& range) {
-    std::vector<CaseInput> inputs = pointInputs(row);
-    inputs.push_back({"--from", causticFirst, &range.initial, nullptr});
-    inputs.push_back({"--to", causticLast, &range.final, nullptr});
-    inputs.push_back({"--step", causticInterval, &range.interval, nullptr});
+CaseInputList causticInputs(FocusRow& row, SweepRange& range) {
+    CaseInputList inputs = pointInputs(row);
+    inputs.push_back({"--from", &causticFirst, &range.initial, nullptr});
+    inputs.push_back({"--to", &causticLast, &range.final, nullptr});
+    inputs.push_back({"--step", &causticInterval, &range.interval, nullptr});
     return inputs;
 }
 

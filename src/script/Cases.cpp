@@ -1,5 +1,7 @@
 #include "script/Cases.h"
 
+#include <optional>
+
 #include "base/Failure.h"
 #include "model/Beam.h"
 #include "model/BeamQuality.h"
@@ -16,7 +18,7 @@ using modeSteps::step;
 
 namespace {
 
-std::vector<const char*> optionsOf(const std::vector<CaseInput>& inputs) {
+std::vector<const char*> optionsOf(const CaseInputList& inputs) {
     std::vector<const char*> options;
     for (const CaseInput& input : inputs) options.push_back(input.option);
     return options;
@@ -32,7 +34,8 @@ void runPoint(const std::map<std::string, std::string>& values, const RowFrame& 
     if (frame.format == Format::text) {
         writePointText(row, out);
     } else {
-        CsvRows csv(frame, out);
+        std::optional<CsvRows> own;
+        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
         csv.header();
         csv.row(row);
     }
@@ -75,7 +78,8 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
         text.headings();
         eachRow([&](const FocusRow& computed) { text.row(computed); });
     } else {
-        CsvRows csv(frame, out);
+        std::optional<CsvRows> own;
+        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
         csv.header();
         eachRow([&](FocusRow& computed) {
             computed.setOutputBeam(programPi);

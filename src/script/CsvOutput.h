@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "model/FocusRow.h"
 #include "script/Cases.h"
@@ -22,9 +23,14 @@ class CsvRows {
     // The header line, where the frame asks for one.
     void header();
     void row(const FocusRow& row);
+    // A fault row: where the row holds no value for a column, the text given
+    // for it, if any (a value whose store faulted, and those after it).
+    // `given` is by column, as the columns are.
+    void row(const FocusRow& row, std::span<const std::string_view> given);
 
    private:
-    void appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
+    // False when the row holds no value for the column.
+    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
 
     struct SingleText {
         bool made = false;

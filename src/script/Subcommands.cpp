@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <new>
 
 #include "base/Failure.h"
 #include "base/ProgramText.h"
@@ -61,6 +62,14 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
     } catch (const OutputFailed& failed) {
         outcome = {exitStatus::failure, std::string(programName) +
                                             ": cannot write the results: " + std::strerror(failed.errorCode)};
+    } catch (const std::bad_alloc&) {
+        // The rows made before stand: the block of them goes out whole.
+        try {
+            out.flush();
+        } catch (const OutputClosed&) {
+        } catch (const OutputFailed&) {
+        }
+        outcome = {exitStatus::failure, std::string(programName) + ": out of memory"};
     }
     return outcome;
 }

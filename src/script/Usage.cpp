@@ -41,7 +41,7 @@ parameters as the hardcopy prints them.
 
 Exit status:
   0  the output is complete
-  1  the output could not be written
+  1  the output could not be written, or memory ran out
   2  a bad option or value, or a bad line of --input (nothing after it)
   3  a calculation failed (named on standard error; with --input, in its row)
 )";

@@ -91,7 +91,8 @@ Printer settings (environment variables):
 
 Exit status:
   0       the run ended normally (option 4; a subcommand's output is complete)
-  1       a failure while the error screen was shown; output not writable
+  1       a failure while the error screen was shown; output not writable;
+          out of memory
   2       a bad argument or setting, or no usable terminal
   3       a subcommand's calculation failed (the error is named on stderr)
   128+N   ended by signal N

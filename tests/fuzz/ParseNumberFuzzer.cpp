@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -169,6 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool overflow = false;
     try {
         stored = kw::storeSingle(parsed);
+        // Where the quick store serves, the exact one must agree bit for bit:
+        // the checks below then hold for both.
+        if (const std::optional<float> quick = kw::storeSingleQuickly(parsed)) {
+            const float exact = kw::storeSingleExactly(parsed);
+            if (std::memcmp(&exact, &*quick, sizeof exact) != 0) kwfuzz::fail("quick store", shown.c_str());
+        }
     } catch (const kw::Failure& failure) {
         if (failure.errorNumber() != kw::error::overflow) kwfuzz::fail("error number", shown.c_str());
         overflow = true;
