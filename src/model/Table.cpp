@@ -31,7 +31,7 @@ bool advanceSweep(float& value, float interval) {
 TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range,
                      float pi, FocusResult& focus, const TableSteps& steps)
     : beam_(beam), variable_(beam.*sweepVariable), pi_(pi), focus_(focus), steps_(steps) {
-    stepAt(steps_.start);
+    step(steps_.start);
     limit_ = sweepLimit(range);
     increment_ = range.interval;
     variable_ = range.initial;
@@ -42,7 +42,7 @@ bool TableRows::withinRange() const { return withinSweep(variable_, limit_, incr
 bool TableRows::next() {
     if (done_) return false;
     if (started_) {
-        stepAt(steps_.next);
+        step(steps_.next);
         if (!advanceSweep(variable_, increment_)) {
             done_ = true;
             return false;
@@ -53,9 +53,9 @@ bool TableRows::next() {
         done_ = true;
         return false;
     }
-    stepAt(steps_.zeroReplacement);
+    step(steps_.zeroReplacement);
     if (variable_ == 0) variable_ = zeroReplacement;
-    stepAt(steps_.compute);
+    step(steps_.compute);
     focus_ = computeFocus(beam_, pi_);
     return true;
 }

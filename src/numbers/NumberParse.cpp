@@ -163,7 +163,7 @@ ParsedNumber parseNumber(const Text& text) {
     return number;
 }
 
-std::optional<float> storeSingleQuickly(const ParsedNumber& number) {
+std::optional<float> storeDecimalQuickly(const ParsedNumber& number) {
     // 10^0 to 10^10: 5^10 < 2^24, so each is a single exactly.
     static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -181,7 +181,7 @@ std::optional<float> storeSingleQuickly(const ParsedNumber& number) {
     return number.negative ? -magnitude : magnitude;
 }
 
-float storeSingleExactly(const ParsedNumber& number) {
+float storeDecimalExactly(const ParsedNumber& number) {
     if (number.saturated) return number.negative ? -0x1p127f : 0x1p127f;
     if (number.significand == 0) return number.negative ? -0.0f : 0.0f;
     // One rounding of the exact decimal, straight to single: going through
@@ -191,9 +191,9 @@ float storeSingleExactly(const ParsedNumber& number) {
     return stored;
 }
 
-float storeSingle(const ParsedNumber& number) {
-    if (const std::optional<float> quick = storeSingleQuickly(number)) return *quick;
-    return storeSingleExactly(number);
+float storeDecimal(const ParsedNumber& number) {
+    if (const std::optional<float> quick = storeDecimalQuickly(number)) return *quick;
+    return storeDecimalExactly(number);
 }
 
 }  // namespace kw

@@ -27,7 +27,8 @@ std::string spoolerLibraryProblem();
 
 // What loading a library of that name would give, without touching the
 // program's own copy: empty when it opens and has every function the
-// stubs forward to, else the cause.
+// stubs forward to, else the cause. A seam for the tests, which load
+// libraries that are no spooler library.
 std::string spoolerLibraryProblemFor(const char* fileName);
 
 // The spooler port behind a check that the library loads before its first

@@ -138,7 +138,8 @@ class KeyDecoder {
     std::string pending_;
 };
 
-// Decodes all of bytes as one burst followed by the pause.
+// Decodes all of bytes as one burst followed by the pause: the seam through
+// which the decoder's tables and its fuzzer see it whole.
 std::vector<Key> decodeKeys(KeyDecoder& decoder, std::string_view bytes);
 
 }  // namespace kw

@@ -9,7 +9,9 @@ namespace kw {
 
 namespace {
 
-// One program, one printer, one thread: the log is the run's.
+// The log is the program's, not a thread's: only the full-screen run
+// prints, in the main thread. (The current step, by contrast, is each
+// thread's own: base/Failure.h.)
 std::string pendingCause;
 std::vector<PrinterFault> faults;
 

@@ -88,10 +88,10 @@ void storeInputs(const std::map<std::string, std::string>& values, const CaseInp
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
-        stepAt(input.prompt->storeLocation);
-        *input.field = storeSingle(numbers[i]);
+        step(input.prompt->storeLocation);
+        *input.field = storeDecimal(numbers[i]);
         if (input.prompt->guardLocation != 0) {
-            stepAt(input.prompt->guardLocation);
+            step(input.prompt->guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
         }
         if (input.rowInput != nullptr) row.markStored(input.rowInput);
@@ -114,7 +114,7 @@ void storeQuality(const std::map<std::string, std::string>& values, const RowFra
     const ParsedNumber number = wholeNumber(name, given->second);
     row.m2Stored = false;
     beamSteps::step<985>();
-    row.m2 = storeSingle(number);
+    row.m2 = storeDecimal(number);
     row.m2Stored = true;
     // A beam cannot be better than the Gaussian.
     if (!(row.m2 >= 1)) refuse(name + " must be at least 1");

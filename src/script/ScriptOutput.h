@@ -44,14 +44,4 @@ class DescriptorOutput final : public ScriptOutput {
     std::uint64_t room_ = 0;  // what the limit leaves after the written texts
 };
 
-// Everything in memory, for tests.
-class StringOutput final : public ScriptOutput {
-   public:
-    void write(std::string_view text) override { text_.append(text); }
-    const std::string& text() const { return text_; }
-
-   private:
-    std::string text_;
-};
-
 }  // namespace kw

@@ -23,7 +23,7 @@ struct ParseCase {
 void expectStored(const ParseCase& c) {
     const ParsedNumber number = parseNumber(c.text);
     EXPECT_EQ(number.stop, c.stop) << '"' << c.text << '"';
-    const float stored = storeSingle(number);
+    const float stored = storeDecimal(number);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(stored), std::bit_cast<std::uint32_t>(c.stored))
         << '"' << c.text << "\" gave " << stored << ", expected " << c.stored;
 }
@@ -31,7 +31,7 @@ void expectStored(const ParseCase& c) {
 void expectOverflowOnStore(const Text& text) {
     const ParsedNumber number = parseNumber(text);  // reading itself never fails
     try {
-        const float stored = storeSingle(number);
+        const float stored = storeDecimal(number);
         ADD_FAILURE() << '"' << text << "\" stored as " << stored;
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.errorNumber(), 6) << '"' << text << '"';
@@ -151,11 +151,11 @@ TEST(ParseNumber, QuickStoreAgreesWithTheExactOne) {
                 number.negative = negative;
                 number.significand = significand;
                 number.exponent = exponent;
-                const std::optional<float> quick = storeSingleQuickly(number);
+                const std::optional<float> quick = storeDecimalQuickly(number);
                 ASSERT_TRUE(quick.has_value()) << significand << "e" << exponent;
                 ++served;
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(*quick),
-                          std::bit_cast<std::uint32_t>(storeSingleExactly(number)))
+                          std::bit_cast<std::uint32_t>(storeDecimalExactly(number)))
                     << (negative ? "-" : "") << significand << "e" << exponent;
             }
     EXPECT_GT(served, 100000);
@@ -169,12 +169,12 @@ TEST(ParseNumber, QuickStoreAgreesWithTheExactOne) {
         number.hasDigits = true;
         number.significand = o.significand;
         number.exponent = o.exponent;
-        EXPECT_FALSE(storeSingleQuickly(number).has_value()) << o.significand << "e" << o.exponent;
+        EXPECT_FALSE(storeDecimalQuickly(number).has_value()) << o.significand << "e" << o.exponent;
     }
     ParsedNumber saturated;
     saturated.saturated = true;
     saturated.significand = 1;
-    EXPECT_FALSE(storeSingleQuickly(saturated).has_value());
+    EXPECT_FALSE(storeDecimalQuickly(saturated).has_value());
 }
 
 TEST(ParseNumber, EdgesOfSinglePrecision) {
