@@ -36,10 +36,4 @@ void recordPrinterFault(int errorNumber, int location) {
 
 const std::vector<PrinterFault>& printerFaults() { return faults; }
 
-void clearPrinterFaults() {
-    faults.clear();
-    pendingCause.clear();
-    refreshFaultReport();
-}
-
 }  // namespace kw

@@ -28,8 +28,4 @@ void recordPrinterFault(int errorNumber, int location);
 // The printer faults of the run so far, in order.
 const std::vector<PrinterFault>& printerFaults();
 
-// Forgets every fault and noted cause, and the report made of them: a test
-// of the report starts from none.
-void clearPrinterFaults();
-
 }  // namespace kw

@@ -11,21 +11,24 @@
 namespace kw {
 namespace {
 
+// The length of the lines of every fault recorded so far.
+std::size_t printerFaultsLength() {
+    std::size_t length = 0;
+    for (const PrinterFault& fault : printerFaults()) length += printerFaultLine(fault, "'/dev/lp0'").size();
+    return length;
+}
+
 std::string published() {
     const ReportText text = publishedFaultReport();
     return text.data == nullptr ? std::string() : std::string(text.data, text.size);
 }
 
+// The log is the run's and keeps every fault: each test looks at what its
+// own faults add to the report.
 class PrinterFaultReport : public testing::Test {
    protected:
-    void SetUp() override {
-        clearPrinterFaults();
-        setReportedDestination("'/dev/lp0'");
-    }
-    void TearDown() override {
-        clearPrinterFaults();
-        setReportedDestination("the default queue");
-    }
+    void SetUp() override { setReportedDestination("'/dev/lp0'"); }
+    void TearDown() override { setReportedDestination("the default queue"); }
 };
 
 // What a handler would write is, at each step, the lines the main flow
@@ -48,23 +51,22 @@ TEST_F(PrinterFaultReport, IsPublishedAsEachFaultIsRecorded) {
         {error::printerIoError, 780, "Is a directory",
          "kestrelwave: error 57 at location 780 (printer input/output error): '/dev/lp0': Is a directory\n"},
     };
-    EXPECT_EQ(published(), "");
-    std::string expected;
+    std::string expected = published();
+    ASSERT_EQ(expected.size(), printerFaultsLength()) << "the report holds the faults so far";
     for (const Step& step : steps) {
         if (step.cause != nullptr) notePrinterCause(ioErrorStatus(), step.cause);
         recordPrinterFault(step.errorNumber, step.location);
         expected += step.addedLine;
         EXPECT_EQ(published(), expected) << "after error " << step.errorNumber;
     }
-    clearPrinterFaults();
-    EXPECT_EQ(published(), "");
 }
 
 TEST_F(PrinterFaultReport, NamesTheDestinationSetBeforeTheRunAndShowsControlsInTheCause) {
     setReportedDestination("queue 'lab'");
     notePrinterCause(ioErrorStatus(), "stopped\x1b[2J");
     recordPrinterFault(error::printerTimeout, 682);
-    const std::string line = published();
+    const std::string report = published();
+    const std::string line = report.substr(report.rfind('\n', report.size() - 2) + 1);
     EXPECT_EQ(line.rfind("kestrelwave: error 24 at location 682 (printer time-out): queue 'lab': stopped", 0),
               0u)
         << line;
