@@ -13,6 +13,8 @@ fuzz_packages=(clang libclang-rt-14-dev cmake make pkg-config libgmp-dev)
 test_packages+=(locales)
 # less and nano: what the start-up benchmark is measured against.
 test_packages+=(less nano)
+# strace: the bound on the system calls of a start.
+test_packages+=(strace)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
