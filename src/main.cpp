@@ -1,6 +1,7 @@
 // kestrelwave: the calculator in the user's terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,12 +10,14 @@
 
 #include "base/Failure.h"
 #include "base/FileSizeLimit.h"
+#include "base/OrderedBlocks.h"
 #include "base/ProgramText.h"
 #include "printer/PrinterFaultReport.h"
 #include "console/Screen.h"
 #include "platform/CupsLibrary.h"
 #include "platform/FaultReportOutput.h"
 #include "platform/PrinterPorts.h"
+#include "platform/Processors.h"
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
@@ -48,10 +51,29 @@ std::string reportedDestination() {
     return "the default queue";
 }
 
+// The threads a table is made on, from the setting; false when the
+// setting cannot be used, which stops the program before it does anything.
+bool setTableThreads() {
+    const char* setting = std::getenv(kw::tableThreadsVariable);
+    if (const auto problem = kw::threadsProblem(setting)) {
+        tell(*problem);
+        return false;
+    }
+    // Only looked up when needed: the processors are a system call.
+    const bool unset = setting == nullptr || *setting == '\0';
+    const unsigned byDefault = unset ? std::min(kw::processorsAvailable(), kw::defaultTableThreadsLimit) : 1;
+    kw::setTableThreads(kw::tableThreadsFrom(setting, byDefault).value_or(1));
+    return true;
+}
+
 constexpr const char* outOfMemory = "kestrelwave: out of memory\n";
 
 int run(int argc, char** argv) {
     const kw::CommandLine commandLine = kw::readCommandLine(argc, argv);
+    if (commandLine.action == kw::CommandLine::Action::script ||
+        commandLine.action == kw::CommandLine::Action::fullScreen) {
+        if (!setTableThreads()) return kw::exitStatus::usage;
+    }
     switch (commandLine.action) {
         case kw::CommandLine::Action::help:
             return std::fputs(kw::helpText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;

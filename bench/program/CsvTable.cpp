@@ -1,17 +1,19 @@
-// What the subcommands cost a long table: distance-table --format csv of
-// 10^7 rows into a file, the whole program, against a bare C loop that
-// computes the same rows and prints them with %.9g and %.21Lg through a
-// 64 KiB stdio buffer (bench/BareRows.c).
+// What the subcommands cost a long table: distance-table of 10^7 rows into
+// a file, the whole program, against the floor (cat of the program's own
+// output to a new file in the same folder) and, for CSV, against a bare C
+// loop that computes the same rows and prints them with %.9g and %.21Lg
+// through a 64 KiB stdio buffer (bench/BareRows.c).
 //
-//   build/release/bench/kw_csv_table_bench [rows] [rounds]
-// Each round runs the program, then the C loop, so that rounds alternate
-// the two on a busy machine.
+//   build/release/bench/kw_csv_table_bench [rows] [rounds] [csv|text] [threads] [program]
+// threads sets KESTRELWAVE_THREADS for the program ("" leaves it unset: the
+// default); program is another build to measure. Each round runs the
+// program, then cat of its output, then the C loop, so that the three
+// alternate on a busy machine; the medians of the rounds' ratios come last.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "BareRows.h"
+#include "program/CopyFloor.h"
 
 namespace {
 
@@ -26,20 +29,25 @@ using Clock = std::chrono::steady_clock;
 
 // The subcommand with its standard output on the file; seconds, or
 // negative when it fails.
-double runProgram(int rows, const std::string& path) {
+double runProgram(const std::string& program, int rows, const std::string& format, const std::string& threads,
+                  const std::string& path) {
     const std::string to = std::to_string(rows);
-    const char* argv[] = {KW_BINARY,      "distance-table",
-                          "--format",     "csv",
-                          "--wavelength", "0.0006328",
-                          "--efl",        "100",
-                          "--radius",     "0.5",
-                          "--from",       "1",
-                          "--to",         to.c_str(),
-                          "--step",       "1",
+    const char* argv[] = {program.c_str(), "distance-table",
+                          "--format",      format.c_str(),
+                          "--wavelength",  "0.0006328",
+                          "--efl",         "100",
+                          "--radius",      "0.5",
+                          "--from",        "1",
+                          "--to",          to.c_str(),
+                          "--step",        "1",
                           nullptr};
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (threads.empty())
+            unsetenv("KESTRELWAVE_THREADS");
+        else
+            setenv("KESTRELWAVE_THREADS", threads.c_str(), 1);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(127);
         execv(argv[0], const_cast<char* const*>(argv));
@@ -61,30 +69,52 @@ long long fileSize(const std::string& path) {
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    char folder[] = "/tmp/kestrelwave-csv-XXXXXX";
+    const std::string format = argc > 3 ? argv[3] : "csv";
+    const std::string threads = argc > 4 ? argv[4] : "";
+    const std::string program = argc > 5 ? argv[5] : KW_BINARY;
+    if (format != "csv" && format != "text") {
+        std::fprintf(stderr, "the format is csv or text\n");
+        return 2;
+    }
+    char folder[] = "/tmp/kestrelwave-table-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
-    const std::string own = std::string(folder) + "/program.csv";
+    const std::string own = std::string(folder) + "/program." + format;
+    const std::string copy = std::string(folder) + "/copy." + format;
     const std::string bare = std::string(folder) + "/bare.csv";
-    std::vector<double> ratios;
-    std::printf("rows                          %d\n", rows);
+    std::vector<double> copyRatios;
+    std::vector<double> bareRatios;
+    std::printf("rows %d, --format %s, KESTRELWAVE_THREADS %s, %s\n", rows, format.c_str(),
+                threads.empty() ? "unset" : threads.c_str(), program.c_str());
     for (int round = 1; round <= rounds; ++round) {
-        const double program = runProgram(rows, own);
-        const long long programBytes = fileSize(own);
+        const double seconds = runProgram(program, rows, format, threads, own);
+        const long long bytes = fileSize(own);
+        const double floor = kw::bench::catSeconds(own, copy);
         unlink(own.c_str());
-        const double reference = bareCsvSeconds(rows, bare.c_str());
-        const long long bareBytes = fileSize(bare);
-        unlink(bare.c_str());
-        if (program < 0 || reference < 0) {
+        double reference = 0;
+        long long bareBytes = 0;
+        if (format == "csv") {
+            reference = bareCsvSeconds(rows, bare.c_str());
+            bareBytes = fileSize(bare);
+            unlink(bare.c_str());
+        }
+        if (seconds < 0 || floor < 0 || reference < 0) {
             std::fprintf(stderr, "round %d failed\n", round);
             rmdir(folder);
             return 1;
         }
-        std::printf("round %d: program %.3f s (%lld bytes), bare C loop %.3f s (%lld bytes), ratio %.2f\n",
-                    round, program, programBytes, reference, bareBytes, program / reference);
-        ratios.push_back(program / reference);
+        copyRatios.push_back(seconds / floor);
+        std::printf("round %d: program %.3f s (%lld bytes), cat %.3f s, ratio %.2f", round, seconds, bytes,
+                    floor, seconds / floor);
+        if (format == "csv") {
+            bareRatios.push_back(seconds / reference);
+            std::printf("; bare C loop %.3f s (%lld bytes), ratio %.2f", reference, bareBytes,
+                        seconds / reference);
+        }
+        std::printf("\n");
     }
     rmdir(folder);
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio                  %.2f\n", ratios[ratios.size() / 2]);
+    std::printf("median ratio of %d rounds      %.2f to cat", rounds, kw::bench::middle(copyRatios));
+    if (format == "csv") std::printf(", %.2f to the bare C loop", kw::bench::middle(bareRatios));
+    std::printf("\n");
     return 0;
 }

@@ -23,6 +23,7 @@
 
 #include "BareRows.h"
 #include "PtyHarness.h"
+#include "program/CopyFloor.h"
 #include "numbers/Mask.h"
 #include "model/Beam.h"
 #include "modes/Sweep.h"
@@ -65,9 +66,12 @@ struct SessionResult {
 
 // The whole program: the distance table with hardcopy, timed from the reply
 // to the hardcopy question until the closing prompt is on the screen.
-SessionResult runProgram(int rows, const std::string& printer, const std::string& program) {
+SessionResult runProgram(int rows, const std::string& printer, const std::string& program,
+                         const std::string& threads) {
     PtyHarness pty;
-    pty.start({"KESTRELWAVE_PRINTER=" + printer}, {program});
+    std::vector<std::string> environment{"KESTRELWAVE_PRINTER=" + printer};
+    if (!threads.empty()) environment.push_back("KESTRELWAVE_THREADS=" + threads);
+    pty.start(environment, {program});
     const auto wait = std::chrono::milliseconds(600000);
     auto answer = [&](int row, int column, const char* prompt, const std::string& reply) {
         if (!pty.waitForText(row, column, prompt, wait)) {
@@ -116,7 +120,8 @@ long long fileSize(const std::string& path) {
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
-    const std::string program = argc > 4 ? argv[4] : KW_BINARY;
+    const std::string program = argc > 4 && *argv[4] != '\0' ? argv[4] : KW_BINARY;
+    const std::string threads = argc > 5 ? argv[5] : "";
     char folder[] = "/tmp/kestrelwave-sweep-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     const std::string ownFile = std::string(folder) + "/program.txt";
@@ -131,13 +136,20 @@ int main(int argc, char** argv) {
     bool ok = true;
     SessionResult last;
     long long printedBytes = -1;
-    std::vector<double> bareRatios, bufferedRatios;
+    std::vector<double> bareRatios, bufferedRatios, copyRatios;
+    const std::string copyFile = std::string(folder) + "/copy.txt";
     std::printf("rows                          %d\n", rows);
+    std::printf("KESTRELWAVE_THREADS           %s\n", threads.empty() ? "unset" : threads.c_str());
     for (int round = 1; round <= rounds; ++round) {
         unlink(ownFile.c_str());
-        last = runProgram(rows, printer, program);
+        last = runProgram(rows, printer, program, threads);
         ok = ok && last.ok;
-        if (printer == ownFile) printedBytes = fileSize(ownFile);
+        double floor = -1;
+        if (printer == ownFile) {
+            printedBytes = fileSize(ownFile);
+            floor = kw::bench::catSeconds(ownFile, copyFile);
+            if (floor > 0) copyRatios.push_back(last.seconds / floor);
+        }
         // The buffered loop right after the program, so that the ratio the
         // goal is set in compares runs a moment apart.
         const double buffered = bareBufferedRowsSeconds(rows, referenceFile.c_str());
@@ -156,11 +168,16 @@ int main(int argc, char** argv) {
             "round %d: whole program %.3f s, bare C loop %.3f s (%lld bytes), ratio %.2f; "
             "buffered bare C loop %.3f s, ratio %.2f\n",
             round, last.seconds, bare, bareBytes, last.seconds / bare, buffered, last.seconds / buffered);
+        if (floor > 0)
+            std::printf("         cat of its hardcopy %.3f s, ratio %.2f\n", floor, last.seconds / floor);
     }
     unlink(ownFile.c_str());
     rmdir(folder);
     std::printf("median ratio                  %.2f to the bare C loop, %.2f to the buffered one\n",
                 median(bareRatios), median(bufferedRatios));
+    if (!copyRatios.empty())
+        std::printf("median ratio to cat           %.2f (%zu rounds)\n", median(copyRatios),
+                    copyRatios.size());
 
     std::size_t characters = 0;
     const double alone = computeAndFormatAlone(rows, characters);

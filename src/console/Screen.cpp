@@ -100,12 +100,75 @@ void Screen::printText(std::string_view text) {
 void Screen::printNumber(Extended value, int digits) { printText(freeFormat(value, digits)); }
 
 void Screen::newLine() {
+    advanceLine();
+    notify();
+}
+
+void Screen::advanceLine() {
     resolvePendingWrap();
     if (cursorRow_ >= scrollBottom) {
         scrollWindow();
         moveCursor(scrollBottom, 1);
     } else {
         moveCursor(cursorRow_ + 1, 1);
+    }
+}
+
+// `count` line ends from column 1 of a window row with no wrap pending, as
+// if the lines between were written and then scrolled away: only the
+// scrolls that can still show are made.
+void Screen::advanceLines(std::size_t count) {
+    const std::size_t target = static_cast<std::size_t>(cursorRow_) + count;
+    const std::size_t bottom = scrollBottom;
+    if (target <= bottom) {
+        moveCursor(static_cast<int>(target), 1);
+        return;
+    }
+    const std::size_t scrolls = target - bottom;
+    if (scrolls >= bottom) {
+        // The whole window scrolls away: all of it blank.
+        for (int row = 1; row <= scrollBottom; ++row) blankRow(row);
+    } else {
+        for (std::size_t i = 0; i < scrolls; ++i) scrollWindow();
+    }
+    moveCursor(scrollBottom, 1);
+}
+
+void Screen::printLines(std::span<const std::string_view> pieces, std::size_t piecesPerLine) {
+    if (piecesPerLine == 0) return;
+    const std::size_t lines = pieces.size() / piecesPerLine;
+    const auto piecesOf = [&](std::size_t line) {
+        return pieces.subspan(line * piecesPerLine, piecesPerLine);
+    };
+    // A line shorter than the screen's width, started at column 1, takes
+    // no fit rule's line end and no wrap: it is its pieces in one row.
+    const auto fitsOneRow = [&](std::size_t line) {
+        std::size_t length = 0;
+        for (const std::string_view piece : piecesOf(line)) length += piece.size();
+        return length < static_cast<std::size_t>(columns);
+    };
+    std::size_t line = 0;
+    while (line < lines) {
+        if (cursorColumn_ == 1 && !pendingWrap() && cursorRow_ <= scrollBottom && fitsOneRow(line)) {
+            std::size_t end = line + 1;
+            while (end < lines && fitsOneRow(end)) ++end;
+            // Each such line ends one row further down; of a run longer
+            // than the window, only the last rows above the cursor's new
+            // row remain to be seen.
+            const std::size_t visible = scrollBottom - 1;
+            if (end - line > visible) {
+                advanceLines(end - line - visible);
+                line = end - visible;
+            }
+            for (; line < end; ++line) {
+                for (const std::string_view piece : piecesOf(line)) writeRun(piece);
+                advanceLine();
+            }
+            continue;
+        }
+        for (const std::string_view piece : piecesOf(line)) printText(piece);
+        newLine();
+        ++line;
     }
     notify();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +49,11 @@ class Screen {
     void printNumber(Extended value, int digits);  // freeFormat, fit rule
     void newLine();
     void tabTo(int n);
+    // Lines of `piecesPerLine` pieces each: printText of every piece of a
+    // line, then newLine, with the listener told once at the end. Lines
+    // that would scroll out of the window before the last one is written
+    // are only counted, not written.
+    void printLines(std::span<const std::string_view> pieces, std::size_t piecesPerLine);
 
     // Writes characters at the cursor without the fit rule (prompts, echo).
     void writeDirect(std::string_view text);
@@ -87,6 +94,8 @@ class Screen {
     Row& storedRow(int row) { return const_cast<Row&>(std::as_const(*this).storedRow(row)); }
 
     void writeRun(std::string_view text);
+    void advanceLine();
+    void advanceLines(std::size_t count);
     void resolvePendingWrap();
     void scrollWindow();
     void blankRow(int row);

@@ -40,6 +40,13 @@ TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable,
 bool TableRows::withinRange() const { return withinSweep(variable_, limit_, increment_); }
 
 bool TableRows::next() {
+    if (!nextValue()) return false;
+    step(steps_.compute);
+    focus_ = computeFocus(beam_, pi_);
+    return true;
+}
+
+bool TableRows::nextValue() {
     if (done_) return false;
     if (started_) {
         step(steps_.next);
@@ -55,9 +62,14 @@ bool TableRows::next() {
     }
     step(steps_.zeroReplacement);
     if (variable_ == 0) variable_ = zeroReplacement;
-    step(steps_.compute);
-    focus_ = computeFocus(beam_, pi_);
     return true;
+}
+
+FocusResult tableRowFocus(BeamParameters beam, float BeamParameters::*sweepVariable, float value, float pi,
+                          const TableSteps& steps) {
+    beam.*sweepVariable = value;
+    step(steps.compute);
+    return computeFocus(beam, pi);
 }
 
 std::array<Extended, 6> tableFields(const FocusRow& row, float BeamParameters::*swept) {

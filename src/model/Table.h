@@ -46,11 +46,17 @@ struct TableSteps {
 // sweep variable in `beam` to the row's value (a zero replaced by the
 // single nearest 0.000001), computes the row into `focus`, and gives false
 // once the range is done or the step no longer moves the value.
+//
+// The values alone come one after the other from nextValue(), each the
+// previous one plus the step: a caller that computes the rows elsewhere
+// (on other threads) computes each with tableRowFocus().
 class TableRows {
    public:
     TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range, float pi,
               FocusResult& focus, const TableSteps& steps);
     bool next();
+    // next() without the row's computation.
+    bool nextValue();
 
    private:
     bool withinRange() const;
@@ -66,6 +72,11 @@ class TableRows {
     bool done_ = false;
 };
 
+// The computation of a row of sweep value `value` as next() makes it, at
+// the table's compute step; on any thread, each with its own location.
+FocusResult tableRowFocus(BeamParameters beam, float BeamParameters::*sweepVariable, float value, float pi,
+                          const TableSteps& steps);
+
 // The six fields of a table's row, in the mask's order: the swept input,
 // then the five results as the result screen shows them.
 std::array<Extended, 6> tableFields(const FocusRow& row, float BeamParameters::*swept);
@@ -77,6 +88,12 @@ class SweepRowFormatter {
    public:
     explicit SweepRowFormatter(const char* rowMask) : rowMask_(rowMask) {}
     std::span<const std::string_view, 6> format(const FocusRow& row, float BeamParameters::*swept);
+    // The pieces of the last row, one after the other, as one text.
+    std::string_view joined() const {
+        return std::string_view(
+            characters_.data(),
+            static_cast<std::size_t>(texts_[5].data() + texts_[5].size() - characters_.data()));
+    }
 
    private:
     FieldMask mask_;

@@ -16,18 +16,20 @@ void GatheredRows::gather(Pieces pieces, float sweepValue, const FocusResult& fo
     values_.push_back({sweepValue, focus});
 }
 
-void GatheredRows::show(Screen& screen, std::size_t count) const {
+void GatheredRows::show(Screen& screen, std::size_t count) {
+    pieces_.clear();
     const char* next = characters_.data();
     for (std::size_t row = 0; row < count && row < lengths_.size(); ++row) {
         for (const std::size_t length : lengths_[row]) {
-            screen.printText(std::string_view(next, length));
+            pieces_.emplace_back(next, length);
             next += length;
         }
-        screen.newLine();
     }
+    screen.printLines(pieces_, 6);
 }
 
 void GatheredRows::clear() {
+    pieces_.clear();
     characters_.clear();
     lengths_.clear();
     values_.clear();

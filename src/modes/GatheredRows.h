@@ -23,8 +23,9 @@ class GatheredRows {
     bool empty() const { return values_.empty(); }
 
     // Shows the first `count` rows as the table shows a row: each piece
-    // with the fit rule, then a line end.
-    void show(Screen& screen, std::size_t count) const;
+    // with the fit rule, then a line end; the screen writes only the rows
+    // that stay in view.
+    void show(Screen& screen, std::size_t count);
     float sweepValue(std::size_t row) const { return values_[row].sweepValue; }
     const FocusResult& focus(std::size_t row) const { return values_[row].focus; }
     void clear();
@@ -37,6 +38,7 @@ class GatheredRows {
     std::vector<char> characters_;
     std::vector<std::array<std::size_t, 6>> lengths_;
     std::vector<Values> values_;
+    std::vector<std::string_view> pieces_;  // of the rows shown, kept for the next block
 };
 
 }  // namespace kw

@@ -1,8 +1,13 @@
 #include "modes/Sweep.h"
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Failure.h"
+#include "base/OrderedBlocks.h"
 #include "base/RunEnded.h"
 #include "model/FocusRow.h"
 #include "modes/GatheredRows.h"
@@ -87,28 +92,12 @@ class SweepRun {
         session_.lineCounter = 2;
         TableRows rows = tableRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus);
         try {
-            while (rows.next()) {
-                step<740>();
-                const RowPieces pieces = formatRow();
-                bool gathered = false;
-                if (!hardcopy) {
-                    ++session_.lineCounter;
-                } else {
-                    step<750>();
-                    gathered = printer_.gatherRow(pieces);
-                }
-                if (gathered) {
-                    // Shown once the printer has it.
-                    gathered_.gather(pieces, variable_, session_.focus);
-                    if (printer_.gatheredRowsFull()) writeGatheredRows();
-                } else {
-                    step<760>();
-                    showRow(pieces);
-                }
-                step<770>();
-                if (session_.lineCounter == pageLastLine) {
-                    writeGatheredRows();
-                    pageBreak();
+            if (hardcopy && printer_.gathersRows()) {
+                gatherInBlocks(rows);
+            } else {
+                while (rows.next()) {
+                    step<740>();
+                    takeRow(formatRow(), hardcopy);
                 }
             }
             step<780>();
@@ -186,6 +175,134 @@ class SweepRun {
 
     RowPieces formatRow() {
         return rows_.format(computedRow(session_.beam, session_.focus), mode_.sweepVariable);
+    }
+
+    // A row formatted: to the printer and the screen, and the page's end.
+    void takeRow(RowPieces pieces, bool hardcopy) {
+        bool gathered = false;
+        if (!hardcopy) {
+            ++session_.lineCounter;
+        } else {
+            step<750>();
+            gathered = printer_.gatherRow(pieces);
+        }
+        if (gathered) {
+            // Shown once the printer has it.
+            gathered_.gather(pieces, variable_, session_.focus);
+            if (printer_.gatheredRowsFull()) writeGatheredRows();
+        } else {
+            step<760>();
+            showRow(pieces);
+        }
+        step<770>();
+        if (session_.lineCounter == pageLastLine) {
+            writeGatheredRows();
+            pageBreak();
+        }
+    }
+
+    static constexpr std::size_t rowsPerBlock = 2048;
+    static constexpr std::size_t blocksPerThread = 2;
+
+    // Rows gathered for a file: computed and formatted in blocks on the
+    // table threads, then each taken here in order, as if made here. The
+    // sweep values come one after the other from `rows`; each row taken
+    // puts its own value and results back in the session first, so that a
+    // fault, the printer's or the row's, finds the session as that row
+    // left it.
+    struct RowBlock {
+        // Made whole at once, so a long table allocates no more than a
+        // short one.
+        RowBlock() {
+            values.reserve(rowsPerBlock);
+            focus.reserve(rowsPerBlock);
+            characters.reserve(rowsPerBlock * Screen::columns);
+            lengths.reserve(rowsPerBlock);
+        }
+        std::vector<float> values;
+        std::vector<FocusResult> focus;
+        std::string characters;
+        std::vector<std::array<std::size_t, 6>> lengths;  // of each row's six pieces
+        std::optional<Failure> rowFault;                  // of row lengths.size()
+        std::optional<Failure> sweepFault;                // of the sweep after the last value
+    };
+
+    void gatherInBlocks(TableRows& rows) {
+        const BeamParameters fixed = session_.beam;
+        const float pi = session_.pi;
+        const TableSteps steps = tableSteps(mode_);
+        std::vector<std::unique_ptr<SweepRowFormatter>> formatters(tableThreads());
+        bool swept = false;
+        const std::function<bool(RowBlock&)> fill = [&](RowBlock& block) {
+            if (swept) return false;
+            block.values.clear();
+            block.sweepFault.reset();
+            try {
+                while (block.values.size() < rowsPerBlock) {
+                    if (!rows.nextValue()) {
+                        swept = true;
+                        break;
+                    }
+                    block.values.push_back(variable_);
+                }
+            } catch (const Failure& failure) {
+                block.sweepFault = failure;
+                swept = true;
+            }
+            return !block.values.empty() || block.sweepFault.has_value();
+        };
+        const std::function<void(RowBlock&, unsigned)> work = [&](RowBlock& block, unsigned worker) {
+            block.focus.clear();
+            block.characters.clear();
+            block.lengths.clear();
+            block.rowFault.reset();
+            if (!formatters[worker]) formatters[worker] = std::make_unique<SweepRowFormatter>(mode_.rowMask);
+            SweepRowFormatter& formatter = *formatters[worker];
+            BeamParameters row = fixed;
+            for (const float value : block.values) {
+                try {
+                    const FocusResult focus = tableRowFocus(fixed, mode_.sweepVariable, value, pi, steps);
+                    step<740>();
+                    row.*mode_.sweepVariable = value;
+                    const RowPieces pieces = formatter.format(computedRow(row, focus), mode_.sweepVariable);
+                    std::array<std::size_t, 6> lengths{};
+                    for (std::size_t i = 0; i < pieces.size(); ++i) {
+                        block.characters += pieces[i];
+                        lengths[i] = pieces[i].size();
+                    }
+                    block.focus.push_back(focus);
+                    block.lengths.push_back(lengths);
+                } catch (const Failure& failure) {
+                    // The rows after a fault are never made.
+                    block.rowFault = failure;
+                    return;
+                }
+            }
+        };
+        const std::function<void(RowBlock&)> take = [&](RowBlock& block) {
+            // Where the sweep has got to, for the next fill: each row
+            // taken has its own value meanwhile.
+            const float ahead = variable_;
+            const char* next = block.characters.data();
+            for (std::size_t row = 0; row < block.lengths.size(); ++row) {
+                variable_ = block.values[row];
+                session_.focus = block.focus[row];
+                std::array<std::string_view, 6> pieces;
+                for (std::size_t i = 0; i < pieces.size(); ++i) {
+                    pieces[i] = std::string_view(next, block.lengths[row][i]);
+                    next += block.lengths[row][i];
+                }
+                step<740>();
+                takeRow(pieces, true);
+            }
+            const std::optional<Failure>& fault = block.rowFault ? block.rowFault : block.sweepFault;
+            variable_ = block.rowFault ? block.values[block.lengths.size()] : ahead;
+            if (!fault) return;
+            setCurrentLocation(fault->location());
+            throw *fault;
+        };
+        runOrderedBlocks<RowBlock>(tableWorkers, static_cast<std::size_t>(tableThreads()) * blocksPerThread,
+                                   fill, work, take);
     }
 
     void showRow(RowPieces pieces) {

@@ -168,6 +168,12 @@ void PrinterChannel::sendPlan() {
     raiseError(error::printerTimeout);
 }
 
+bool PrinterChannel::rowEndsShortOfLine(std::span<const std::string_view> texts, int column) {
+    std::size_t total = 0;
+    for (const std::string_view text : texts) total += text.size();
+    return column >= 0 && static_cast<std::size_t>(column) + total < lineWidth;
+}
+
 bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
     if (!port_.takesGatheredRows()) {
         printerRow(texts);
@@ -175,17 +181,17 @@ bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
     }
     gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
     JoinedCopy copy(gathered_);
-    std::size_t total = 0;
-    for (const std::string_view text : texts) total += text.size();
-    if (static_cast<std::size_t>(column_) + total < lineWidth) {
+    if (rowEndsShortOfLine(texts, column_)) {
         // A row that ends short of the line's end: no text of it takes a
         // line end before it or inside it, so its plan is each text as one
         // run, then the line end. The runs are kept as one, which leaves
         // any fault the same column.
         int printable = 0;
+        std::size_t total = 0;
         for (const std::string_view text : texts) {
             printable += countPrintable(text.data(), text.size());
             copy.append(text.data(), text.size());
+            total += text.size();
         }
         if (total > 0) {
             gatheredLengths_.push_back(total);

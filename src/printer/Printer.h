@@ -95,11 +95,17 @@ class PrinterChannel {
     // printerText of each text, then printerNewLine, with the same rules
     // and faults, handed to the port as one gathered send: a table row.
     void printerRow(std::span<const std::string_view> texts);
+    // Whether a row printed from `column` ends short of the line's end: no
+    // text of it then takes a line end before it or inside it, and the
+    // printer gets its texts as they are, then the line end.
+    static bool rowEndsShortOfLine(std::span<const std::string_view> texts, int column);
     // printerRow, but when the port takes gathered rows the row is only
     // kept, to go out with others in one large send: true then, and the
     // caller must not show the row until writeGatheredRows() has written it.
     // Every other operation writes the gathered rows first.
     bool gatherRow(std::span<const std::string_view> texts);
+    // Whether gatherRow() keeps rows now, rather than sending each.
+    bool gathersRows() const { return port_.takesGatheredRows(); }
     // Whether enough is gathered for one large send.
     bool gatheredRowsFull() const { return gathered_.size() >= gatherCapacity; }
     // How many rows are gathered: for the tests of the gathering.

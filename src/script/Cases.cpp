@@ -1,6 +1,9 @@
 #include "script/Cases.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "base/Failure.h"
 #include "model/Beam.h"
@@ -10,6 +13,7 @@
 #include "modes/ModeSteps.h"
 #include "script/CaseInputs.h"
 #include "script/CsvOutput.h"
+#include "script/TableBlocks.h"
 #include "script/TextOutput.h"
 
 namespace kw {
@@ -17,6 +21,38 @@ namespace kw {
 using modeSteps::step;
 
 namespace {
+
+// A table's rows as text and as CSV: the caller's own writer, or one of
+// its own for a table thread.
+class TextRow final : public RowText {
+   public:
+    explicit TextRow(TableText& text) : text_(text) {}
+    TextRow(const SweepMode& mode, ScriptOutput& out) : own_(std::in_place, mode, out), text_(*own_) {}
+    void append(FocusRow& row, std::string& text) override { text_.append(row, text); }
+    void write(FocusRow& row) override { text_.row(row); }
+
+   private:
+    std::optional<TableText> own_;
+    TableText& text_;
+};
+
+class CsvRow final : public RowText {
+   public:
+    explicit CsvRow(CsvRows& csv) : csv_(csv) {}
+    CsvRow(const RowFrame& frame, ScriptOutput& out) : own_(std::in_place, frame, out), csv_(*own_) {}
+    void append(FocusRow& row, std::string& text) override {
+        row.setOutputBeam(programPi);
+        csv_.append(row, text);
+    }
+    void write(FocusRow& row) override {
+        row.setOutputBeam(programPi);
+        csv_.row(row);
+    }
+
+   private:
+    std::optional<CsvRows> own_;
+    CsvRows& csv_;
+};
 
 std::vector<const char*> optionsOf(const CaseInputList& inputs) {
     std::vector<const char*> options;
@@ -57,34 +93,24 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
 
     // The rows are computed once the heading is out: a range that cannot be
     // stored faults after it.
-    const auto eachRow = [&](auto&& write) {
+    const auto writeRows = [&](RowText& here, const std::function<std::unique_ptr<RowText>()>& makeRowText) {
         FocusResult focus;
         TableRows rows = tableRows(mode, embedded, range, programPi, focus);
-        float& swept = row.inputs.*mode.sweepVariable;
-        try {
-            while (rows.next()) {
-                swept = embedded.*mode.sweepVariable;
-                row.setResults(focus);
-                write(row);
-            }
-        } catch (const Failure&) {
-            swept = embedded.*mode.sweepVariable;
-            throw;
-        }
+        writeTableRows(rows, embedded, row, mode.sweepVariable, programPi, tableSteps(mode), here,
+                       makeRowText, out);
     };
     if (frame.format == Format::text) {
         TableText text(mode, out);
         if (frame.parameterLines) text.parameterLines(row);
         text.headings();
-        eachRow([&](const FocusRow& computed) { text.row(computed); });
+        TextRow here(text);
+        writeRows(here, [&] { return std::make_unique<TextRow>(mode, out); });
     } else {
         std::optional<CsvRows> own;
         CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
         csv.header();
-        eachRow([&](FocusRow& computed) {
-            computed.setOutputBeam(programPi);
-            csv.row(computed);
-        });
+        CsvRow here(csv);
+        writeRows(here, [&] { return std::make_unique<CsvRow>(frame, out); });
     }
 }
 

@@ -12,7 +12,8 @@ void CsvRows::header() {
     if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
-bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
+bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row,
+                           std::string& text) {
     switch (column.form) {
         case CsvForm::single:
             if (const std::optional<float> value = column.single(row)) {
@@ -24,13 +25,13 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
                     single.bits = bits;
                     single.made = true;
                 }
-                row_ += single.text;
+                text += single.text;
                 return true;
             }
             break;
         case CsvForm::extended:
             if (const std::optional<Extended> value = column.extended(row)) {
-                appendExtendedText(*value, row_);
+                appendExtendedText(*value, text);
                 return true;
             }
             break;
@@ -38,13 +39,13 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
             if (const std::optional<int> value = column.number(row)) {
                 char digits[12];
                 const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
-                row_.append(digits, end);
+                text.append(digits, end);
                 return true;
             }
             break;
         case CsvForm::words:
             if (const char* words = column.words(row)) {
-                row_ += words;
+                text += words;
                 return true;
             }
             break;
@@ -55,20 +56,26 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
 void CsvRows::row(const FocusRow& row) { this->row(row, {}); }
 
 void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) {
-    row_.assign(frame_.prefix);
+    row_.clear();
+    append(row, row_, given);
+    out_.write(row_);
+}
+
+void CsvRows::append(const FocusRow& row, std::string& text, std::span<const std::string_view> given) {
+    if (!frame_.prefix.empty()) text += frame_.prefix;
     std::size_t index = 0;
     for (const CsvColumn& column : columns_) {
-        if (index > 0) row_ += ',';
-        if (!appendColumn(index, column, row) && index < given.size()) appendCsvField(given[index], row_);
+        if (index > 0) text += ',';
+        if (!appendColumn(index, column, row, text) && index < given.size())
+            appendCsvField(given[index], text);
         ++index;
     }
     if (frame_.faultColumns)
         for (const CsvColumn& column : csvFaultColumns) {
-            row_ += ',';
-            appendColumn(index++, column, row);
+            text += ',';
+            appendColumn(index++, column, row, text);
         }
-    row_ += frame_.lineEnd;
-    out_.write(row_);
+    text += frame_.lineEnd;
 }
 
 }  // namespace kw

@@ -27,10 +27,12 @@ class CsvRows {
     // for it, if any (a value whose store faulted, and those after it).
     // `given` is by column, as the columns are.
     void row(const FocusRow& row, std::span<const std::string_view> given);
+    // The row's line, appended to `text` instead of written.
+    void append(const FocusRow& row, std::string& text, std::span<const std::string_view> given = {});
 
    private:
     // False when the row holds no value for the column.
-    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
+    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row, std::string& text);
 
     struct SingleText {
         bool made = false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ class ScriptOutput {
    public:
     virtual ~ScriptOutput() = default;
     virtual void write(std::string_view text) = 0;
+    // Rows one after the other in `text`, row i ending at rowEnds[i]: as
+    // write() of each row, which it is unless the output can take them
+    // whole.
+    virtual void writeRows(std::string_view text, std::span<const std::size_t> rowEnds);
     virtual void flush() {}
 };
 
@@ -34,9 +39,12 @@ class DescriptorOutput final : public ScriptOutput {
    public:
     explicit DescriptorOutput(int fd);
     void write(std::string_view text) override;
+    void writeRows(std::string_view text, std::span<const std::size_t> rowEnds) override;
     void flush() override;
 
    private:
+    void writeAll(const char* data, std::size_t length);
+
     int fd_;
     std::size_t capacity_;
     std::string buffer_;

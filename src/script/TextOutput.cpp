@@ -99,6 +99,19 @@ void TableText::headings() {
 
 void TableText::row(const FocusRow& row) { printer_.printerRow(formatter_.format(row, mode_.sweepVariable)); }
 
+void TableText::append(const FocusRow& row, std::string& text) {
+    const auto pieces = formatter_.format(row, mode_.sweepVariable);
+    if (PrinterChannel::rowEndsShortOfLine(pieces, 0)) {
+        // What the channel would send: the fields, then the line end.
+        text += formatter_.joined();
+        text += '\n';
+        return;
+    }
+    port_.appendTo(&text);
+    printer_.printerRow(pieces);
+    port_.appendTo(nullptr);
+}
+
 PortResult LineFeedPort::send(const char* data, std::size_t length) {
     const PortPiece piece{data, length};
     sendPieces(&piece, 1);
@@ -108,17 +121,18 @@ PortResult LineFeedPort::send(const char* data, std::size_t length) {
 // A row and its line end reach the output as one text, so the output never
 // holds part of a row when it is cut off.
 GatheredResult LineFeedPort::sendPieces(const PortPiece* pieces, std::size_t count) {
-    joined_.clear();
+    std::string& joined = target_ != nullptr ? *target_ : joined_;
+    if (target_ == nullptr) joined.clear();
     for (std::size_t i = 0; i < count; ++i) {
         // Copied in runs between the CRs, which only line ends hold.
         std::string_view rest(pieces[i].data, pieces[i].length);
         for (std::size_t cr = rest.find('\r'); cr != std::string_view::npos; cr = rest.find('\r')) {
-            joined_.append(rest.substr(0, cr));
+            joined.append(rest.substr(0, cr));
             rest.remove_prefix(cr + 1);
         }
-        joined_.append(rest);
+        joined.append(rest);
     }
-    if (!joined_.empty()) out_.write(joined_);
+    if (target_ == nullptr && !joined.empty()) out_.write(joined);
     GatheredResult result;
     result.wholePieces = count;
     return result;

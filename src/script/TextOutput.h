@@ -18,16 +18,18 @@ namespace kw {
 void writePointText(const FocusRow& row, ScriptOutput& out);
 
 // The printer's port for text on the output, without the CR of each line
-// end.
+// end; or, while a text is given to it, appending to that text instead.
 class LineFeedPort final : public PrinterPort {
    public:
     explicit LineFeedPort(ScriptOutput& out) : out_(out) {}
     PortResult send(const char* data, std::size_t length) override;
     GatheredResult sendPieces(const PortPiece* pieces, std::size_t count) override;
+    void appendTo(std::string* text) { target_ = text; }
 
    private:
     ScriptOutput& out_;
     std::string joined_;  // kept, so a row allocates nothing
+    std::string* target_ = nullptr;
 };
 
 // A batch's text table is headed by its parameters as the hardcopy prints
@@ -37,7 +39,9 @@ void printParameterLines(PrinterChannel& printer, std::span<const char* const> l
 
 // A table as text: the hardcopy's two heading lines and rows, through the
 // printer channel (fit rule and all), with LF line ends. Each row reaches
-// the output as one text.
+// the output as one text. Every row starts a printer line, so the rows one
+// TableText appends are the rows any other would: each thread that makes
+// rows has its own.
 class TableText {
    public:
     TableText(const SweepMode& mode, ScriptOutput& out);
@@ -45,6 +49,8 @@ class TableText {
     void parameterLines(const FocusRow& row);
     void headings();
     void row(const FocusRow& row);
+    // The row's line, appended to `text` instead of written.
+    void append(const FocusRow& row, std::string& text);
 
    private:
     const SweepMode& mode_;

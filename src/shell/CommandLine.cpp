@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/OrderedBlocks.h"
 #include "modes/Calculations.h"
 #include "shell/Version.h"
 
@@ -84,7 +85,7 @@ Options:
   -h, --help       show this help and exit (after a subcommand: its own)
   --version        show the version and exit
 
-Printer settings (environment variables):
+Settings (environment variables):
   KESTRELWAVE_PRINTER          a CUPS queue name, or a path to a printer
                                device or a file; unset or empty: the CUPS
                                default destination
@@ -92,6 +93,9 @@ Printer settings (environment variables):
                                before a printer time-out: a plain decimal
                                number from 0 to )") +
            secondsText(maxPrinterTimeout) + " (default " + secondsText(defaultPrinterTimeout) + R"()
+  KESTRELWAVE_THREADS          threads that make the rows of a table: a whole
+                               number from 1 to 256 (default: the processors
+                               the program may run on, at most 8)
 
 Exit status:
   0       the run ended normally (option 4; a subcommand's output is complete)
@@ -110,6 +114,13 @@ std::optional<std::string> settingsProblem(const char* printerTimeout) {
     return std::string(programName) + ": " + printerTimeoutVariable + "='" + shownArgument(printerTimeout) +
            "' is not usable: give a plain decimal number of seconds from 0 to " +
            secondsText(maxPrinterTimeout) + ", such as 5 or 1.5";
+}
+
+std::optional<std::string> threadsProblem(const char* threads) {
+    if (tableThreadsFrom(threads, 1)) return std::nullopt;
+    return std::string(programName) + ": " + tableThreadsVariable + "='" + shownArgument(threads) +
+           "' is not usable: give a whole number of threads from 1 to " + std::to_string(maxTableThreads) +
+           ", such as 4";
 }
 
 }  // namespace kw

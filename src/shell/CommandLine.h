@@ -28,4 +28,8 @@ std::string versionText();
 // error when one cannot be used.
 std::optional<std::string> settingsProblem(const char* printerTimeout);
 
+// The same for the number of threads that make the tables, which the
+// subcommands read as well.
+std::optional<std::string> threadsProblem(const char* threads);
+
 }  // namespace kw

@@ -302,7 +302,7 @@ TEST(Readme, EveryShellCommandIsRunByATestOrCi) {
         {std::regex(R"(build/release/bench/kw_sweep_terminal_bench \d+( \S+)*)"), "a measurement of minutes"},
         {std::regex(R"(build/release/bench/kw_start_up_bench \d+)"),
          "a measurement whose figures a person reads"},
-        {std::regex(R"(build/release/bench/kw_csv_table_bench \d+ \d+)"), "a measurement of minutes"},
+        {std::regex(R"(build/release/bench/kw_csv_table_bench \d+ \d+( \S+)*)"), "a measurement of minutes"},
     };
     // Run by the tests of this file.
     const std::string runHere[] = {"scripts/run.sh"};

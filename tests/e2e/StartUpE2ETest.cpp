@@ -68,6 +68,10 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
     const auto badTimeout = [&](const std::string& value) {
         return "kestrelwave: KESTRELWAVE_PRINTER_TIMEOUT='" + value + timeoutForm;
     };
+    const auto badThreads = [](const std::string& value) {
+        return "kestrelwave: KESTRELWAVE_THREADS='" + value +
+               "' is not usable: give a whole number of threads from 1 to 256, such as 4\n";
+    };
     const std::string cannotShow =
         "' cannot place the cursor or clear the screen; set TERM to the type of a full-screen terminal\n";
     const std::string terminfo = "TERMINFO=" + (dir_ / "terminfo").string();
@@ -95,6 +99,10 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
         "kestrelwave: cannot drive a terminal of type 'kw-no-such-type'\n",
         "kestrelwave point: --wavelength '1,5' is not a number; try 'kestrelwave point --help'\n",
         "kestrelwave: error 11 at location 1010 (division by zero)\n",
+        badThreads("0"),
+        badThreads("abc"),
+        badThreads("257"),
+        badThreads("-4"),
     };
     const auto point = [](const char* wavelength, const char* efl) {
         return std::vector<std::string>{"point",      "--wavelength", wavelength, "--efl", efl,
@@ -133,6 +141,33 @@ TEST_F(StartUp, EachCaseHasItsStatusItsOneLineAndLeavesTheTerminalAlone) {
          "Distance to New Beam Waist:    103.8291"},
         {"point with 1,5", point("1,5", "100"), {}, 2, lines[19].c_str(), ""},
         {"point with a zero EFL", point("0.0006328", "0"), {}, 3, lines[20].c_str(), ""},
+        {"no threads", {}, {"KESTRELWAVE_THREADS=0"}, 2, lines[21].c_str(), ""},
+        {"threads abc", {}, {"KESTRELWAVE_THREADS=abc"}, 2, lines[22].c_str(), ""},
+        // A subcommand checks the setting as the screens do, before any output.
+        {"point with 257 threads",
+         point("0.0006328", "100"),
+         {"KESTRELWAVE_THREADS=257"},
+         2,
+         lines[23].c_str(),
+         ""},
+        {"point with -4 threads",
+         point("0.0006328", "100"),
+         {"KESTRELWAVE_THREADS=-4"},
+         2,
+         lines[24].c_str(),
+         ""},
+        {"point with one thread",
+         point("0.0006328", "100"),
+         {"KESTRELWAVE_THREADS=1"},
+         0,
+         "",
+         "Distance to New Beam Waist:    103.8291"},
+        {"point with an empty thread count",
+         point("0.0006328", "100"),
+         {"KESTRELWAVE_THREADS="},
+         0,
+         "",
+         "Distance to New Beam Waist:    103.8291"},
     };
     const fs::path errorFile = dir_ / "stderr";
     for (const StartCase& c : cases) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ErrorOf.h"
 #include "base/Failure.h"
@@ -241,6 +244,100 @@ TEST(ScreenText, ControlCodesAreStoredAsGlyphs) {
     EXPECT_EQ(screen.cell(1, 2).code, 0x0d);
     EXPECT_EQ(screen.cell(1, 3).code, 0x0a);
     EXPECT_EQ(screen.cursorColumn(), 5);
+}
+
+// printLines against the same lines printed piece by piece: every cell,
+// the cursor and the pending wrap alike, from starts and with lines that
+// take the quick way and lines that do not.
+TEST(ScreenLines, SameScreenAsPieceByPiece) {
+    struct Case {
+        const char* name;
+        int row, column;  // where the lines start; 0 leaves a wrap pending
+        std::size_t count;
+        std::size_t longEvery;  // every n-th line is of `longLength` (0: none)
+        std::size_t longLength;
+    };
+    const Case cases[] = {
+        {"no lines", 3, 1, 0, 0, 0},
+        {"one line", 3, 1, 1, 0, 0},
+        {"lines that fit below", 3, 1, 21, 0, 0},
+        {"one line to scroll", 3, 1, 22, 0, 0},
+        {"a window's worth", 1, 1, 23, 0, 0},
+        {"a window and one more", 1, 1, 24, 0, 0},
+        {"many from the top", 1, 1, 1000, 0, 0},
+        {"many from the bottom", 24, 1, 1000, 0, 0},
+        {"a few from the bottom", 24, 1, 5, 0, 0},
+        {"from the middle of a row", 5, 30, 100, 0, 0},
+        {"from row 25", 25, 1, 40, 0, 0},
+        {"after a pending wrap", 0, 0, 60, 0, 0},
+        {"lines of 80", 2, 1, 300, 7, 80},
+        {"lines that wrap", 2, 1, 300, 11, 85},
+        {"a long line near the end", 2, 1, 100, 97, 120},
+        {"every line long", 2, 1, 50, 1, 81},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (std::size_t line = 0; line < c.count; ++line) {
+            const char mark = static_cast<char>('!' + line % 90);
+            const bool isLong = c.longEvery != 0 && line % c.longEvery == c.longEvery - 1;
+            texts.push_back(isLong ? std::string(c.longLength - 9, mark) : std::string(70, mark));
+            texts.push_back(std::to_string(line % 1000));
+            texts.push_back(std::string(6 - texts.back().size(), ' '));
+            texts.push_back("");
+        }
+        std::vector<std::string_view> pieces(texts.begin(), texts.end());
+        Screen one;
+        Screen lines;
+        for (Screen* screen : {&one, &lines}) {
+            screen->setColours(3, 1);
+            for (int row = 1; row <= Screen::rows; ++row) {
+                screen->locate(row, 1);
+                screen->writeDirect("old row " + std::to_string(row));
+            }
+            screen->setColours(14, 0);
+            if (c.row == 0) {
+                screen->locate(24, 75);
+                screen->writeDirect("abcdef");
+            } else {
+                screen->locate(c.row, c.column);
+            }
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            one.printText(pieces[i]);
+            if (i % 4 == 3) one.newLine();
+        }
+        lines.printLines(pieces, 4);
+        for (int row = 1; row <= Screen::rows; ++row)
+            for (int column = 1; column <= Screen::columns; ++column)
+                ASSERT_EQ(lines.cell(row, column), one.cell(row, column))
+                    << c.name << " at row " << row << ", column " << column;
+        EXPECT_EQ(lines.cursorRow(), one.cursorRow()) << c.name;
+        EXPECT_EQ(lines.cursorColumn(), one.cursorColumn()) << c.name;
+        EXPECT_EQ(lines.pendingWrap(), one.pendingWrap()) << c.name;
+    }
+}
+
+// The lines are one output: the listener hears of them once, when the
+// screen shows the last.
+TEST(ScreenLines, ListenerToldOnceAtTheEnd) {
+    struct Counter final : OutputListener {
+        int calls = 0;
+        std::string lastRow;
+        void afterOutput(Screen& screen) override {
+            ++calls;
+            lastRow = screen.trimmedRowText(23);
+        }
+    } counter;
+    Screen screen;
+    screen.setListener(&counter);
+    std::vector<std::string> texts;
+    for (int line = 0; line < 500; ++line) texts.push_back("line " + std::to_string(line));
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    screen.printLines(pieces, 1);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.lastRow, "line 499");
+    EXPECT_EQ(screen.trimmedRowText(1), "line 477");
+    EXPECT_EQ(screen.trimmedRowText(24), "");
 }
 
 TEST(ScreenNumber, NonFiniteIsOverflowAndWritesNothing) {
