@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -131,7 +133,11 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
     char directory[] = "/tmp/kestrelwave-locale-XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);
     const std::string locale = std::string(directory) + "/fr_FR";
-    const std::string build = "localedef -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
+    // The build machine's localedef writes its own byte order unless told
+    // the target's, and a C library refuses locale files of the other one.
+    const std::string byteOrder =
+        std::endian::native == std::endian::big ? "--big-endian" : "--little-endian";
+    const std::string build = "localedef " + byteOrder + " -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
     const int built = std::system(build.c_str());
     if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1)) {  // 1: warnings only
         std::filesystem::remove_all(directory);
@@ -248,12 +254,24 @@ TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
 #ifdef KW_UNDER_EMULATOR
     GTEST_SKIP() << "the emulator and its wrapper need more than five descriptors themselves";
 #endif
-    // The program starts with standard input, output and error alone, as
-    // from a shell; descriptors the test runner left open would count too.
+    // The program starts with standard input, output and error, as from a
+    // shell; descriptors the test runner left open would count too.
     for (int fd = 3; fd < 1024; ++fd)
         if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    // A library preloaded into every program (libfaketime's shared memory,
+    // say) holds descriptors of its own: counted in a program started the
+    // same way, less the one it lists its descriptors through.
+    FILE* listing = ::popen("exec ls /proc/self/fd", "r");
+    ASSERT_NE(listing, nullptr);
+    int atStart = -1;
+    for (int c; (c = std::fgetc(listing)) != EOF;) atStart += c == '\n';
+    ASSERT_EQ(::pclose(listing), 0);
+    ASSERT_GE(atStart, 3);
+    // Room for those and the pipe the program makes first, none for the
+    // description.
+    const std::string limit = "--nofile=" + std::to_string(atStart + 2) + ":" + std::to_string(atStart + 2);
     PtyHarness pty;
-    pty.start({"TERM=tmux-256color"}, {"/usr/bin/prlimit", "--nofile=5:5", KW_BINARY});
+    pty.start({"TERM=tmux-256color"}, {"/usr/bin/prlimit", limit, KW_BINARY});
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_TRUE(status.exited);
