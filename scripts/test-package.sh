@@ -64,8 +64,9 @@ for file in "${artefacts[@]}"; do
     [ -f "$file" ] || { echo "dpkg-buildpackage made no $(basename "$file")" >&2; ls "$scratch" >&2; exit 1; }
 done
 echo "== lintian ${artefacts[*]##*/}"
-# Errors and warnings fail; information and pedantic tags are listed only.
-lintian --fail-on error,warning --display-info --pedantic "${artefacts[@]}" || status=1
+# Errors and warnings fail; information, pedantic and experimental tags are
+# listed only.
+lintian --fail-on error,warning --display-info --display-experimental --pedantic "${artefacts[@]}" || status=1
 [ "$status" = 0 ] && echo "lintian: no error, no warning"
 
 echo "== package test"
