@@ -36,8 +36,8 @@ void reportPrinterFaults() {
     else if (settings.kind == kw::PrinterSettings::Kind::device)
         destination = "'" + kw::shownArgument(settings.destination) + "'";
     for (const kw::PrinterFault& fault : kw::printerFaults())
-        std::fprintf(stderr, "kestrelwave: error %d at location %d (%s): %s: %s\n", fault.errorNumber,
-                     fault.location, kw::errorName(fault.errorNumber), destination.c_str(),
+        std::fprintf(stderr, "%s: %s: %s: %s\n", kw::programName,
+                     kw::faultText(fault.errorNumber, fault.location).c_str(), destination.c_str(),
                      fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause).c_str());
 }
 
@@ -83,11 +83,9 @@ int main(int argc, char** argv) {
             reportPrinterFaults();
             return status;
         } catch (const kw::RunEnded& ended) {
-            // A signal or the terminal gone: what was sent is printed (the
-            // open job is finished, not withdrawn), then the terminal is
-            // given back.
+            // A signal or the terminal gone: the table under way has ended
+            // its hardcopy; the terminal is given back.
             screen.setListener(nullptr);
-            printer->endJob();
             terminal.restore();
             reportPrinterFaults();
             return ended.exitStatus();

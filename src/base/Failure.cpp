@@ -16,6 +16,11 @@ const char* errorName(int errorNumber) {
     return "unknown error";
 }
 
+std::string faultText(int errorNumber, int location) {
+    return "error " + std::to_string(errorNumber) + " at location " + std::to_string(location) + " (" +
+           errorName(errorNumber) + ")";
+}
+
 void raiseError(int errorNumber) { throw Failure(errorNumber, thisThreadsRunLocation); }
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <exception>
+#include <string>
 
 namespace kw {
 
@@ -32,6 +33,10 @@ inline constexpr std::array<Name, 7> names{{
 
 // The words for an error number; "unknown error" for a number not above.
 const char* errorName(int errorNumber);
+
+// A fault as the program's messages name it: "error 11 at location 1010
+// (division by zero)".
+std::string faultText(int errorNumber, int location);
 
 // The one failure type: it unwinds from the failing step to the error trap.
 class Failure : public std::exception {

@@ -49,12 +49,14 @@ bool TableRows::next() {
     return true;
 }
 
-std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl) {
-    return {sweepValue,        focus.newWaistDistance,      focus.geometricFocus,
-            focalShift(focus), distanceFromEfl(focus, efl), focus.newWaistRadius};
+std::array<Extended, 6> tableFields(const FocusRow& row, float BeamParameters::*swept) {
+    const std::array<Extended, 5> results = shownResults(row);
+    return {row.inputs.*swept, results[0], results[1], results[2], results[3], results[4]};
 }
 
-std::span<const std::string_view, 6> SweepRowFormatter::format(const std::array<Extended, 6>& values) {
+std::span<const std::string_view, 6> SweepRowFormatter::format(const FocusRow& row,
+                                                               float BeamParameters::*swept) {
+    const std::array<Extended, 6> values = tableFields(row, swept);
     mask_.useMask(rowMask_);
     char* out = characters_.data();
     for (std::size_t i = 0; i < values.size(); ++i) {

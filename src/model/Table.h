@@ -6,6 +6,7 @@
 #include "numbers/Extended.h"
 #include "numbers/Mask.h"
 #include "model/Beam.h"
+#include "model/FocusRow.h"
 
 namespace kw {
 
@@ -55,9 +56,9 @@ class TableRows {
     bool done_ = false;
 };
 
-// The six values of a row, in field order: the sweep value, the three
-// results and the two derived values.
-std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focus, float efl);
+// The six fields of a table's row, in the mask's order: the swept input,
+// then the five results as the result screen shows them.
+std::array<Extended, 6> tableFields(const FocusRow& row, float BeamParameters::*swept);
 
 // A row formatted with a table's row mask into one buffer, kept from row to
 // row: six pieces, each a field with the blanks that follow it, valid until
@@ -65,7 +66,7 @@ std::array<Extended, 6> sweepRowValues(float sweepValue, const FocusResult& focu
 class SweepRowFormatter {
    public:
     explicit SweepRowFormatter(const char* rowMask) : rowMask_(rowMask) {}
-    std::span<const std::string_view, 6> format(const std::array<Extended, 6>& values);
+    std::span<const std::string_view, 6> format(const FocusRow& row, float BeamParameters::*swept);
 
    private:
     FieldMask mask_;

@@ -1,5 +1,7 @@
 #include "modes/SinglePoint.h"
 
+#include "model/FocusRow.h"
+
 #include "modes/ModeSteps.h"
 #include "modes/ParameterEntry.h"
 #include "modes/PromptTable.h"
@@ -36,7 +38,7 @@ void runSinglePoint(Session& session) {
     const FocusResult& focus = session.focus;
 
     Screen& screen = session.screen;
-    const auto results = singlePointResults(focus, beam.efl);
+    const auto results = shownResults(computedRow(beam, focus));
     step<280>();
     showResultLine(screen, 14, resultLabels[0], results[0]);
     step<290>();
@@ -52,11 +54,6 @@ void runSinglePoint(Session& session) {
     screen.locate(23, 20);
     session.replyText = session.reader.lineInput("Press <ENTER> to return to menu");
     step<410>();
-}
-
-std::array<Extended, 5> singlePointResults(const FocusResult& focus, float efl) {
-    return {focus.newWaistDistance, focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, efl),
-            focus.newWaistRadius};
 }
 
 }  // namespace kw

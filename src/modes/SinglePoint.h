@@ -17,8 +17,4 @@ inline constexpr std::array<const char*, 5> resultLabels{
     "Distance to New Beam Waist:", "Geometrical Focus:", "Focal Shift:", "Distance from EFL:",
     "New Beam Waist Radius:"};
 
-// The five results in the order of the lines: the three stored results and
-// the two derived values.
-std::array<Extended, 5> singlePointResults(const FocusResult& focus, float efl);
-
 }  // namespace kw

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "base/Failure.h"
-#include "numbers/Mask.h"
-#include "model/SingleStore.h"
+#include "base/RunEnded.h"
+#include "model/FocusRow.h"
 #include "modes/HeldRows.h"
 #include "modes/ModeSteps.h"
 #include "modes/ParameterEntry.h"
@@ -119,16 +119,11 @@ class SweepRun {
             // comes first, as it would have.
             writeHeldRows();
             throw;
-        } catch (...) {
-            // The run ends: what was sent stays printed.
-            if (!held_.empty()) {
-                held_.clear();
-                try {
-                    printer_.writeGatheredRows();
-                } catch (const Failure&) {
-                    // The run's end is what is reported.
-                }
-            }
+        } catch (const RunEnded&) {
+            // The run ends: what was sent, and what the printer gathered,
+            // stays printed, and the hardcopy ends here.
+            held_.clear();
+            printer_.endJob();
             throw;
         }
         // The hardcopy is complete: the job ends now, not at the closing
@@ -190,11 +185,8 @@ class SweepRun {
     using RowPieces = std::span<const std::string_view, 6>;
 
     RowPieces formatRow() {
-        return rows_.format(sweepRowValues(variable_, session_.focus, session_.beam.efl));
+        return rows_.format(computedRow(session_.beam, session_.focus), mode_.sweepVariable);
     }
-
-    // The row and its line end reach the printer together.
-    void printRow(RowPieces pieces) { printer_.printerRow(pieces); }
 
     void showRow(RowPieces pieces) {
         for (const std::string_view piece : pieces) screen_.printText(piece);

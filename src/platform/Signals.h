@@ -8,19 +8,9 @@
 // and exits 128 + signal.
 #include <signal.h>
 
+#include "base/RunEnded.h"  // what throwIfEnding throws
+
 namespace kw {
-
-// Thrown in the main flow, never in a handler, when a signal or the terminal
-// going away ends the run. Not a Failure: the error trap lets it pass.
-class RunEnded {
-   public:
-    explicit RunEnded(int signal) : signal_(signal) {}
-    int signal() const { return signal_; }
-    int exitStatus() const { return 128 + signal_; }
-
-   private:
-    int signal_;
-};
 
 // Holds back the asynchronous signals whose handlers touch the terminal
 // while the main flow writes to it or edits the undo list, so a handler never

@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "script/CsvInput.h"
-#include "script/Subcommands.h"
 #include "base/ProgramText.h"
+#include "model/FocusRow.h"
+#include "script/CsvColumns.h"
+#include "script/CsvInput.h"
+#include "script/CsvOutput.h"
 
 namespace kw {
 
 namespace {
-
-constexpr const char* errorColumns = ",error,location,error_name";
-constexpr const char* noError = ",,,";
 
 // The input's descriptor, closed at the end unless it is standard input.
 class InputFile {
@@ -41,9 +40,9 @@ class InputFile {
 
 }  // namespace
 
-bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
+bool runBatch(const Calculation& calculation, const std::string& path, const RowFrame& frame,
               ScriptOutput& out) {
-    const std::vector<const char*> options = caseOptions(subcommand);
+    const std::vector<const char*> options = caseOptions(calculation);
     const InputFile input(path);
     // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
     // one-expression form.
@@ -90,12 +89,13 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
     RowFrame caseFrame = frame;
     caseFrame.header = false;
     caseFrame.valuesFromColumns = true;
-    caseFrame.suffix = noError;
+    caseFrame.faultColumns = true;
     if (frame.format == Format::csv) {
         std::string line;
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
-        out.write(line + csvColumns + errorColumns + frame.lineEnd);
+        out.write(line + csvHeader(true) + frame.lineEnd);
     }
+    CsvRows faultRows(caseFrame, out);
 
     bool faulted = false;
     bool first = true;
@@ -120,21 +120,18 @@ bool runBatch(const std::string& subcommand, const std::string& path, const RowF
             out.write(heading);
         }
         first = false;
-        CaseInputs inputs;
+        FocusRow row;
         try {
-            runCase(subcommand, values, caseFrame, inputs, out);
+            runCase(calculation, values, caseFrame, row, out);
         } catch (const Refusal& refusal) {
             throw problemAt(line, refusal.what);
         } catch (const Failure& failure) {
             faulted = true;
-            const std::string number = std::to_string(failure.errorNumber());
-            const std::string location = std::to_string(failure.location());
-            const char* name = errorName(failure.errorNumber());
+            row.setFault(failure);
             if (frame.format == Format::csv)
-                out.write(caseFrame.prefix + csvFaultColumns(inputs) + "," + number + "," + location + "," +
-                          name + frame.lineEnd);
+                faultRows.row(row);
             else
-                out.write("error " + number + " at location " + location + " (" + name + ")\n");
+                out.write(faultText(failure.errorNumber(), failure.location()) + "\n");
         }
     }
     return faulted;

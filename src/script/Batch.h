@@ -15,7 +15,7 @@ namespace kw {
 // the line, after the rows before it.
 //
 // `path` is a file, or "-" for standard input. True when a case faulted.
-bool runBatch(const std::string& subcommand, const std::string& path, const RowFrame& frame,
+bool runBatch(const Calculation& calculation, const std::string& path, const RowFrame& frame,
               ScriptOutput& out);
 
 }  // namespace kw

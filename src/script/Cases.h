@@ -1,11 +1,11 @@
 #pragma once
-#include <array>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/Beam.h"
+#include "model/FocusRow.h"
+#include "modes/Calculations.h"
 #include "script/ScriptOutput.h"
 
 namespace kw {
@@ -20,40 +20,28 @@ enum class Format { text, csv };
 struct Refusal {
     std::string what;
 };
+[[noreturn]] inline void refuse(const std::string& what) { throw Refusal{what}; }
 
-// How the rows of one case are written. A CSV row is prefix, the case's
-// columns, suffix, line end, in one write; a text row as the case gives it.
+// How the rows of one case are written. A CSV row is prefix, the row's
+// columns, the fault columns of a batch, line end, in one write; a text row
+// as the case gives it.
 struct RowFrame {
     Format format = Format::text;
     const char* lineEnd = "\n";
     std::string prefix;              // the batch's pass-through columns, each with its comma
-    std::string_view suffix;         // the batch's error columns, each after a comma
+    bool faultColumns = false;       // a batch's rows end with their case's fault
     bool header = true;              // the CSV header before the first row
     bool valuesFromColumns = false;  // refusals name "distance", not "--distance"
 };
 
-// The four inputs of a case as far as they were stored, for a row that
-// reports a fault.
-struct CaseInputs {
-    BeamParameters beam;
-    std::array<bool, 4> stored{};  // wavelength, efl, distance, radius
-};
+// The value options of a calculation ("--wavelength", ...), in the prompts'
+// order.
+std::vector<const char*> caseOptions(const Calculation& calculation);
 
-// The value options of a subcommand ("--wavelength", ...), in the prompts'
-// order; empty for a name that is none.
-std::vector<const char*> caseOptions(const std::string& subcommand);
-
-// Runs one case of a subcommand from its values by option, as given. Throws
-// Refusal for a value that cannot be used, Failure for a calculation fault;
-// `inputs` then holds what was stored.
-void runCase(const std::string& subcommand, const std::map<std::string, std::string>& values,
-             const RowFrame& frame, CaseInputs& inputs, ScriptOutput& out);
-
-// The CSV columns every row carries, inputs first, comma-separated.
-extern const char* const csvColumns;
-
-// The input columns of a row: the stored values, empty where none was stored;
-// then the results left empty. Comma-separated, without a line end.
-std::string csvFaultColumns(const CaseInputs& inputs);
+// Runs one case of a calculation from its values by option, as given.
+// Throws Refusal for a value that cannot be used, Failure for a calculation
+// fault; `row` then holds the inputs stored before it.
+void runCase(const Calculation& calculation, const std::map<std::string, std::string>& values,
+             const RowFrame& frame, FocusRow& row, ScriptOutput& out);
 
 }  // namespace kw

@@ -2,15 +2,12 @@
 
 #include <cstring>
 
+#include "modes/Calculations.h"
 #include "shell/Version.h"
 
 namespace kw {
 
 namespace {
-
-bool isSubcommand(const std::string& word) {
-    return word == "point" || word == "distance-table" || word == "efl-table";
-}
 
 CommandLine refusal(const std::string& argument) {
     CommandLine line;
@@ -27,7 +24,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     if (argc <= 1) return line;
     const std::string first = argv[1];
-    if (isSubcommand(first)) {
+    if (calculationNamed(first) != nullptr) {
         line.action = CommandLine::Action::script;
         for (int i = 1; i < argc; ++i) line.scriptArguments.emplace_back(argv[i]);
         return line;

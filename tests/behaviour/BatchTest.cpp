@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptRun.h"
+#include "script/CsvColumns.h"
 #include "script/Subcommands.h"
 
 namespace kw::test {
@@ -60,9 +62,13 @@ std::string framed(const std::string& prefix, const std::string& rows) {
     return out;
 }
 
-const std::string pointColumns =
-    "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
-    "new_waist_radius,error,location,error_name\n";
+const std::string pointColumns = csvHeader(true) + "\n";
+
+// A faulting case's row: its four inputs as far as stored, every other
+// column of the row empty, then its fault's columns.
+std::string faultRow(const std::string& inputs, const std::string& fault) {
+    return inputs + std::string(csvColumns.size() - 4 + 1, ',') + fault;
+}
 
 // The values of a point case, and what a single run of it ends with.
 struct PointCase {
@@ -114,7 +120,7 @@ TEST(Batch, PointRowsAreTheSingleRunsRows) {
         } else {
             ASSERT_EQ(run.status, 3) << id;
             anyFault = true;
-            expected += id + "," + pointCases[i].inputColumns + ",,,,,," + errorColumns(run.errorLine) + "\n";
+            expected += id + "," + faultRow(pointCases[i].inputColumns, errorColumns(run.errorLine)) + "\n";
         }
     }
     ASSERT_TRUE(anyFault);
@@ -138,7 +144,8 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
         const char* subcommand;
         const char* columns;  // the table's options, as columns
         std::vector<std::vector<std::string>> tables;
-        std::vector<std::string> faultRows;  // "" for a table that ends well
+        // The faulting row's inputs and fault; "" for a table that ends well.
+        std::vector<std::pair<std::string, std::string>> faultRows;
     };
     const TableBatch batches[] = {
         {"distance-table",
@@ -147,14 +154,16 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
           {"0.0006328", "0", "0.5", "10", "20", "5"},
           {"0.0006328", "100", "0.5", "1", "3e38", "1e38"},
           {"0.0106", "50", "5", "10", "40", "10"}},
-         {"", "0.0006328,0,10,0.5,,,,,,11,1010,division by zero", "0.0006328,100,1,0.5,,,,,,6,720,overflow",
-          ""}},
+         {{},
+          {"0.0006328,0,10,0.5", "11,1010,division by zero"},
+          {"0.0006328,100,1,0.5", "6,720,overflow"},
+          {}}},
         {"efl-table",
          "wavelength,distance,radius,from,to,step",
          {{"0.0006328", "1000", "0.5", "50", "150", "25"},
           {"1", "1", "1", "3e38", "3e38", "8e37"},
           {"0.0006328", "100", "0.5", "90", "110", "10"}},
-         {"", "1,3e+38,1,1,,,,,,6,1780,overflow", ""}},
+         {{}, {"1,3e+38,1,1", "6,1780,overflow"}, {}}},
     };
     for (const TableBatch& b : batches) {
         SCOPED_TRACE(b.subcommand);
@@ -176,11 +185,11 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
             }
             cases += "\n";
             expected += framed(id + ",", singleRows(single));
-            if (!b.faultRows[t].empty()) {
+            if (const auto& [inputs, fault] = b.faultRows[t]; !fault.empty()) {
                 const ScriptRun run = runScript(single);
                 ASSERT_EQ(run.status, 3);
-                EXPECT_EQ(errorColumns(run.errorLine), b.faultRows[t].substr(b.faultRows[t].rfind(",,") + 2));
-                expected += id + "," + b.faultRows[t] + "\n";
+                EXPECT_EQ(errorColumns(run.errorLine), fault);
+                expected += id + "," + faultRow(inputs, fault) + "\n";
             }
         }
         const ScriptRun batch = runBatch(b.subcommand, cases);

@@ -3,6 +3,7 @@
 // and the same numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,10 @@
 #include "base/Failure.h"
 #include "numbers/NumberParse.h"
 #include "model/Beam.h"
+#include "model/FocusRow.h"
 #include "model/SingleStore.h"
 #include "modes/SweepMode.h"
+#include "script/CsvColumns.h"
 #include "script/Subcommands.h"
 
 namespace kw::test {
@@ -351,28 +354,77 @@ std::vector<std::vector<std::string>> csvRecords(const std::string& text, const 
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// One field per value: stored ones read back with strtof, derived ones with
-// strtold, each to the very bits the calculation gave.
-void expectRoundTrip(const std::vector<std::string>& fields, const std::vector<Extended>& values,
-                     const std::vector<bool>& stored) {
-    ASSERT_EQ(fields.size(), values.size());
+// One field per column: stored ones read back with strtof, derived ones
+// with strtold, each to the very bits of the row's value.
+void expectRoundTrip(const std::vector<std::string>& fields, const FocusRow& row) {
+    ASSERT_EQ(fields.size(), csvColumns.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        SCOPED_TRACE("column " + std::to_string(i + 1) + ": " + fields[i]);
+        const CsvColumn& column = csvColumns[i];
+        SCOPED_TRACE(std::string(column.name) + ": " + fields[i]);
         char* end = nullptr;
-        if (stored[i]) {
+        if (column.form == CsvForm::single) {
             const float back = std::strtof(fields[i].c_str(), &end);
-            EXPECT_TRUE(sameBits(back, storeSingle(values[i])));
+            EXPECT_TRUE(sameBits(back, column.single(row).value()));
         } else {
-            EXPECT_TRUE(sameExtendedBits(readExtended(fields[i], &end), values[i]));
+            ASSERT_EQ(column.form, CsvForm::extended);
+            EXPECT_TRUE(sameExtendedBits(readExtended(fields[i], &end), column.extended(row).value()));
         }
         EXPECT_EQ(*end, '\0');
     }
 }
 
-// Every row begins with the inputs that made it, the same columns for all.
-const std::vector<std::string> csvHeader{
-    "wavelength",      "efl",         "distance",          "radius",          "new_waist_distance",
-    "geometric_focus", "focal_shift", "distance_from_efl", "new_waist_radius"};
+// The header's names, as the columns name them.
+std::vector<std::string> csvHeaderNames() {
+    std::vector<std::string> names;
+    for (const CsvColumn& column : csvColumns) names.emplace_back(column.name);
+    return names;
+}
+
+// The columns of a row: the inputs, the three results as stored, the two
+// derived values from the stored results.
+TEST(SubcommandsCsv, ColumnsTakeTheRowsValues) {
+    const BeamParameters beam{0.0006328f, 100, 1000, 0.5f};
+    const FocusResult focus = computeFocus(beam, programPi);
+    const FocusRow row = computedRow(beam, focus);
+    const std::vector<std::string> inputs{"wavelength", "efl", "distance", "radius"};
+    const std::vector<float> inputValues{beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(csvColumns[i].name, inputs[i]);
+        EXPECT_TRUE(sameBits(csvColumns[i].single(row).value(), inputValues[i]));
+    }
+    const struct {
+        const char* name;
+        Extended value;
+        CsvForm form;
+    } results[] = {
+        {"new_waist_distance", focus.newWaistDistance, CsvForm::single},
+        {"geometric_focus", focus.geometricFocus, CsvForm::single},
+        {"focal_shift", focalShift(focus), CsvForm::extended},
+        {"distance_from_efl", distanceFromEfl(focus, beam.efl), CsvForm::extended},
+        {"new_waist_radius", focus.newWaistRadius, CsvForm::single},
+    };
+    for (const auto& result : results) {
+        SCOPED_TRACE(result.name);
+        const auto column = std::find_if(csvColumns.begin(), csvColumns.end(),
+                                         [&](const CsvColumn& c) { return c.name == result.name; });
+        ASSERT_NE(column, csvColumns.end());
+        ASSERT_EQ(column->form, result.form);
+        const Extended value = result.form == CsvForm::single ? Extended(column->single(row).value())
+                                                              : column->extended(row).value();
+        EXPECT_TRUE(sameExtendedBits(value, result.value));
+    }
+    // A faulted case's row: the inputs it stored, nothing else.
+    FocusRow faulted;
+    faulted.inputs = beam;
+    faulted.markStored(&BeamParameters::wavelength);
+    faulted.setFault(Failure(error::overflow, 220));
+    for (const CsvColumn& column : csvColumns) {
+        SCOPED_TRACE(column.name);
+        const bool has = column.form == CsvForm::single ? column.single(faulted).has_value()
+                                                        : column.extended(faulted).has_value();
+        EXPECT_EQ(has, column.name == "wavelength");
+    }
+}
 
 TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
     for (const auto& replies : pointCases) {
@@ -381,15 +433,10 @@ TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
         ASSERT_EQ(run.status, 0);
         const auto records = csvRecords(run.out);
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0], csvHeader);
-        BeamParameters beam{parseSingle(replies[0]), parseSingle(replies[1]), parseSingle(replies[2]),
-                            parseSingle(replies[3])};
-        const FocusResult focus = computeFocus(beam, programPi);
-        expectRoundTrip(
-            records[1],
-            {beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius, focus.newWaistDistance,
-             focus.geometricFocus, focalShift(focus), distanceFromEfl(focus, beam.efl), focus.newWaistRadius},
-            {true, true, true, true, true, true, false, false, true});
+        EXPECT_EQ(records[0], csvHeaderNames());
+        const BeamParameters beam{parseSingle(replies[0]), parseSingle(replies[1]), parseSingle(replies[2]),
+                                  parseSingle(replies[3])};
+        expectRoundTrip(records[1], computedRow(beam, computeFocus(beam, programPi)));
     }
 }
 
@@ -400,7 +447,7 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         ASSERT_EQ(run.status, 0);
         const auto records = csvRecords(run.out);
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records[0], csvHeader);
+        EXPECT_EQ(records[0], csvHeaderNames());
         // The rows the calculation gives for the same stored inputs.
         const SweepMode& mode = c.table == Table::distance ? distanceSweep : eflSweep;
         BeamParameters beam;
@@ -408,19 +455,13 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         const SweepRange range{parseSingle(c.replies[3]), parseSingle(c.replies[4]),
                                parseSingle(c.replies[5])};
         FocusResult focus;
-        std::vector<std::vector<Extended>> rows;
+        std::vector<FocusRow> rows;
         TableRows tableRun = tableRows(mode, beam, range, programPi, focus);
-        while (tableRun.next()) {
-            const auto values = sweepRowValues(beam.*mode.sweepVariable, focus, beam.efl);
-            // The inputs, the swept one among them, then the results.
-            rows.push_back({beam.wavelength, beam.efl, beam.waistDistance, beam.waistRadius});
-            rows.back().insert(rows.back().end(), values.begin() + 1, values.end());
-        }
+        while (tableRun.next()) rows.push_back(computedRow(beam, focus));
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));
-            expectRoundTrip(records[r + 1], rows[r],
-                            {true, true, true, true, true, true, false, false, true});
+            expectRoundTrip(records[r + 1], rows[r]);
         }
     }
 }

@@ -19,6 +19,7 @@
 
 #include "ProcessState.h"
 #include "Spawn.h"
+#include "script/CsvColumns.h"
 
 extern char** environ;
 
@@ -153,10 +154,7 @@ TEST(Subcommands, FaultAfterTheOutputSoFar) {
     const Outcome fault = run({"efl-table", "--wavelength", "1", "--distance", "1", "--radius", "1", "--from",
                                "3e38", "--to", "3e38", "--step", "8e37", "--format", "csv"});
     EXPECT_TRUE(exitedWith(fault, 3));
-    EXPECT_EQ(
-        fault.out.substr(0, fault.out.find('\n')),
-        "wavelength,efl,distance,radius,new_waist_distance,geometric_focus,focal_shift,distance_from_efl,"
-        "new_waist_radius");
+    EXPECT_EQ(fault.out.substr(0, fault.out.find('\n')), kw::csvHeader(false));
     EXPECT_EQ(fault.out.rfind("1,3e+38,1,1,", fault.out.find('\n') + 1), fault.out.find('\n') + 1)
         << fault.out;
     EXPECT_EQ(fault.err, "kestrelwave: error 6 at location 1780 (overflow)\n");

@@ -1,0 +1,31 @@
+#include "model/FocusRow.h"
+
+namespace kw {
+
+void FocusRow::setResults(const FocusResult& focus) {
+    results = focus;
+    focalShift = kw::focalShift(focus);
+    distanceFromEfl = kw::distanceFromEfl(focus, inputs.efl);
+    computed = true;
+    fault.reset();
+}
+
+void FocusRow::setFault(const Failure& failure) {
+    computed = false;
+    fault = RowFault{failure.errorNumber(), failure.location()};
+}
+
+FocusRow computedRow(const BeamParameters& inputs, const FocusResult& focus) {
+    FocusRow row;
+    row.inputs = inputs;
+    row.markAllStored();
+    row.setResults(focus);
+    return row;
+}
+
+std::array<Extended, 5> shownResults(const FocusRow& row) {
+    return {row.results.newWaistDistance, row.results.geometricFocus, row.focalShift, row.distanceFromEfl,
+            row.results.newWaistRadius};
+}
+
+}  // namespace kw

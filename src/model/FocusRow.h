@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "base/Failure.h"
+#include "model/Beam.h"
+#include "numbers/Extended.h"
+
+namespace kw {
+
+// The fault that ended a row's case: the error and the step it happened at.
+struct RowFault {
+    int errorNumber = 0;
+    int location = 0;
+};
+
+// One row of results, as every output formats it (the result screen, a
+// table's mask on the screen and the hardcopy, the subcommands' text and
+// CSV): the inputs as stored, the three results as stored, the two derived
+// values, and the fault that ended its case, if any. The row of a case that
+// faulted holds the inputs stored before the fault and no results. A plain
+// value: making or copying one allocates nothing.
+struct FocusRow {
+    BeamParameters inputs;
+    FocusResult results;
+    Extended focalShift = 0;
+    Extended distanceFromEfl = 0;
+    bool computed = false;  // the results and the derived values hold
+    std::optional<RowFault> fault;
+
+    void markStored(float BeamParameters::*input) { storedInputs_ |= bitOf(input); }
+    void markAllStored() { storedInputs_ = allInputs; }
+    bool isStored(float BeamParameters::*input) const { return (storedInputs_ & bitOf(input)) != 0; }
+
+    // The results of a computation, the derived values formed from them.
+    void setResults(const FocusResult& focus);
+    // The case ended in `failure`: the row keeps its stored inputs and
+    // holds no results.
+    void setFault(const Failure& failure);
+
+   private:
+    static constexpr std::array<float BeamParameters::*, 4> inputFields{
+        &BeamParameters::wavelength, &BeamParameters::efl, &BeamParameters::waistDistance,
+        &BeamParameters::waistRadius};
+    static constexpr std::uint8_t allInputs = (1u << inputFields.size()) - 1;
+    static constexpr std::uint8_t bitOf(float BeamParameters::*input) {
+        for (std::size_t i = 0; i < inputFields.size(); ++i)
+            if (inputFields[i] == input) return static_cast<std::uint8_t>(1u << i);
+        return 0;
+    }
+
+    std::uint8_t storedInputs_ = 0;
+};
+
+// The row of a computation: every input stored, the results and the
+// derived values.
+FocusRow computedRow(const BeamParameters& inputs, const FocusResult& focus);
+
+// The five results in the order the result screen shows them: the first
+// two stored results, the two derived values, the new waist radius.
+std::array<Extended, 5> shownResults(const FocusRow& row);
+
+}  // namespace kw

@@ -1,0 +1,61 @@
+#include "script/CsvOutput.h"
+
+#include <bit>
+#include <charconv>
+
+#include "numbers/ExactText.h"
+
+namespace kw {
+
+void CsvRows::header() {
+    if (frame_.header) out_.write(csvHeader(frame_.faultColumns) + frame_.lineEnd);
+}
+
+void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
+    switch (column.form) {
+        case CsvForm::single:
+            if (const std::optional<float> value = column.single(row)) {
+                SingleText& single = singles_[index];
+                const auto bits = std::bit_cast<std::uint32_t>(*value);
+                if (!single.made || single.bits != bits) {
+                    single.text.clear();
+                    appendShortestSingleText(*value, single.text);
+                    single.bits = bits;
+                    single.made = true;
+                }
+                row_ += single.text;
+            }
+            break;
+        case CsvForm::extended:
+            if (const std::optional<Extended> value = column.extended(row)) appendExtendedText(*value, row_);
+            break;
+        case CsvForm::number:
+            if (const std::optional<int> value = column.number(row)) {
+                char digits[12];
+                const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
+                row_.append(digits, end);
+            }
+            break;
+        case CsvForm::words:
+            if (const char* words = column.words(row)) row_ += words;
+            break;
+    }
+}
+
+void CsvRows::row(const FocusRow& row) {
+    row_.assign(frame_.prefix);
+    std::size_t index = 0;
+    for (const CsvColumn& column : csvColumns) {
+        if (index > 0) row_ += ',';
+        appendColumn(index++, column, row);
+    }
+    if (frame_.faultColumns)
+        for (const CsvColumn& column : csvFaultColumns) {
+            row_ += ',';
+            appendColumn(index++, column, row);
+        }
+    row_ += frame_.lineEnd;
+    out_.write(row_);
+}
+
+}  // namespace kw

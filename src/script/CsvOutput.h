@@ -1,0 +1,39 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/FocusRow.h"
+#include "script/Cases.h"
+#include "script/CsvColumns.h"
+#include "script/ScriptOutput.h"
+
+namespace kw {
+
+// The CSV rows of a case, each made in one buffer that is kept from row to
+// row, so that a long table allocates nothing per row, and written in one
+// piece. A table's fixed inputs are the same in every row: a stored value's
+// text is made again only when the value changes.
+class CsvRows {
+   public:
+    CsvRows(const RowFrame& frame, ScriptOutput& out) : frame_(frame), out_(out) {}
+    // The header line, where the frame asks for one.
+    void header();
+    void row(const FocusRow& row);
+
+   private:
+    void appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
+
+    struct SingleText {
+        bool made = false;
+        std::uint32_t bits = 0;
+        std::string text;  // a single's shortest text fits without allocating
+    };
+
+    const RowFrame& frame_;
+    ScriptOutput& out_;
+    std::array<SingleText, csvColumns.size() + csvFaultColumns.size()> singles_;
+    std::string row_;
+};
+
+}  // namespace kw
