@@ -38,11 +38,13 @@ for tool in mmdebstrap fakechroot fakeroot; do
     }
 done
 
-# The machine's own Debian mirror, from its apt sources (deb822 or one-line).
-mirror=$(awk '/^URIs:/ { uri = $2 } /^Suites:/ && / bookworm( |$)/ { print uri; exit }' \
-    /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' \
-    /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true)
+# The machine's own Debian mirror, from its apt sources (deb822 or one-line,
+# options in brackets skipped).
+sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+mirror=$(cat "${sources[@]}" 2>/dev/null | awk '
+    /^URIs:/ { uri = $2 }
+    /^Suites:/ && / bookworm( |$)/ && uri != "" { print uri; exit }
+    $1 == "deb" { sub(/ \[[^]]*\]/, ""); if ($3 == "bookworm") { print $2; exit } }' || true)
 [ -n "$mirror" ] || { echo "no bookworm mirror in this machine's apt sources" >&2; exit 1; }
 
 mkdir -p "$(dirname "$root")"
