@@ -27,6 +27,10 @@ set -euo pipefail
 # does not change the run.
 {
 cd "$(dirname "$0")/.."
+# Started from a terminal, CI still never stops for a key: nothing reads the
+# terminal, and git, man and the rest print straight through, without a pager.
+exec </dev/null
+export GIT_PAGER=cat PAGER=cat MANPAGER=cat SYSTEMD_PAGER=cat APT_LISTCHANGES_FRONTEND=none
 
 [ "$(id -u)" -eq 0 ] || { echo "ci-fresh-root: needs root (it makes a root file system)" >&2; exit 2; }
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
@@ -98,17 +102,18 @@ done
 # from a bundle.
 git bundle create "$root/tmp/kestrelwave.bundle" HEAD 2>/dev/null
 
-# Runs a command inside the root as root, with a clean environment, CI=true
-# and no standard input.
+# Runs a command inside the root as root, with a clean environment, CI=true,
+# no pager and no standard input.
 inside() {
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 TERM=xterm CI=true KW_JOBS="$jobs" KW_CI_ROOT_SECONDS="$((SECONDS - started))" \
+        LANG=C.UTF-8 TERM=xterm CI=true GIT_PAGER=cat PAGER=cat MANPAGER=cat SYSTEMD_PAGER=cat \
+        APT_LISTCHANGES_FRONTEND=none KW_JOBS="$jobs" KW_CI_ROOT_SECONDS="$((SECONDS - started))" \
         ${KW_FUZZ_SECONDS:+KW_FUZZ_SECONDS=$KW_FUZZ_SECONDS} ${http_proxy:+http_proxy=$http_proxy} \
         ${https_proxy:+https_proxy=$https_proxy} ${no_proxy:+no_proxy=$no_proxy} \
         /bin/bash -c "$1" </dev/null
 }
 inside "git clone -q --no-checkout /tmp/kestrelwave.bundle /src/kestrelwave &&
-    cd /src/kestrelwave && git -c advice.detachedHead=false checkout -q $commit && git log -1 --format='== ci: commit %H %s'"
+    cd /src/kestrelwave && git -c advice.detachedHead=false checkout -q $commit && git --no-pager log -1 --format='== ci: commit %H %s'"
 # The steps, and the summary that closes the output.
 inside 'exec /src/kestrelwave/scripts/ci-steps.sh'
 exit

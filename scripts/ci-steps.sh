@@ -11,6 +11,8 @@
 # summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# No step stops at a pager, whoever started the steps and from where.
+export GIT_PAGER=cat PAGER=cat MANPAGER=cat SYSTEMD_PAGER=cat
 
 installed() { dpkg-query -W -f='${Status}\n' | grep -c ' installed$'; }
 base_packages=$(installed)

@@ -77,6 +77,11 @@ for format in text csv; do
     subcommand 'wavelength,efl,distance,radius,efl\n1,1,1,1,1\n' point --input - --format "$format"
     subcommand 'wavelength,efl,distance,radius\n"1,1,1,1\n' point --input - --format "$format"
     subcommand '' point --input "$work/none.csv" --format "$format"
+    subcommand '' "${point[@]}" --m2 1.3 --format "$format"
+    subcommand '' "${distance[@]}" --m2 2 --format "$format"
+    subcommand '' caustic --wavelength 0.0006328 --efl 100 --distance 1000 --radius 0.5 --from 90 --to 110 --step 2.5 --format "$format"
+    subcommand '' caustic --wavelength 0.0006328 --efl 100 --distance 1000 --radius 0.5 --from 10 --to 0 --step 1 --format "$format"
+    subcommand 'id,wavelength,efl,distance,radius,m2\nA,0.0006328,100,1000,0.5,1.5\nB,0.0006328,0,1000,0.5,1\nC,1,1,1,1,0.5\n' point --input - --format "$format"
 done
 subcommand '' "${point[@]}" --format csv --crlf
 subcommand '' "${distance[@]}" --format csv --crlf

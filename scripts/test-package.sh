@@ -35,7 +35,7 @@ fi
 # committed included), without the build trees.
 tree=$scratch/kestrelwave-$version
 mkdir "$tree" &&
-    git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
+    git --no-pager ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
     xargs -0 -I{} find {} -maxdepth 0 -print0 2>/dev/null | tar -cf - --null -T - | tar -xf - -C "$tree" ||
     { echo "cannot copy the tree to $tree" >&2; exit 1; }
 

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "base/Failure.h"
+#include "base/FileSizeLimit.h"
 #include "printer/PrinterFaultLog.h"
 #include "console/Screen.h"
 #include "platform/CupsLibrary.h"
@@ -21,8 +23,12 @@
 
 namespace {
 
+// A message line is written whole or not at all: under a file-size limit a
+// cut line would say something else.
+void tell(const std::string& line) { kw::writeWholeOrNothing(STDERR_FILENO, line + "\n"); }
+
 int refuse(const std::string& line, int status) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    tell(line);
     return status;
 }
 
@@ -36,14 +42,13 @@ void reportPrinterFaults() {
     else if (settings.kind == kw::PrinterSettings::Kind::device)
         destination = "'" + kw::shownArgument(settings.destination) + "'";
     for (const kw::PrinterFault& fault : kw::printerFaults())
-        std::fprintf(stderr, "%s: %s: %s: %s\n", kw::programName,
-                     kw::faultText(fault.errorNumber, fault.location).c_str(), destination.c_str(),
-                     fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause).c_str());
+        tell(std::string(kw::programName) + ": " + kw::faultText(fault.errorNumber, fault.location) + ": " +
+             destination + ": " + (fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause)));
 }
 
-}  // namespace
+constexpr const char* outOfMemory = "kestrelwave: out of memory\n";
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const kw::CommandLine commandLine = kw::readCommandLine(argc, argv);
     switch (commandLine.action) {
         case kw::CommandLine::Action::help:
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
             return std::fputs(kw::versionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
         case kw::CommandLine::Action::refuse: return refuse(commandLine.problem, kw::exitStatus::usage);
         case kw::CommandLine::Action::script: {
+            kw::catchFileSizeSignal();
             kw::DescriptorOutput out(STDOUT_FILENO);
             const kw::ScriptOutcome outcome = kw::runSubcommand(commandLine.scriptArguments, out);
             if (!outcome.errorLine.empty()) refuse(outcome.errorLine, outcome.status);
@@ -96,6 +102,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrelwave: error %d at location %d while reporting an earlier error\n",
                          failure.errorNumber(), failure.location());
             return 1;
+        } catch (const std::bad_alloc&) {
+            screen.setListener(nullptr);
+            terminal.restore();
+            kw::writeWholeOrNothing(STDERR_FILENO, outOfMemory);
+            return 1;
         } catch (const std::exception& problem) {
             screen.setListener(nullptr);
             terminal.restore();
@@ -105,5 +116,18 @@ int main(int argc, char** argv) {
     } catch (const kw::TerminalError& problem) {
         std::fprintf(stderr, "kestrelwave: %s\n", problem.what());
         return 2;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // An allocation that fails anywhere else ends the run as plainly; the
+    // terminal, if taken, is given back by the undo list at exit.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        kw::writeWholeOrNothing(STDERR_FILENO, outOfMemory);
+        return 1;
     }
 }

@@ -54,7 +54,7 @@ class Failure : public std::exception {
 // The location number of the step that started last in the run of the
 // calling thread: a run is one thread, and runs in other threads keep their
 // own. Every numbered step records itself here as it begins (see
-// console/Steps.h); a failure takes the number from here.
+// base/Steps.h); a failure takes the number from here.
 int currentLocation() noexcept;
 void setCurrentLocation(int location) noexcept;
 

@@ -28,7 +28,7 @@ inline void recordStep() noexcept {
 // The same for a number chosen at run time (data-driven steps such as the
 // prompt table); the data's numbers are checked against a declared list
 // where the data is defined.
-inline void stepAt(int number) noexcept { setCurrentLocation(number); }
+inline void step(int number) noexcept { setCurrentLocation(number); }
 
 // The lists one after the other, as one list.
 template <std::size_t... N>

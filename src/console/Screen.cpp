@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "base/Failure.h"
+#include "base/TabColumn.h"
 #include "numbers/FreeFormat.h"
 
 namespace kw {
@@ -110,7 +111,7 @@ void Screen::newLine() {
 }
 
 void Screen::tabTo(int n) {
-    const int target = (n >= 1 && n <= 256) ? ((n - 1) % columns) + 1 : 1;
+    const int target = tabColumn(n, columns);
     resolvePendingWrap();
     if (cursorColumn_ > target) newLine();
     while (cursorColumn_ < target) writeChar(' ');

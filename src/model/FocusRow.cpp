@@ -7,11 +7,25 @@ void FocusRow::setResults(const FocusResult& focus) {
     focalShift = kw::focalShift(focus);
     distanceFromEfl = kw::distanceFromEfl(focus, inputs.efl);
     computed = true;
+    outputComputed = false;
     fault.reset();
+}
+
+void FocusRow::setOutputBeam(float pi) {
+    output = computeOutputBeam(inputs, m2, results, pi);
+    outputComputed = true;
+}
+
+void FocusRow::setCaustic(float at, const CausticPoint& point) {
+    position = at;
+    caustic = point;
+    causticComputed = true;
 }
 
 void FocusRow::setFault(const Failure& failure) {
     computed = false;
+    outputComputed = false;
+    causticComputed = false;
     fault = RowFault{failure.errorNumber(), failure.location()};
 }
 

@@ -5,6 +5,8 @@
 
 #include "base/Failure.h"
 #include "model/Beam.h"
+#include "model/Caustic.h"
+#include "model/OutputBeam.h"
 #include "numbers/Extended.h"
 
 namespace kw {
@@ -28,6 +30,17 @@ struct FocusRow {
     Extended distanceFromEfl = 0;
     bool computed = false;  // the results and the derived values hold
     std::optional<RowFault> fault;
+    // The beam quality factor of the row's computation, shown once its case
+    // stored it (1 where a case gives none).
+    float m2 = 1;
+    bool m2Stored = false;
+    // The output beam, where the subcommands ask for it.
+    OutputBeam output;
+    bool outputComputed = false;
+    // A caustic's row: the position behind the lens and the beam there.
+    float position = 0;
+    CausticPoint caustic;
+    bool causticComputed = false;
 
     void markStored(float BeamParameters::*input) { storedInputs_ |= bitOf(input); }
     void markAllStored() { storedInputs_ = allInputs; }
@@ -38,6 +51,10 @@ struct FocusRow {
     // The case ended in `failure`: the row keeps its stored inputs and
     // holds no results.
     void setFault(const Failure& failure);
+    // The output beam from the inputs, M² and the results.
+    void setOutputBeam(float pi);
+    // The caustic at `at`, from `beam` of the row's inputs and M².
+    void setCaustic(float at, const CausticPoint& point);
 
    private:
     static constexpr std::array<float BeamParameters::*, 4> inputFields{

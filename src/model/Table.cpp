@@ -13,38 +13,49 @@ constexpr float zeroReplacement = 0.000001f;
 
 }  // namespace
 
+float sweepLimit(const SweepRange& range) {
+    return storeSingle(Extended(range.final) + Extended(range.interval) / 2);
+}
+
+bool withinSweep(float value, float limit, float interval) {
+    return interval > 0 ? value <= limit : value >= limit;
+}
+
+bool advanceSweep(float& value, float interval) {
+    const float next = storeSingle(Extended(value) + Extended(interval));
+    if (next == value) return false;
+    value = next;
+    return true;
+}
+
 TableRows::TableRows(BeamParameters& beam, float BeamParameters::*sweepVariable, const SweepRange& range,
                      float pi, FocusResult& focus, const TableSteps& steps)
     : beam_(beam), variable_(beam.*sweepVariable), pi_(pi), focus_(focus), steps_(steps) {
-    stepAt(steps_.start);
-    limit_ = storeSingle(Extended(range.final) + Extended(range.interval) / 2);
+    step(steps_.start);
+    limit_ = sweepLimit(range);
     increment_ = range.interval;
     variable_ = range.initial;
 }
 
-bool TableRows::withinRange() const { return increment_ > 0 ? variable_ <= limit_ : variable_ >= limit_; }
+bool TableRows::withinRange() const { return withinSweep(variable_, limit_, increment_); }
 
 bool TableRows::next() {
     if (done_) return false;
     if (started_) {
-        stepAt(steps_.next);
-        const float next = storeSingle(Extended(variable_) + Extended(increment_));
-        // Once the step no longer changes the single value, every further
-        // row would repeat this one: the table ends here.
-        if (next == variable_) {
+        step(steps_.next);
+        if (!advanceSweep(variable_, increment_)) {
             done_ = true;
             return false;
         }
-        variable_ = next;
     }
     started_ = true;
     if (!withinRange()) {
         done_ = true;
         return false;
     }
-    stepAt(steps_.zeroReplacement);
+    step(steps_.zeroReplacement);
     if (variable_ == 0) variable_ = zeroReplacement;
-    stepAt(steps_.compute);
+    step(steps_.compute);
     focus_ = computeFocus(beam_, pi_);
     return true;
 }

@@ -16,6 +16,16 @@ struct SweepRange {
     float interval = 0;
 };
 
+// Where a sweep ends, for every table: the last value is at most half a
+// step beyond `final` (the limit, `final` + `interval`/2, stored once), and
+// the sweep also ends once the step no longer changes the single value,
+// since every further row would repeat the last. Each stored sum can
+// overflow (error 6 at the caller's step).
+float sweepLimit(const SweepRange& range);
+bool withinSweep(float value, float limit, float interval);
+// Moves `value` on by `interval`; false when that leaves it unchanged.
+bool advanceSweep(float& value, float interval);
+
 // The location numbers a table records, as its caller numbers them: the
 // sweep limit and step fixed before the first row, the zero replacement,
 // the row's computation, the next sweep value.

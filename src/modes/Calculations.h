@@ -11,13 +11,15 @@ namespace kw {
 // subcommands their inputs and rows, from here alone.
 struct Calculation {
     std::string_view name;
-    const SweepMode* sweep;  // null: the single point
+    const SweepMode* sweep;  // null: the single point, or the caustic
+    bool caustic = false;    // the beam along the axis behind the lens
 };
 
-inline constexpr std::array<Calculation, 3> calculations{{
+inline constexpr std::array<Calculation, 4> calculations{{
     {"point", nullptr},
     {"distance-table", &distanceSweep},
     {"efl-table", &eflSweep},
+    {"caustic", nullptr, true},
 }};
 
 // The calculation of that name; null for a name that is none.

@@ -50,7 +50,7 @@ inline void step() noexcept {
 template <int DistanceSweepNumber>
 inline void sweepStep(int offset) noexcept {
     static_assert(declares(sweep, DistanceSweepNumber), "not a step of the sweep");
-    stepAt(offset + DistanceSweepNumber);
+    kw::step(offset + DistanceSweepNumber);
 }
 
 }  // namespace kw::modeSteps

@@ -10,21 +10,21 @@ using modeSteps::step;
 void enterParameter(Session& session, const PromptSpec& prompt, float& field) {
     Screen& screen = session.screen;
     for (;;) {
-        stepAt(prompt.promptLocation);
+        step(prompt.promptLocation);
         screen.locate(prompt.row, promptColumn);
         screen.printText(prompt.text);
         screen.printNumber(field, 7);
         screen.printText("] ");
         session.replyText = session.reader.lineInput();
 
-        stepAt(prompt.storeLocation);
+        step(prompt.storeLocation);
         if (!session.replyText.empty()) field = parseSingle(session.replyText);
 
         if (prompt.guardLocation == 0) return;
-        stepAt(prompt.guardLocation);
+        step(prompt.guardLocation);
         if (field != 0) return;
         zeroGuard(session);
-        stepAt(prompt.guardLocation);
+        step(prompt.guardLocation);
         screen.locate(prompt.row, promptColumn);
         screen.printText(blanks(69));
         screen.newLine();
@@ -43,11 +43,13 @@ void zeroGuard(Session& session) {
 }
 
 void askHardcopy(Session& session, int questionLocation, int answerLocation) {
-    stepAt(questionLocation);
+    step(questionLocation);
     session.screen.locate(17, promptColumn);
     session.replyText = session.reader.promptedInput("Do you want HARDCOPY printout? <Y> or <N> ");
-    stepAt(answerLocation);
+    step(answerLocation);
     session.replyText = leftText(session.replyText, 1);
+    // The answer set is "NnYy" (start-up sets it): positions 3 and 4 are Y
+    // and y. Every other reply, N, n and nothing included, is no.
     const int position = findText(1, session.answerSet, session.replyText);
     session.hardcopyFlag = Text(1, (position == 3 || position == 4) ? 'Y' : 'N');
 }

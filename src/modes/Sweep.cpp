@@ -5,7 +5,7 @@
 #include "base/Failure.h"
 #include "base/RunEnded.h"
 #include "model/FocusRow.h"
-#include "modes/HeldRows.h"
+#include "modes/GatheredRows.h"
 #include "modes/ModeSteps.h"
 #include "modes/ParameterEntry.h"
 #include "modes/PromptTable.h"
@@ -60,7 +60,7 @@ class SweepRun {
           variable_(session.beam.*mode.sweepVariable) {}
 
     void run() {
-        at<500>();
+        step<500>();
         showModeTitle(session_);
         for (std::size_t i = 0; i < mode_.fixedPrompts.size(); ++i)
             enterParameter(session_, mode_.fixedPrompts[i], session_.beam.*mode_.fixedFields[i]);
@@ -70,17 +70,17 @@ class SweepRun {
         enterParameter(session_, mode_.rangePrompts[2], range.interval);
         askHardcopy(session_, mode_.locationOffset + 630, mode_.locationOffset + 640);
 
-        at<650>();
+        step<650>();
         screen_.clearScreen();
-        at<660>();
+        step<660>();
         showLine(mode_.firstPageHeadings[0]);
-        at<670>();
+        step<670>();
         showLine(mode_.firstPageHeadings[1]);
-        at<680>();
+        step<680>();
         const bool hardcopy = hardcopyWanted(session_);
         if (hardcopy) printHeader();
 
-        at<710>();
+        step<710>();
         // The row mask is set again at the start of every row. The line
         // counter belongs to step 720, whose other work is in the shared
         // calculation.
@@ -88,41 +88,41 @@ class SweepRun {
         TableRows rows = tableRows(mode_, session_.beam, session_.*mode_.range, session_.pi, session_.focus);
         try {
             while (rows.next()) {
-                at<740>();
+                step<740>();
                 const RowPieces pieces = formatRow();
                 bool gathered = false;
                 if (!hardcopy) {
                     ++session_.lineCounter;
                 } else {
-                    at<750>();
+                    step<750>();
                     gathered = printer_.gatherRow(pieces);
                 }
                 if (gathered) {
                     // Shown once the printer has it.
-                    held_.hold(pieces, variable_, session_.focus);
-                    if (printer_.gatheredRowsFull()) writeHeldRows();
+                    gathered_.gather(pieces, variable_, session_.focus);
+                    if (printer_.gatheredRowsFull()) writeGatheredRows();
                 } else {
-                    at<760>();
+                    step<760>();
                     showRow(pieces);
                 }
-                at<770>();
+                step<770>();
                 if (session_.lineCounter == pageLastLine) {
-                    writeHeldRows();
+                    writeGatheredRows();
                     pageBreak();
                 }
             }
-            at<780>();
-            writeHeldRows();
+            step<780>();
+            writeGatheredRows();
         } catch (const Failure&) {
-            // A row that failed later was preceded by the held ones: they
+            // A row that failed later was preceded by the gathered ones: they
             // reach the printer and the screen first, or their own fault
             // comes first, as it would have.
-            writeHeldRows();
+            writeGatheredRows();
             throw;
         } catch (const RunEnded&) {
             // The run ends: what was sent, and what the printer gathered,
             // stays printed, and the hardcopy ends here.
-            held_.clear();
+            gathered_.clear();
             printer_.endJob();
             throw;
         }
@@ -134,15 +134,15 @@ class SweepRun {
             for (int i = 0; i < 3; ++i) screen_.newLine();
         }
 
-        at<790>();
+        step<790>();
         screen_.locate(23, 20);
         session_.replyText = session_.reader.promptedInput("Press <ENTER> to return to main menu ");
-        at<795>();
+        step<795>();
     }
 
    private:
     template <int DistanceSweepNumber>
-    void at() const {
+    void step() const {
         modeSteps::sweepStep<DistanceSweepNumber>(mode_.locationOffset);
     }
 
@@ -152,23 +152,23 @@ class SweepRun {
     }
 
     void printHeader() {
-        at<682>();
+        step<682>();
         printer_.printerTab(25);
         printer_.printerText("Kestrelwave Optics   ");
         printer_.printerText(dateText(session_.clock));
         printer_.printerNewLine();
         printer_.printerNewLine();
-        at<684>();
+        step<684>();
         printFixedValue(0);
-        at<686>();
+        step<686>();
         printFixedValue(1);
-        at<688>();
+        step<688>();
         printFixedValue(2);
         printer_.printerNewLine();
-        at<690>();
+        step<690>();
         printer_.printerText(mode_.printerHeadings[0]);
         printer_.printerNewLine();
-        at<700>();
+        step<700>();
         printer_.printerText(mode_.printerHeadings[1]);
         printer_.printerNewLine();
     }
@@ -196,32 +196,32 @@ class SweepRun {
     // Writes the rows the printer gathered and shows them. A row the printer
     // fails in ends the table as if it had been sent alone: the rows before
     // it are shown and none after it, and its values are the table's.
-    void writeHeldRows() {
-        if (held_.empty()) return;
+    void writeGatheredRows() {
+        if (gathered_.empty()) return;
         try {
             printer_.writeGatheredRows();
         } catch (const Failure&) {
             const std::size_t kept = printer_.rowsWritten();
-            variable_ = held_.sweepValue(kept);
-            session_.focus = held_.focus(kept);
-            held_.show(screen_, kept);
-            held_.clear();
+            variable_ = gathered_.sweepValue(kept);
+            session_.focus = gathered_.focus(kept);
+            gathered_.show(screen_, kept);
+            gathered_.clear();
             throw;
         }
-        held_.show(screen_, held_.size());
-        held_.clear();
+        gathered_.show(screen_, gathered_.size());
+        gathered_.clear();
     }
 
     void pageBreak() {
-        at<800>();
+        step<800>();
         screen_.locate(23, 20);
         session_.replyText = session_.reader.promptedInput("Press <ENTER> to continue ");
-        at<810>();
+        step<810>();
         screen_.clearScreen();
         showLine(mode_.laterPageHeadings[0]);
-        at<820>();
+        step<820>();
         showLine(mode_.laterPageHeadings[1]);
-        at<830>();
+        step<830>();
         session_.lineCounter = 2;
     }
 
@@ -231,7 +231,7 @@ class SweepRun {
     PrinterChannel& printer_;
     float& variable_;
     SweepRowFormatter rows_{mode_.rowMask};
-    HeldRows held_;
+    GatheredRows gathered_;
 };
 
 }  // namespace

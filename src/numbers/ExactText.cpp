@@ -3,6 +3,7 @@
 #include "numbers/ExtendedDigits.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 namespace kw {
@@ -70,12 +71,6 @@ Text shortestSingleText(float value) {
     return text;
 }
 
-Text extendedDecimalText(bool negative, int exponent, std::uint64_t significand) {
-    Text text;
-    appendDecimalText(negative, exponent, significand, text);
-    return text;
-}
-
 void appendExtendedText(const Extended& value, std::string& out) {
     const ExtendedBits bits = binaryForm(value);
     switch (bits.kind) {
@@ -85,12 +80,6 @@ void appendExtendedText(const Extended& value, std::string& out) {
         case ExtendedBits::Kind::finite: break;
     }
     appendDecimalText(bits.negative, bits.exponent, bits.significand, out);
-}
-
-Text extendedText(const Extended& value) {
-    Text text;
-    appendExtendedText(value, text);
-    return text;
 }
 
 }  // namespace kw

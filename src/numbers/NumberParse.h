@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "base/Text.h"
 
@@ -22,11 +23,21 @@ struct ParsedNumber {
 
 ParsedNumber parseNumber(const Text& text);
 
-// Stores a parsed value as single precision, rounding the exact decimal to
-// nearest; raises error 6 when its magnitude is beyond the single range.
-float storeSingle(const ParsedNumber& number);
+// Stores a parsed decimal as single precision, rounding the exact decimal
+// to nearest; raises error 6 when its magnitude is beyond the single range.
+// The quick way where it applies, else the exact one. (A value computed in
+// extended precision is stored by storeSingle.)
+float storeDecimal(const ParsedNumber& number);
 
-// parseNumber, then storeSingle.
-inline float parseSingle(const Text& text) { return storeSingle(parseNumber(text)); }
+// The two ways, for the proofs that they agree. The quick one serves only a
+// significand of at most 2^24 and a power of ten of at most 10 either way:
+// both are then singles exactly, and one multiplication or division rounds
+// the exact value once. None where it does not apply.
+std::optional<float> storeDecimalQuickly(const ParsedNumber& number);
+// The exact decimal rounded once by the C library (strtof).
+float storeDecimalExactly(const ParsedNumber& number);
+
+// parseNumber, then storeDecimal.
+inline float parseSingle(const Text& text) { return storeDecimal(parseNumber(text)); }
 
 }  // namespace kw

@@ -158,9 +158,12 @@ LoadedLibrary load(const char* fileName) {
     void* handle = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* cause = ::dlerror();
-        library.problem = cause != nullptr ? cause : fileName;
+        library.problem = std::string("the spooler library ") + fileName +
+                          " is missing: " + (cause != nullptr ? cause : fileName);
         return library;
     }
+    // A library that is there but too old (or not the spooler's at all) is
+    // no missing one: the cause names the first function it lacks.
 #define KW_SPOOLER_LOOKUP(result, name, parameters, arguments)                            \
     library.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
     if (library.functions.name == nullptr && library.problem.empty())                     \
@@ -222,10 +225,7 @@ class SpoolerLibraryCheck final : public PrinterPort {
    private:
     // No library, no spooler: the printer does not answer, and the cause
     // says why.
-    static PrinterStatus notAnswering() {
-        return notePrinterCause(timeoutStatus(), std::string("the spooler library ") + spoolerLibraryName +
-                                                     " is missing: " + library().problem);
-    }
+    static PrinterStatus notAnswering() { return notePrinterCause(timeoutStatus(), library().problem); }
 
     std::unique_ptr<PrinterPort> port_;
 };

@@ -18,13 +18,17 @@ inline constexpr const char* spoolerLibraryName = "libcups.so.2";
 // answers as a spooler that cannot be reached.
 bool spoolerLibraryLoaded();
 
-// Why the library could not be loaded, for standard error at the end of
-// the run; empty when it was never needed or loaded fine.
+// Why the library could not be loaded, as the printer fault's cause on
+// standard error: "the spooler library libcups.so.2 is missing: ..." when
+// it cannot be opened, "libcups.so.2 has no function X" when it opens
+// without a function the stubs forward to; empty when it was never needed
+// or loaded fine.
 std::string spoolerLibraryProblem();
 
 // What loading a library of that name would give, without touching the
 // program's own copy: empty when it opens and has every function the
-// stubs forward to, else the cause.
+// stubs forward to, else the cause. A seam for the tests, which load
+// libraries that are no spooler library.
 std::string spoolerLibraryProblemFor(const char* fileName);
 
 // The spooler port behind a check that the library loads before its first

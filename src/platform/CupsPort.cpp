@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "printer/PrinterFaultLog.h"
@@ -49,11 +50,18 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How often a wait on the spooler looks at its deadline.
 constexpr double waitSlice = 0.05;
+// The spooler takes a document in full even after it cancelled or forgot
+// its job: the job's state is asked while the rows go out, at least twice
+// in each time-out and at most once a second, so a lost job is known within
+// the time-out rather than at the end of a long table.
+constexpr double longestLook = 1.0;
 
 class CupsPort final : public PrinterPort {
    public:
-    CupsPort(std::string queue, double timeoutSeconds)
-        : queue_(std::move(queue)), timeoutSeconds_(std::clamp(timeoutSeconds, shortestTimeout, 86400.0)) {}
+    CupsPort(std::string queue, double timeoutSeconds, double lookSeconds)
+        : queue_(std::move(queue)),
+          timeoutSeconds_(std::clamp(timeoutSeconds, shortestTimeout, 86400.0)),
+          lookSeconds_(lookSeconds >= 0 ? lookSeconds : std::min(timeoutSeconds_ / 2, longestLook)) {}
     ~CupsPort() override { endJob(); }
 
     PortResult send(const char* data, std::size_t length) override {
@@ -80,14 +88,25 @@ class CupsPort final : public PrinterPort {
             result.status = startJob();
             if (!result.status.ok()) return result;
         }
+        if (SteadyClock::now() >= nextLook_) {
+            result.status = watchJob();
+            if (!result.status.ok()) {
+                dropConnection();
+                return result;
+            }
+        }
         for (; result.wholePieces < count; ++result.wholePieces) {
             const PortPiece& piece = pieces[result.wholePieces];
             if (piece.length == 0) continue;
             startWait();
             if (cupsWriteRequestData(http_, piece.data, piece.length) != HTTP_STATUS_CONTINUE) {
                 // How much of the piece reached the spooler is unknown:
-                // count none of it.
+                // count none of it. The job's state says more than a
+                // broken connection; a spooler that let the time-out pass
+                // is not asked again, so the fault still comes then.
                 result.status = failedRequest();
+                if (!timedOut_)
+                    if (const auto lost = lostJob(askJobState(watch()))) result.status = *lost;
                 dropConnection();
                 break;
             }
@@ -105,10 +124,13 @@ class CupsPort final : public PrinterPort {
         startWait();
         const ipp_status_t finished = cupsFinishDocument(http_, destination_.c_str());
         PrinterStatus status;
-        if (finished > IPP_STATUS_OK_CONFLICTING)
+        if (finished > IPP_STATUS_OK_CONFLICTING) {
             status = refusedRequest(finished);
-        else
+            if (!timedOut_)
+                if (const auto lost = lostJob(askJobState(watch()))) status = *lost;
+        } else {
             status = queryJob();
+        }
         dropConnection();
         return status;
     }
@@ -155,47 +177,82 @@ class CupsPort final : public PrinterPort {
     // one. With documentFollows, the request stays open for the document
     // and there is no answer yet. Takes the request.
     ipp_t* exchange(ipp_t* request, bool documentFollows = false) {
+        return exchangeOn(http_, request, documentFollows);
+    }
+
+    ipp_t* exchangeOn(http_t* http, ipp_t* request, bool documentFollows = false) {
         startWait();
         // A spooler that closed the connection after its last answer is
         // asked again on a new one.
-        const char* connection = httpGetField(http_, HTTP_FIELD_CONNECTION);
-        bool sent = connection == nullptr || strcasecmp(connection, "close") != 0 || reconnect();
-        httpClearFields(http_);
-        httpSetField(http_, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
-        httpSetLength(http_, documentFollows ? 0 : ippLength(request));  // 0: chunked, as long as it takes
-        sent = sent && (httpPost(http_, "/") == 0 || (reconnect() && httpPost(http_, "/") == 0));
+        const char* connection = httpGetField(http, HTTP_FIELD_CONNECTION);
+        bool sent = connection == nullptr || strcasecmp(connection, "close") != 0 || reconnect(http);
+        httpClearFields(http);
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetLength(http, documentFollows ? 0 : ippLength(request));  // 0: chunked, as long as it takes
+        sent = sent && (httpPost(http, "/") == 0 || (reconnect(http) && httpPost(http, "/") == 0));
         ippSetState(request, IPP_STATE_IDLE);
         for (ipp_state_t state = IPP_STATE_IDLE; sent && state != IPP_STATE_DATA;) {
-            state = ippWrite(http_, request);
+            state = ippWrite(http, request);
             sent = state != IPP_STATE_ERROR;
         }
         ippDelete(request);
-        if (!sent || documentFollows) {
-            documentOpen_ = sent;
-            return nullptr;
-        }
-        ipp_t* response = cupsGetResponse(http_, "/");
-        if (httpGetState(http_) != HTTP_STATE_WAITING) httpFlush(http_);
+        if (documentFollows) documentOpen_ = sent;
+        if (!sent || documentFollows) return nullptr;
+        ipp_t* response = cupsGetResponse(http, "/");
+        if (httpGetState(http) != HTTP_STATE_WAITING) httpFlush(http);
         return response;
     }
 
     int connectMilliseconds() const { return static_cast<int>(std::ceil(timeoutSeconds_ * 1000.0)); }
 
-    bool reconnect() {
-        if (httpReconnect2(http_, connectMilliseconds(), nullptr) == 0) return true;
+    bool reconnect(http_t* http) {
+        if (httpReconnect2(http, connectMilliseconds(), nullptr) == 0) return true;
         timedOut_ = true;  // the spooler is no longer there
         return false;
+    }
+
+    http_t* connect() {
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                    connectMilliseconds(), nullptr);
+        // Waits are cut into slices, each a look at the deadline.
+        if (http != nullptr) httpSetTimeout(http, std::min(waitSlice, timeoutSeconds_), onTimeout, this);
+        return http;
+    }
+
+    // A second connection for the job's state: the first is in the middle
+    // of the document. Null when the spooler cannot be reached.
+    http_t* watch() {
+        if (watch_ == nullptr && job_ != 0) watch_ = connect();
+        return watch_;
+    }
+
+    void closeWatch() {
+        if (watch_ != nullptr) httpClose(watch_);
+        watch_ = nullptr;
+    }
+
+    // While the rows go out: the job must still be one the spooler means to
+    // print. A spooler that does not answer within the time-out does not
+    // answer; one that cannot be reached proves nothing here, the next send
+    // tells.
+    PrinterStatus watchJob() {
+        const JobAnswer answer = askJobState(watch());
+        nextLook_ = SteadyClock::now() + lookInterval();
+        if (!answer.answered && timedOut_) return notePrinterCause(timeoutStatus(), noAnswer);
+        return lostJob(answer).value_or(PrinterStatus{});
+    }
+
+    SteadyClock::duration lookInterval() const {
+        return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(lookSeconds_));
     }
 
     PrinterStatus startJob() {
         cupsSetPasswordCB2(refusePassword, nullptr);
         timedOut_ = false;
-        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             connectMilliseconds(), nullptr);
+        job_ = 0;
+        http_ = connect();
         // No spooler to talk to: the printer does not answer.
         if (http_ == nullptr) return notePrinterCause(timeoutStatus(), "the print service is not running");
-        // Waits are cut into slices, each a look at the deadline.
-        httpSetTimeout(http_, std::min(waitSlice, timeoutSeconds_), onTimeout, this);
 
         const PrinterStatus ready = checkDestination();
         if (!ready.ok()) {
@@ -216,6 +273,7 @@ class CupsPort final : public PrinterPort {
             dropConnection();
             return status;
         }
+        nextLook_ = SteadyClock::now() + lookInterval();
         return PrinterStatus{};
     }
 
@@ -310,29 +368,58 @@ class CupsPort final : public PrinterPort {
         return status;
     }
 
-    // What the spooler says of the finished job.
-    PrinterStatus queryJob() {
+    // What the spooler said when asked for the job's state.
+    struct JobAnswer {
+        bool answered = false;
+        ipp_status_t status = IPP_STATUS_OK;
+        int state = 0;  // 0: none given
+    };
+
+    JobAnswer askJobState(http_t* connection) {
+        JobAnswer answer;
+        if (connection == nullptr) return answer;
         static const char* const wanted[] = {"job-state"};
         ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_);
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(wanted)), nullptr, wanted);
-        ipp_t* response = exchange(request);
-        if (response == nullptr) return failedRequest();
-        const ipp_status_t answer = ippGetStatusCode(response);
-        int state = 0;
+        ipp_t* response = exchangeOn(connection, request);
+        if (response == nullptr) return answer;
+        answer.answered = true;
+        answer.status = ippGetStatusCode(response);
         if (ipp_attribute_t* attribute = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-            state = ippGetInteger(attribute, 0);
+            answer.state = ippGetInteger(attribute, 0);
         ippDelete(response);
-        if (answer > IPP_STATUS_OK_CONFLICTING) return refusedRequest(answer);
-        switch (state) {
+        return answer;
+    }
+
+    // A job that the spooler cancelled, aborted or no longer knows never
+    // reaches the paper: the printer does not answer, with the job's state
+    // as the cause. Nothing when the job lives on, or nothing was said.
+    static std::optional<PrinterStatus> lostJob(const JobAnswer& answer) {
+        if (!answer.answered) return std::nullopt;
+        if (answer.status == IPP_STATUS_ERROR_NOT_FOUND || answer.status == IPP_STATUS_ERROR_GONE)
+            return notePrinterCause(timeoutStatus(), "the job is no longer known");
+        if (answer.status > IPP_STATUS_OK_CONFLICTING) return std::nullopt;
+        switch (answer.state) {
+            case IPP_JSTATE_CANCELED: return notePrinterCause(timeoutStatus(), "the job was cancelled");
+            case IPP_JSTATE_ABORTED: return notePrinterCause(timeoutStatus(), "the job was aborted");
+            default: return std::nullopt;
+        }
+    }
+
+    // What the spooler says of the finished job.
+    PrinterStatus queryJob() {
+        const JobAnswer answer = askJobState(http_);
+        if (!answer.answered) return failedRequest();
+        if (const auto lost = lostJob(answer)) return *lost;
+        if (answer.status > IPP_STATUS_OK_CONFLICTING) return refusedRequest(answer.status);
+        switch (answer.state) {
             case IPP_JSTATE_COMPLETED: return PrinterStatus{};
             case IPP_JSTATE_PENDING:
             case IPP_JSTATE_PROCESSING:
             case IPP_JSTATE_STOPPED: return queryPrinter(false);  // it prints, unless the queue has stopped
             case IPP_JSTATE_HELD: return notePrinterCause(timeoutStatus(), "the job is held");
-            case IPP_JSTATE_CANCELED: return notePrinterCause(timeoutStatus(), "the job was cancelled");
-            case IPP_JSTATE_ABORTED: return notePrinterCause(timeoutStatus(), "the job was aborted");
             default: return notePrinterCause(timeoutStatus(), "the job is no longer known");
         }
     }
@@ -362,12 +449,16 @@ class CupsPort final : public PrinterPort {
         if (http_ != nullptr) httpClose(http_);
         http_ = nullptr;
         documentOpen_ = false;
+        closeWatch();
     }
 
     std::string queue_;
     double timeoutSeconds_;
+    double lookSeconds_;  // between two questions for the job's state while it is sent
     std::string destination_;
-    http_t* http_ = nullptr;  // open while a job is being sent
+    http_t* http_ = nullptr;   // open while a job is being sent
+    http_t* watch_ = nullptr;  // asks the job's state meanwhile
+    SteadyClock::time_point nextLook_{};
     int job_ = 0;
     bool documentOpen_ = false;
     bool timedOut_ = false;
@@ -388,8 +479,8 @@ bool reasonIsOutOfPaper(const char* reason) {
     return stateReasonIs(reason, "media-empty") || stateReasonIs(reason, "media-needed");
 }
 
-std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds) {
-    return std::make_unique<CupsPort>(std::move(queue), timeoutSeconds);
+std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds, double lookSeconds) {
+    return std::make_unique<CupsPort>(std::move(queue), timeoutSeconds, lookSeconds);
 }
 
 }  // namespace kw

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 #include "platform/Cp437.h"
 
@@ -15,12 +16,21 @@ namespace {
 
 constexpr char escapeByte = 0x1B;
 constexpr unsigned char bellByte = 0x07;
-constexpr unsigned char stringTerminator = 0x9C;  // ST as one 8-bit code
+constexpr char32_t firstControl = 0x80;  // the C1 controls, U+0080-U+009F
+constexpr char32_t lastControl = 0x9F;
+constexpr char32_t stringTerminator = 0x9C;      // ST, ESC \\ in its 7-bit form
+constexpr unsigned char utf8ControlLead = 0xC2;  // a C1 control in UTF-8 is C2 80-C2 9F
 
 DecodedKey keyOf(Key key, std::size_t length) { return {DecodedKey::Kind::key, key, length}; }
 DecodedKey noCharacter(std::size_t length) { return keyOf(Key{0, false}, length); }
 DecodedKey dropped(std::size_t length) { return {DecodedKey::Kind::dropped, Key{}, length}; }
 constexpr DecodedKey incomplete{DecodedKey::Kind::incomplete, Key{}, 0};
+// An open sequence or string whose introducer takes that many bytes.
+DecodedKey openAfter(std::size_t introducer) { return {DecodedKey::Kind::incomplete, Key{}, introducer}; }
+
+bool isControl(char32_t character) { return character >= firstControl && character <= lastControl; }
+// The byte that follows ESC in the control's 7-bit form: CSI is ESC [.
+char sevenBitIntroducer(char32_t control) { return static_cast<char>(control - 0x40); }
 
 auto byteAt(std::string_view bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
 
@@ -58,6 +68,14 @@ bool terminalReport(std::string_view parameters, char final) {
             return separator != std::string_view::npos && allDigits(parameters.substr(0, separator)) &&
                    allDigits(parameters.substr(separator + 1));
         }
+        case 'M':  // the mouse: b ; x ; y as SGR (after <, released with m) or urxvt sends it
+            if (marker == '<') return true;
+            return std::count(parameters.begin(), parameters.end(), ';') == 2 &&
+                   std::all_of(parameters.begin(), parameters.end(),
+                               [](char c) { return c == ';' || (c >= '0' && c <= '9'); }) &&
+                   !parameters.starts_with(';') && !parameters.ends_with(';') &&
+                   parameters.find(";;") == std::string_view::npos;
+        case 'm': return marker == '<';
         case 'c':  // primary and secondary device attributes
             return marker == '?' || marker == '>';
         case 'n':  // device status
@@ -124,19 +142,38 @@ KeyDecoder::KeyDecoder(std::vector<NamedSequence> named, std::string_view codese
         iconv_t converter = ::iconv_open("UTF-32LE", name.c_str());
         if (converter != reinterpret_cast<iconv_t>(-1)) {
             converter_ = converter;
-            // Only where 0x9C is the control ST (the ISO 8859 family) may it end
-            // a string; elsewhere it is a letter.
-            char in = static_cast<char>(stringTerminator);
-            char* inAt = &in;
-            std::size_t inLeft = 1;
-            std::array<char, 4> out{};
-            char* outAt = out.data();
-            std::size_t outLeft = out.size();
-            stringTerminatorByte_ = ::iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == 0 &&
-                                    outLeft == 0 && static_cast<unsigned char>(out[0]) == stringTerminator &&
-                                    out[1] == 0 && out[2] == 0 && out[3] == 0;
+            findControlBytes();
         }
     }
+}
+
+// The bytes that stand alone for a C1 control in the user's encoding (the
+// ISO 8859 family has them all, KOI8-R none: its 0x80-0x9F are letters).
+// Only a single-byte encoding is searched: in a multibyte one such a byte
+// may be the second half of a character.
+void KeyDecoder::findControlBytes() {
+    const auto converter = static_cast<iconv_t>(converter_);
+    std::array<std::uint8_t, 128> found{};
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(byte);
+        char* inAt = &in;
+        std::size_t inLeft = 1;
+        std::array<char, 4> out{};
+        char* outAt = out.data();
+        std::size_t outLeft = out.size();
+        if (::iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (errno == EINVAL) return;  // the start of a longer character
+            continue;
+        }
+        if (outLeft != 0) continue;
+        const char32_t character = static_cast<unsigned char>(out[0]) |
+                                   static_cast<char32_t>(static_cast<unsigned char>(out[1])) << 8 |
+                                   static_cast<char32_t>(static_cast<unsigned char>(out[2])) << 16 |
+                                   static_cast<char32_t>(static_cast<unsigned char>(out[3])) << 24;
+        if (isControl(character)) found[byte - 0x80] = static_cast<std::uint8_t>(character);
+    }
+    controlOfByte_ = found;
 }
 
 KeyDecoder::~KeyDecoder() {
@@ -149,6 +186,21 @@ DecodedKey KeyDecoder::decode(std::string_view bytes, Pause pause) {
     return decodeCharacter(bytes, pause);
 }
 
+// The C1 control that the string's bytes at `at` stand for, if any, and how
+// many bytes it takes.
+std::optional<std::pair<char32_t, std::size_t>> KeyDecoder::controlAt(std::string_view bytes,
+                                                                      std::size_t at) const {
+    const unsigned char byte = byteAt(bytes, at);
+    if (converter_ != nullptr) {
+        if (byte < 0x80 || controlOfByte_[byte - 0x80] == 0) return std::nullopt;
+        return std::pair<char32_t, std::size_t>{controlOfByte_[byte - 0x80], 1};
+    }
+    if (byte != utf8ControlLead || at + 1 >= bytes.size()) return std::nullopt;
+    const unsigned char next = byteAt(bytes, at + 1);
+    if (!isControl(next)) return std::nullopt;
+    return std::pair<char32_t, std::size_t>{next, 2};
+}
+
 DecodedKey KeyDecoder::decodeString(std::string_view bytes, std::size_t start, Pause pause) const {
     const std::size_t size = bytes.size();
     const bool utf8 = converter_ == nullptr;
@@ -158,62 +210,78 @@ DecodedKey KeyDecoder::decodeString(std::string_view bytes, std::size_t start, P
         if (byte == bellByte) return dropped(at + 1);
         if (byte == static_cast<unsigned char>(escapeByte)) {
             // An ST begun, or an Esc typed: at the long pause, the Esc.
-            if (last) return pause == Pause::longDelay ? dropped(at) : incomplete;
+            if (last) return pause == Pause::longDelay ? dropped(at) : openAfter(start);
             if (bytes[at + 1] == '\\') return dropped(at + 2);
             return dropped(at);  // a new sequence begins
         }
-        if (byte == stringTerminator && stringTerminatorByte_) return dropped(at + 1);
-        if (utf8 && byte == 0xC2) {  // ST in UTF-8 is C2 9C
-            if (last) break;
-            if (byteAt(bytes, at + 1) == stringTerminator) return dropped(at + 2);
+        if (const auto control = controlAt(bytes, at)) {
+            // ST ends the string; any other control, as its 7-bit form,
+            // begins something new.
+            if (control->first == stringTerminator) return dropped(at + control->second);
+            return dropped(at);
         }
+        if (utf8 && byte == utf8ControlLead && last) break;  // perhaps a control begun
         // No terminal puts other control codes into an answer: a typed Enter
         // or the like ends a string begun by some stray key.
         if (byte < 0x20) return dropped(at);
     }
-    return pause == Pause::longDelay ? dropped(size) : incomplete;
+    return pause == Pause::longDelay ? dropped(size) : openAfter(start);
 }
 
 DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, Pause pause) const {
+    if (bytes.size() == 1) return pause != Pause::none ? keyOf(Key{keycode::escape, false}, 1) : openAfter(1);
+    return decodeSequence(bytes, bytes[1], 2, pause);
+}
+
+// A sequence whose introducer (the byte after ESC in its 7-bit form) takes
+// the first `start` bytes: ESC and that byte, or one C1 control.
+DecodedKey KeyDecoder::decodeSequence(std::string_view bytes, char introducer, std::size_t start,
+                                      Pause pause) const {
     const std::size_t size = bytes.size();
     const bool pauseOver = pause != Pause::none;
-    if (size == 1) return pauseOver ? keyOf(Key{keycode::escape, false}, 1) : incomplete;
-    if (beginsString(bytes[1])) return decodeString(bytes, 2, pause);
+    if (beginsString(introducer)) return decodeString(bytes, start, pause);
 
     // The longest sequence the terminal description names that the bytes
-    // begin with, and whether more bytes could make a longer one.
+    // begin with, and whether more bytes could make a longer one. A C1
+    // control matches the names in its 7-bit form.
+    const std::string_view body = bytes.substr(start);
     std::size_t namedLength = 0;
     Key namedKey{};
     bool longerNamed = false;
     for (const NamedSequence& sequence : named_) {
-        if (bytes.starts_with(sequence.bytes)) {
-            if (sequence.bytes.size() > namedLength) {
-                namedLength = sequence.bytes.size();
+        if (sequence.bytes[1] != introducer) continue;
+        const std::string_view tail = std::string_view(sequence.bytes).substr(2);
+        if (body.starts_with(tail)) {
+            if (start + tail.size() > namedLength) {
+                namedLength = start + tail.size();
                 namedKey = sequence.key;
             }
-        } else if (std::string_view(sequence.bytes).starts_with(bytes)) {
+        } else if (tail.starts_with(body)) {
             longerNamed = true;
         }
     }
-    if (longerNamed && !pauseOver) return incomplete;
+    if (longerNamed && !pauseOver) return openAfter(start);
 
-    const char introducer = bytes[1];
+    const bool control = bytes[0] != escapeByte;  // a C1 control, not ESC and a byte
     if (introducer != '[' && introducer != 'O') {
         if (namedLength > 0) return keyOf(namedKey, namedLength);
-        return keyOf(Key{keycode::escape, false}, 1);  // Esc, then the next byte afresh
+        // A control such as NEL or ST alone is one key without a character;
+        // ESC and a character is Esc, then that character afresh.
+        if (control) return noCharacter(start);
+        return keyOf(Key{keycode::escape, false}, 1);
     }
-    // A mouse report, unless the description names ESC [ M as a key (a
-    // console's F1).
-    if (introducer == '[' && size >= 3 && bytes[2] == 'M' && namedLength < 3) {
-        constexpr std::size_t mouseReport = 6;
-        if (size >= mouseReport) return noCharacter(mouseReport);
-        return pauseOver ? noCharacter(size) : incomplete;
+    // A mouse report (ESC [ M and three bytes of any value) stands for no
+    // key, unless the description names ESC [ M as one (a console's F1).
+    if (introducer == '[' && size > start && bytes[start] == 'M' && namedLength <= start) {
+        const std::size_t mouseReport = start + 4;
+        if (size >= mouseReport) return dropped(mouseReport);
+        return pauseOver ? dropped(size) : openAfter(start);
     }
 
-    std::size_t end = 2;
+    std::size_t end = start;
     while (end < size && inSequence(byteAt(bytes, end))) ++end;
     if (end == size) {
-        if (!pauseOver) return incomplete;
+        if (!pauseOver) return openAfter(start);
         if (namedLength == size) return keyOf(namedKey, size);
         return noCharacter(size);
     }
@@ -225,10 +293,10 @@ DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, Pause pause) const {
     }
     const std::size_t length = end + 1;
     if (namedLength > length) return keyOf(namedKey, namedLength);  // e.g. ESC [ [ A on a console
-    const bool plain = length == 3;                                 // no parameters: the unmodified key
+    const bool plain = length == start + 1;                         // no parameters: the unmodified key
     const char final = bytes[end];
     if (introducer == '[') {
-        const std::string_view parameters = bytes.substr(2, end - 2);
+        const std::string_view parameters = bytes.substr(start, end - start);
         if (terminalReport(parameters, final)) return dropped(length);
         if (final == 'u')
             if (const std::optional<Key> key = unmodifiedProtocolKey(parameters)) return keyOf(*key, length);
@@ -238,6 +306,14 @@ DecodedKey KeyDecoder::decodeEscape(std::string_view bytes, Pause pause) const {
         if (const std::optional<Key> key = keypadKey(final)) return keyOf(*key, length);
     if (namedLength == length) return keyOf(namedKey, length);
     return noCharacter(length);
+}
+
+// A character that is a C1 control begins what its 7-bit form begins: CSI
+// a control sequence, OSC, DCS, APC, PM and SOS a string.
+DecodedKey KeyDecoder::decodedCharacter(std::string_view bytes, char32_t character, std::size_t length,
+                                        Pause pause) const {
+    if (isControl(character)) return decodeSequence(bytes, sevenBitIntroducer(character), length, pause);
+    return keyOf(keyFromCharacter(character), length);
 }
 
 DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, Pause pause) {
@@ -264,7 +340,7 @@ DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, Pause pause) {
             if (outLeft + 4 > out.size()) return dropped(length);  // a shift, no character
             std::uint32_t character = 0;
             for (int i = 3; i >= 0; --i) character = (character << 8) | static_cast<unsigned char>(out[i]);
-            return keyOf(keyFromCharacter(static_cast<char32_t>(character)), length);
+            return decodedCharacter(bytes, static_cast<char32_t>(character), length, pause);
         }
         if (bytes.size() >= longestCharacter) return dropped(1);
         return pauseOver ? dropped(bytes.size()) : incomplete;
@@ -297,7 +373,7 @@ DecodedKey KeyDecoder::decodeCharacter(std::string_view bytes, Pause pause) {
         if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return dropped(1);
         character = (character << 6) | (next & 0x3F);
     }
-    return keyOf(keyFromCharacter(character), length);
+    return decodedCharacter(bytes, character, length, pause);
 }
 
 std::optional<Key> KeyDecoder::next(Pause pause) {
@@ -307,7 +383,9 @@ std::optional<Key> KeyDecoder::next(Pause pause) {
             // Only the parameters of a control sequence and the text of a
             // string grow without end; any run of them makes the same key
             // (or none), so the middle of a very long one need not be kept.
-            if (pending_.size() > longestSequence) pending_.erase(2, pending_.size() - 3);
+            // Its introducer is kept whole.
+            const std::size_t kept = std::max<std::size_t>(decoded.length, 1);
+            if (pending_.size() > longestSequence) pending_.erase(kept, pending_.size() - kept - 1);
             return std::nullopt;
         }
         pending_.erase(0, decoded.length);

@@ -2,10 +2,13 @@
 // Turns the bytes a terminal sends into the keys the reply reader sees. Pure:
 // no terminal, no clock; the caller says how long the terminal has been
 // quiet. Tested with tables of byte sequences and fuzzed.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/Keys.h"
@@ -40,7 +43,8 @@ struct DecodedKey {
         key,         // one key, from `length` bytes
         dropped,     // `length` bytes that stand for no key (a byte the encoding cannot
                      // decode, a terminal's report or string)
-        incomplete,  // the start of something longer: wait for more bytes
+        incomplete,  // the start of something longer: wait for more bytes (`length`:
+                     // the bytes of its introducer, kept whole when its middle is cut)
     };
     Kind kind = Kind::incomplete;
     Key key{};
@@ -54,13 +58,22 @@ struct DecodedKey {
 //   the numeric keypad in application mode (its digits, signs and Enter) are
 //   known whatever the description says. Any other sequence is a key with
 //   code 0, so it never types its bytes and is never taken for Esc.
-// - ESC [ M is a mouse report: three more bytes follow, whatever they are;
-//   unless the terminal description names ESC [ M as a key.
+// - A character that the user's encoding decodes to a C1 control
+//   (U+0080-U+009F) is read as its 7-bit form, ESC and the control less
+//   0x40: CSI as ESC [, SS3 as ESC O, OSC, DCS, APC, PM and SOS as the
+//   strings below. In UTF-8 that is C2 80-C2 9F; a lone byte 0x9B there is
+//   not UTF-8 and stands for nothing. Any other C1 control (NEL, ST alone)
+//   is one key with code 0.
+// - ESC [ M is a mouse report: three more bytes follow, whatever they are,
+//   and it stands for nothing; unless the terminal description names
+//   ESC [ M as a key. The mouse's other forms are reports too:
+//   ESC [ < b ; x ; y M or m, and ESC [ b ; x ; y M.
 // - What a terminal reports rather than a key stands for nothing: focus in
 //   and out (ESC [ I, ESC [ O), the cursor position (ESC [ row ; col R, which
 //   also wins over F3 with a modifier in the terminals that send that form),
 //   device attributes (ESC [ ? ... c, ESC [ > ... c), status and mode
 //   reports (ESC [ ... n, ESC [ ... $ y), window reports (ESC [ ... t), the
+//   mouse reports above, the
 //   keyboard protocol's flags (ESC [ ? ... u), and the markers around a
 //   bracketed paste (ESC [ 200 ~, ESC [ 201 ~), whose text is read as typed.
 // - ESC [ code u and ESC [ code ; 1 u (the keyboard protocol's key without a
@@ -72,7 +85,7 @@ struct DecodedKey {
 // - ESC ], ESC P, ESC _, ESC ^ and ESC X begin a string (an answer such as a
 //   colour report) that stands for nothing and ends with BEL or ST (ESC \,
 //   or the encoding's form of the control ST where it has one). Another
-//   control code or ESC ends it too and is then read afresh; the long pause
+//   control code, C1 control or ESC ends it too and is then read afresh; the long pause
 //   ends it with nothing more. Its middle is not kept (longestSequence).
 // - ESC alone (at the pause, or followed by anything else) is Esc.
 // - Other bytes are characters in the user's encoding. A byte that cannot be
@@ -108,17 +121,25 @@ class KeyDecoder {
     Pause pauseWanted();
 
    private:
+    void findControlBytes();
     DecodedKey decodeEscape(std::string_view bytes, Pause pause) const;
+    DecodedKey decodeSequence(std::string_view bytes, char introducer, std::size_t start, Pause pause) const;
     DecodedKey decodeString(std::string_view bytes, std::size_t start, Pause pause) const;
     DecodedKey decodeCharacter(std::string_view bytes, Pause pause);
+    DecodedKey decodedCharacter(std::string_view bytes, char32_t character, std::size_t length,
+                                Pause pause) const;
+    std::optional<std::pair<char32_t, std::size_t>> controlAt(std::string_view bytes, std::size_t at) const;
 
     std::vector<NamedSequence> named_;
-    void* converter_ = nullptr;          // iconv_t, for an encoding other than UTF-8
-    bool stringTerminatorByte_ = false;  // the 8-bit encoding has ST as 0x9C
+    void* converter_ = nullptr;  // iconv_t, for an encoding other than UTF-8
+    // The C1 control each byte 0x80-0xFF stands for alone in a single-byte
+    // encoding (0: none).
+    std::array<std::uint8_t, 128> controlOfByte_{};
     std::string pending_;
 };
 
-// Decodes all of bytes as one burst followed by the pause.
+// Decodes all of bytes as one burst followed by the pause: the seam through
+// which the decoder's tables and its fuzzer see it whole.
 std::vector<Key> decodeKeys(KeyDecoder& decoder, std::string_view bytes);
 
 }  // namespace kw

@@ -45,8 +45,11 @@ std::unique_ptr<PrinterPort> openConfiguredPrinter();
 std::unique_ptr<PrinterPort> makeDevicePort(std::string path, double timeoutSeconds);
 
 // A CUPS queue (empty name: the default destination), one plain-text job per
-// hardcopy, begun at its first character and finished by endJob().
-std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds);
+// hardcopy, begun at its first character and finished by endJob(). While
+// the job is sent, its state is asked every lookSeconds (by default half
+// the time-out, at most a second; 0: before every send): a job that the
+// spooler cancelled or no longer knows is a printer time-out at that send.
+std::unique_ptr<PrinterPort> makeCupsPort(std::string queue, double timeoutSeconds, double lookSeconds = -1);
 
 // Whether a printer-state-reasons value stands for the keyword: the keyword
 // alone or with the "-error" or "-warning" severity; "-report" is only

@@ -122,6 +122,20 @@ extern "C" void onWake(int signal) {
     errno = savedErrno;
 }
 
+// The kernel sends SIGXFSZ to the process whose write passes the file-size
+// limit, as if the process had sent it itself; that write then fails with
+// EFBIG, which the writer reports. One sent by another process ends the run
+// as that signal, the terminal given back first.
+extern "C" void onFileSize(int signal, siginfo_t* info, void*) {
+    if (info->si_code == SI_KERNEL || (info->si_code == SI_USER && info->si_pid == ::getpid())) return;
+    runUndoList();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);  // held until the handler returns, then the default action
+}
+
 extern "C" void undoAtExit() { runUndoList(); }
 
 // ---------------------------------------------------------------------------
@@ -161,15 +175,6 @@ void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgno
         sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
     ::sigaction(signal, &action, nullptr);
-    savedHandlers.push_back({signal, previous});
-}
-
-void ignoreSignal(int signal) {
-    struct sigaction previous {};
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(signal, &ignore, &previous);
     savedHandlers.push_back({signal, previous});
 }
 
@@ -223,7 +228,19 @@ void startSignalHandling() {
     installHandler(SIGCONT, onWake, SA_RESTART, true);
     installHandler(SIGWINCH, onWake, SA_RESTART, true);
     // A file-size limit then fails the write (EFBIG): a printer fault.
-    ignoreSignal(SIGXFSZ);
+    catchFileSizeSignal();
+}
+
+void catchFileSizeSignal() {
+    struct sigaction previous {};
+    ::sigaction(SIGXFSZ, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_sigaction = onFileSize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+    savedHandlers.push_back({SIGXFSZ, previous});
 }
 
 void stopSignalHandling() {

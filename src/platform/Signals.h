@@ -27,10 +27,14 @@ class SignalBlock {
 };
 
 // Installs the handlers (a signal the parent set to be ignored stays
-// ignored) and ignores SIGXFSZ, so that a file-size limit shows as a failed
-// write rather than a death. Throws std::system_error when the self-pipe
-// cannot be made.
+// ignored), SIGXFSZ's among them. Throws std::system_error when the
+// self-pipe cannot be made.
 void startSignalHandling();
+// A file-size limit shows as a failed write (EFBIG) rather than a death: the
+// kernel's SIGXFSZ is caught and dropped, while one sent with kill still ends
+// the run as that signal. Also for the subcommands, which need no other
+// handler.
+void catchFileSizeSignal();
 // Puts every handler back as it was and closes the self-pipe.
 void stopSignalHandling();
 

@@ -8,6 +8,7 @@
 
 #include "base/Failure.h"
 #include "base/JoinedCopy.h"
+#include "base/TabColumn.h"
 #include "numbers/FreeFormat.h"
 
 namespace kw {
@@ -288,7 +289,7 @@ void PrinterChannel::printerNewLine() {
 }
 
 void PrinterChannel::printerTab(int n) {
-    const int target = (n >= 1 && n <= 256) ? ((n - 1) % lineWidth) + 1 : 1;
+    const int target = tabColumn(n, lineWidth);
     int column = beginPlan();
     if (column > target - 1) planLineEnd(column);
     if (column < target - 1) planCharacters(blankLine, static_cast<std::size_t>(target - 1 - column), column);

@@ -102,6 +102,7 @@ class PrinterChannel {
     bool gatherRow(std::span<const std::string_view> texts);
     // Whether enough is gathered for one large send.
     bool gatheredRowsFull() const { return gathered_.size() >= gatherCapacity; }
+    // How many rows are gathered: for the tests of the gathering.
     std::size_t gatheredRows() const { return gatheredRows_.size(); }
     // Sends the gathered rows. A fault is the fault of the row the printer
     // stopped in, raised at the location that row was gathered at, with the

@@ -8,7 +8,9 @@ namespace kw {
 
 namespace {
 
-// One program, one printer, one thread: the log is the run's.
+// The log is the program's, not a thread's: only the full-screen run
+// prints, in the main thread. (The current step, by contrast, is each
+// thread's own: base/Failure.h.)
 std::string pendingCause;
 std::vector<PrinterFault> faults;
 
@@ -31,10 +33,5 @@ void recordPrinterFault(int errorNumber, int location) {
 }
 
 const std::vector<PrinterFault>& printerFaults() { return faults; }
-
-void clearPrinterFaults() {
-    faults.clear();
-    pendingCause.clear();
-}
 
 }  // namespace kw

@@ -28,7 +28,4 @@ void recordPrinterFault(int errorNumber, int location);
 // The printer faults of the run so far, in order.
 const std::vector<PrinterFault>& printerFaults();
 
-// Forgets everything, for tests.
-void clearPrinterFaults();
-
 }  // namespace kw

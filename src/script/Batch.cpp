@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/Failure.h"
@@ -43,6 +46,7 @@ class InputFile {
 bool runBatch(const Calculation& calculation, const std::string& path, const RowFrame& frame,
               ScriptOutput& out) {
     const std::vector<const char*> options = caseOptions(calculation);
+    const std::vector<const char*> optional = caseOptionalOptions(calculation);
     const InputFile input(path);
     // Built piece by piece: GCC 12 at -O3 warns falsely of an overlap in the
     // one-expression form.
@@ -55,7 +59,9 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     const auto problemAt = [&](long line, const std::string& what) {
         return Refusal{"line " + std::to_string(line) + " of " + source + ": " + what};
     };
-    CsvReader reader(input.fd());
+    // Before the batch waits for more cases, its rows so far go out: a
+    // co-process that writes a case and reads its row is served.
+    CsvReader reader(input.fd(), [&out] { out.flush(); });
     std::vector<std::string> fields;
     const auto nextRecord = [&] {
         try {
@@ -69,12 +75,15 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
 
     if (!nextRecord()) throw Refusal{"no header line in " + source};
     const std::vector<std::string> header = fields;
-    std::vector<std::size_t> columnOf(options.size(), header.size());
+    // The value columns: the options' own, then those a case may leave out.
+    std::vector<const char*> named = options;
+    named.insert(named.end(), optional.begin(), optional.end());
+    std::vector<std::size_t> columnOf(named.size(), header.size());
     std::vector<std::size_t> passThrough;
     for (std::size_t j = 0; j < header.size(); ++j) {
         std::size_t k = 0;
-        while (k < options.size() && header[j] != options[k] + 2) ++k;
-        if (k == options.size()) {
+        while (k < named.size() && header[j] != named[k] + 2) ++k;
+        if (k == named.size()) {
             passThrough.push_back(j);
         } else {
             if (columnOf[k] != header.size())
@@ -90,26 +99,54 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     caseFrame.header = false;
     caseFrame.valuesFromColumns = true;
     caseFrame.faultColumns = true;
+    caseFrame.parameterLines = true;
+    const std::span<const CsvColumn> columns = csvColumnsOf(calculation.caustic);
     if (frame.format == Format::csv) {
         std::string line;
         for (const std::size_t j : passThrough) line += csvField(header[j]) + ",";
-        out.write(line + csvHeader(true) + frame.lineEnd);
+        out.write(line + csvHeader(columns, true) + frame.lineEnd);
     }
-    CsvRows faultRows(caseFrame, out);
+    CsvRows rows(caseFrame, out, columns);
+    // The point's and the tables' rows are those of the common columns.
+    if (columns.data() == csvColumns.data()) caseFrame.keptRows = &rows;
+    // A fault row's columns that were not stored hold the case's values as
+    // given, so that the row read back faults the same way: the value column
+    // of each, where the calculation has one and the header names it.
+    std::array<const std::string*, csvMostColumns> givenOfColumn{};
 
     bool faulted = false;
     bool first = true;
+    // Each line's values go into the same strings, made once: only for the
+    // columns the header names, as a case without one leaves it out.
     std::map<std::string, std::string> values;
+    std::vector<std::string*> valueOf(named.size(), nullptr);
+    for (std::size_t k = 0; k < named.size(); ++k)
+        if (columnOf[k] != header.size()) valueOf[k] = &values[named[k]];
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        for (std::size_t k = 0; k < named.size(); ++k)
+            if (valueOf[k] != nullptr && columns[i].name == named[k] + 2) givenOfColumn[i] = valueOf[k];
+    // Empty lines may end the input; one before a case is a fault of its
+    // own, known only once that case arrives.
+    long emptyLine = 0;
     while (nextRecord()) {
         const long line = reader.line();
+        if (reader.blank()) {
+            if (emptyLine == 0) emptyLine = line;
+            continue;
+        }
+        if (emptyLine != 0) throw problemAt(emptyLine, "an empty line before the cases that follow it");
         if (fields.size() != header.size())
             throw problemAt(line, std::to_string(fields.size()) +
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
-        for (std::size_t k = 0; k < options.size(); ++k) values[options[k]] = fields[columnOf[k]];
+        for (std::size_t k = 0; k < named.size(); ++k)
+            if (valueOf[k] != nullptr) valueOf[k]->assign(fields[columnOf[k]]);
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
-            for (const std::size_t j : passThrough) caseFrame.prefix += csvField(fields[j]) + ",";
+            for (const std::size_t j : passThrough) {
+                appendCsvField(fields[j], caseFrame.prefix);
+                caseFrame.prefix += ',';
+            }
         } else {
             // Text: a blank line between cases, the pass-through columns on
             // a line of their own before each.
@@ -128,10 +165,14 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         } catch (const Failure& failure) {
             faulted = true;
             row.setFault(failure);
-            if (frame.format == Format::csv)
-                faultRows.row(row);
-            else
+            if (frame.format == Format::csv) {
+                std::array<std::string_view, csvMostColumns> given{};
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    if (givenOfColumn[i] != nullptr) given[i] = *givenOfColumn[i];
+                rows.row(row, std::span(given.data(), columns.size()));
+            } else {
                 out.write(faultText(failure.errorNumber(), failure.location()) + "\n");
+            }
         }
     }
     return faulted;

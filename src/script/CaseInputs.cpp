@@ -1,7 +1,11 @@
 #include "script/CaseInputs.h"
 
+#include <array>
+
 #include "base/ProgramText.h"
 #include "base/Steps.h"
+#include "model/BeamSteps.h"
+#include "numbers/ExactText.h"
 #include "numbers/NumberParse.h"
 
 namespace kw {
@@ -10,10 +14,16 @@ namespace {
 
 // A number that the prompts would read from the whole argument: nothing
 // before or after it.
-ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
-    const ParsedNumber number = parseNumber(argument);
+bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
+    number = parseNumber(argument);
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
-    if (argument.empty() || blank || !number.hasDigits || number.stop != argument.size())
+    return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();
+}
+
+// The same, refused by the option's name.
+ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
+    ParsedNumber number;
+    if (!readWholeNumber(argument, number))
         refuse(option + " '" + shownArgument(argument) + "' is not a number");
     return number;
 }
@@ -25,47 +35,104 @@ const char* optionFor(float BeamParameters::*field) {
     return "--radius";
 }
 
-}  // namespace
-
-std::vector<CaseInput> pointInputs(FocusRow& row) {
-    BeamParameters& beam = row.inputs;
-    return {{"--wavelength", prompts::singleWavelength, &beam.wavelength, &BeamParameters::wavelength},
-            {"--efl", prompts::singleEfl, &beam.efl, &BeamParameters::efl},
-            {"--distance", prompts::singleDistance, &beam.waistDistance, &BeamParameters::waistDistance},
-            {"--radius", prompts::singleRadius, &beam.waistRadius, &BeamParameters::waistRadius}};
+// A column is named without the dashes of its option.
+std::string named(const RowFrame& frame, const char* option) {
+    return std::string(frame.valuesFromColumns ? option + 2 : option);
 }
 
-std::vector<CaseInput> tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range) {
-    std::vector<CaseInput> inputs;
-    for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i) {
-        const auto field = mode.fixedFields[i];
-        inputs.push_back({optionFor(field), mode.fixedPrompts[i], &(row.inputs.*field), field});
-    }
-    inputs.push_back({"--from", mode.rangePrompts[0], &range.initial, nullptr});
-    inputs.push_back({"--to", mode.rangePrompts[1], &range.final, nullptr});
-    inputs.push_back({"--step", mode.rangePrompts[2], &range.interval, nullptr});
+// The caustic's positions, stored at their own steps; the interval, as a
+// table's, not 0.
+constexpr PromptSpec causticFirst{0, 1900, 0, 0, ""};
+constexpr PromptSpec causticLast{0, 1910, 0, 0, ""};
+constexpr PromptSpec causticInterval{0, 1920, 1925, 0, ""};
+static_assert(declares(beamSteps::numbers, 1900) && declares(beamSteps::numbers, 1910) &&
+              declares(beamSteps::numbers, 1920) && declares(beamSteps::numbers, 1925));
+
+}  // namespace
+
+CaseInputList pointInputs(FocusRow& row) {
+    BeamParameters& beam = row.inputs;
+    CaseInputList inputs;
+    inputs.push_back(
+        {"--wavelength", &prompts::singleWavelength, &beam.wavelength, &BeamParameters::wavelength});
+    inputs.push_back({"--efl", &prompts::singleEfl, &beam.efl, &BeamParameters::efl});
+    inputs.push_back(
+        {"--distance", &prompts::singleDistance, &beam.waistDistance, &BeamParameters::waistDistance});
+    inputs.push_back({"--radius", &prompts::singleRadius, &beam.waistRadius, &BeamParameters::waistRadius});
     return inputs;
 }
 
-void storeInputs(const std::map<std::string, std::string>& values, const std::vector<CaseInput>& inputs,
+CaseInputList tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range) {
+    CaseInputList inputs;
+    for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i) {
+        const auto field = mode.fixedFields[i];
+        inputs.push_back({optionFor(field), &mode.fixedPrompts[i], &(row.inputs.*field), field});
+    }
+    inputs.push_back({"--from", &mode.rangePrompts[0], &range.initial, nullptr});
+    inputs.push_back({"--to", &mode.rangePrompts[1], &range.final, nullptr});
+    inputs.push_back({"--step", &mode.rangePrompts[2], &range.interval, nullptr});
+    return inputs;
+}
+
+void storeInputs(const std::map<std::string, std::string>& values, const CaseInputList& inputs,
                  const RowFrame& frame, FocusRow& row) {
-    // A column is named without the dashes of its option.
-    const auto named = [&](const char* option) {
-        return std::string(frame.valuesFromColumns ? option + 2 : option);
-    };
-    std::vector<ParsedNumber> numbers;
-    for (const CaseInput& input : inputs)
-        numbers.push_back(wholeNumber(named(input.option), values.at(input.option)));
+    const auto named = [&](const char* option) { return kw::named(frame, option); };
+    // Every value is read before the first is stored, so a value that is
+    // not a number is refused before any fault; kept in place, as a batch
+    // reads one case after another.
+    std::array<ParsedNumber, CaseInputList::capacity> numbers;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& argument = values.at(inputs[i].option);
+        if (!readWholeNumber(argument, numbers[i]))
+            refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
+    }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
-        stepAt(input.prompt.storeLocation);
-        *input.field = storeSingle(numbers[i]);
-        if (input.prompt.guardLocation != 0) {
-            stepAt(input.prompt.guardLocation);
+        step(input.prompt->storeLocation);
+        *input.field = storeDecimal(numbers[i]);
+        if (input.prompt->guardLocation != 0) {
+            step(input.prompt->guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
         }
         if (input.rowInput != nullptr) row.markStored(input.rowInput);
     }
+}
+
+CaseInputList causticInputs(FocusRow& row, SweepRange& range) {
+    CaseInputList inputs = pointInputs(row);
+    inputs.push_back({"--from", &causticFirst, &range.initial, nullptr});
+    inputs.push_back({"--to", &causticLast, &range.final, nullptr});
+    inputs.push_back({"--step", &causticInterval, &range.interval, nullptr});
+    return inputs;
+}
+
+void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row) {
+    row.m2Stored = true;
+    const auto given = values.find("--m2");
+    if (given == values.end()) return;
+    const std::string name = named(frame, "--m2");
+    const ParsedNumber number = wholeNumber(name, given->second);
+    row.m2Stored = false;
+    beamSteps::step<985>();
+    row.m2 = storeDecimal(number);
+    row.m2Stored = true;
+    // A beam cannot be better than the Gaussian.
+    if (!(row.m2 >= 1)) refuse(name + " must be at least 1");
+}
+
+void checkPositions(const SweepRange& range, const RowFrame& frame) {
+    if (range.initial < 0) refuse(named(frame, "--from") + " cannot be negative");
+    if (range.final < 0) refuse(named(frame, "--to") + " cannot be negative");
+}
+
+void checkDirection(const SweepRange& range, const RowFrame& frame) {
+    const bool towards = range.final > range.initial   ? range.interval > 0
+                         : range.final < range.initial ? range.interval < 0
+                                                       : true;
+    if (towards) return;
+    const std::string step = named(frame, "--step"), from = named(frame, "--from"), to = named(frame, "--to");
+    refuse(step + " " + shortestSingleText(range.interval) + " points away from " + to + " (" + from + " " +
+           shortestSingleText(range.initial) + ", " + to + " " + shortestSingleText(range.final) + ")");
 }
 
 }  // namespace kw

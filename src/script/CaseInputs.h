@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,21 +16,56 @@ namespace kw {
 // One value of a subcommand: its option, the prompt it stands for, where it
 // is stored and, for one of the row's inputs, which.
 struct CaseInput {
-    const char* option;
-    const PromptSpec& prompt;
-    float* field;
-    float BeamParameters::*rowInput;  // null: a table's range
+    const char* option = nullptr;
+    const PromptSpec* prompt = nullptr;
+    float* field = nullptr;
+    float BeamParameters::*rowInput = nullptr;  // null: a table's range
+};
+
+// The values of one case, in the prompts' order: a few, held in place, so
+// that a batch makes them for each case without allocating.
+class CaseInputList {
+   public:
+    static constexpr std::size_t capacity = 12;
+    void push_back(const CaseInput& input) {
+        if (count_ == items_.size()) throw std::length_error("too many values for a case");
+        items_[count_++] = input;
+    }
+    const CaseInput* begin() const { return items_.data(); }
+    const CaseInput* end() const { return items_.data() + count_; }
+    std::size_t size() const { return count_; }
+    const CaseInput& operator[](std::size_t i) const { return items_[i]; }
+
+   private:
+    std::array<CaseInput, capacity> items_{};
+    std::size_t count_ = 0;
 };
 
 // The values of a point, stored into the row's inputs.
-std::vector<CaseInput> pointInputs(FocusRow& row);
+CaseInputList pointInputs(FocusRow& row);
 // The values of a table: its fixed inputs into the row's, then its range.
-std::vector<CaseInput> tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range);
+CaseInputList tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& range);
+
+// The values of a caustic: a point's, then the positions behind the lens.
+CaseInputList causticInputs(FocusRow& row, SweepRange& range);
 
 // Stores the values in the prompts' order, as the prompts store them: the
 // overflow error at the store step's location, a zero refused where the
 // prompt refuses it. Each of the row's inputs is marked stored as it is.
-void storeInputs(const std::map<std::string, std::string>& values, const std::vector<CaseInput>& inputs,
+void storeInputs(const std::map<std::string, std::string>& values, const CaseInputList& inputs,
                  const RowFrame& frame, FocusRow& row);
+
+// The beam quality factor, where given: read and stored as the values are,
+// at its own step (985), and refused below 1. A case without it has 1.
+void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row);
+
+// A caustic's positions are behind the lens, 0 the lens itself: a negative
+// one is refused (in front of the lens the beam is the incoming one).
+void checkPositions(const SweepRange& range, const RowFrame& frame);
+
+// A table's step must point from its first value towards its last; equal
+// first and last values take any step. Refused otherwise, since the table
+// would have no row.
+void checkDirection(const SweepRange& range, const RowFrame& frame);
 
 }  // namespace kw

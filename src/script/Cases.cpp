@@ -1,6 +1,11 @@
 #include "script/Cases.h"
 
+#include <optional>
+
+#include "base/Failure.h"
 #include "model/Beam.h"
+#include "model/BeamQuality.h"
+#include "model/Caustic.h"
 #include "model/Table.h"
 #include "modes/ModeSteps.h"
 #include "script/CaseInputs.h"
@@ -13,7 +18,7 @@ using modeSteps::step;
 
 namespace {
 
-std::vector<const char*> optionsOf(const std::vector<CaseInput>& inputs) {
+std::vector<const char*> optionsOf(const CaseInputList& inputs) {
     std::vector<const char*> options;
     for (const CaseInput& input : inputs) options.push_back(input.option);
     return options;
@@ -22,12 +27,15 @@ std::vector<const char*> optionsOf(const std::vector<CaseInput>& inputs) {
 void runPoint(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
               ScriptOutput& out) {
     storeInputs(values, pointInputs(row), frame, row);
+    storeQuality(values, frame, row);
     step<270>();
-    row.setResults(computeFocus(row.inputs, programPi));
+    row.setResults(computeFocus(row.inputs, row.m2, programPi));
+    row.setOutputBeam(programPi);
     if (frame.format == Format::text) {
         writePointText(row, out);
     } else {
-        CsvRows csv(frame, out);
+        std::optional<CsvRows> own;
+        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
         csv.header();
         csv.row(row);
     }
@@ -37,26 +45,77 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
               FocusRow& row, ScriptOutput& out) {
     SweepRange range;
     storeInputs(values, tableInputs(mode, row, range), frame, row);
+    storeQuality(values, frame, row);
+    checkDirection(range, frame);
     // The swept column shows where the sweep is, should it fault.
     row.inputs.*mode.sweepVariable = range.initial;
     row.markAllStored();
+    // The rows run on the embedded Gaussian; the row keeps the wavelength
+    // as given.
+    BeamParameters embedded = row.inputs;
+    embedded.wavelength = embeddedWavelength(row.inputs.wavelength, row.m2);
 
     // The rows are computed once the heading is out: a range that cannot be
     // stored faults after it.
     const auto eachRow = [&](auto&& write) {
         FocusResult focus;
-        TableRows rows = tableRows(mode, row.inputs, range, programPi, focus);
-        while (rows.next()) {
-            row.setResults(focus);
-            write(row);
+        TableRows rows = tableRows(mode, embedded, range, programPi, focus);
+        float& swept = row.inputs.*mode.sweepVariable;
+        try {
+            while (rows.next()) {
+                swept = embedded.*mode.sweepVariable;
+                row.setResults(focus);
+                write(row);
+            }
+        } catch (const Failure&) {
+            swept = embedded.*mode.sweepVariable;
+            throw;
         }
     };
     if (frame.format == Format::text) {
         TableText text(mode, out);
+        if (frame.parameterLines) text.parameterLines(row);
         text.headings();
         eachRow([&](const FocusRow& computed) { text.row(computed); });
     } else {
-        CsvRows csv(frame, out);
+        std::optional<CsvRows> own;
+        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
+        csv.header();
+        eachRow([&](FocusRow& computed) {
+            computed.setOutputBeam(programPi);
+            csv.row(computed);
+        });
+    }
+}
+
+void runCaustic(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
+                ScriptOutput& out) {
+    SweepRange range;
+    storeInputs(values, causticInputs(row, range), frame, row);
+    storeQuality(values, frame, row);
+    checkPositions(range, frame);
+    checkDirection(range, frame);
+    // The set-up's faults are the focusing steps', as a point reports them;
+    // the caustic itself cannot fault.
+    computeFocus(row.inputs, row.m2, programPi);
+    const CausticBeam beam = causticBeam(row.inputs, row.m2, programPi);
+
+    const auto eachRow = [&](auto&& write) {
+        float position = 0;
+        CausticPoint point;
+        CausticRows rows(beam, range, position, point);
+        while (rows.next()) {
+            row.setCaustic(position, point);
+            write(row);
+        }
+    };
+    if (frame.format == Format::text) {
+        CausticText text(out);
+        if (frame.parameterLines) text.parameterLines(row);
+        text.headings();
+        eachRow([&](const FocusRow& computed) { text.row(computed); });
+    } else {
+        CsvRows csv(frame, out, causticCsvColumns);
         csv.header();
         eachRow([&](const FocusRow& computed) { csv.row(computed); });
     }
@@ -67,13 +126,18 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
 std::vector<const char*> caseOptions(const Calculation& calculation) {
     FocusRow row;
     SweepRange range;
+    if (calculation.caustic) return optionsOf(causticInputs(row, range));
     if (calculation.sweep == nullptr) return optionsOf(pointInputs(row));
     return optionsOf(tableInputs(*calculation.sweep, row, range));
 }
 
+std::vector<const char*> caseOptionalOptions(const Calculation&) { return {"--m2"}; }
+
 void runCase(const Calculation& calculation, const std::map<std::string, std::string>& values,
              const RowFrame& frame, FocusRow& row, ScriptOutput& out) {
-    if (calculation.sweep == nullptr)
+    if (calculation.caustic)
+        runCaustic(values, frame, row, out);
+    else if (calculation.sweep == nullptr)
         runPoint(values, frame, row, out);
     else
         runTable(values, *calculation.sweep, frame, row, out);

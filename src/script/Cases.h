@@ -10,6 +10,8 @@
 
 namespace kw {
 
+class CsvRows;
+
 // What the subcommands share with their batches: one case from its values,
 // each row framed by the batch's own columns.
 
@@ -32,11 +34,18 @@ struct RowFrame {
     bool faultColumns = false;       // a batch's rows end with their case's fault
     bool header = true;              // the CSV header before the first row
     bool valuesFromColumns = false;  // refusals name "distance", not "--distance"
+    bool parameterLines = false;     // a text table headed by its parameters, as the hardcopy is
+    // A batch's rows of the common columns, kept from case to case (null:
+    // each case its own), so a row reuses the texts of the values it shares
+    // with the row before.
+    CsvRows* keptRows = nullptr;
 };
 
 // The value options of a calculation ("--wavelength", ...), in the prompts'
 // order.
 std::vector<const char*> caseOptions(const Calculation& calculation);
+// The value options a case may leave out: "--m2", 1 where it is absent.
+std::vector<const char*> caseOptionalOptions(const Calculation& calculation);
 
 // Runs one case of a calculation from its values by option, as given.
 // Throws Refusal for a value that cannot be used, Failure for a calculation

@@ -6,6 +6,21 @@ namespace kw {
 
 namespace csvValue {
 
+std::optional<float> quality(const FocusRow& row) {
+    if (!row.m2Stored) return std::nullopt;
+    return row.m2;
+}
+
+const char* paraxial(const FocusRow& row) {
+    if (!row.outputComputed) return nullptr;
+    return row.output.paraxial() ? "true" : "false";
+}
+
+std::optional<float> position(const FocusRow& row) {
+    if (!row.causticComputed) return std::nullopt;
+    return row.position;
+}
+
 std::optional<int> errorNumber(const FocusRow& row) {
     if (!row.fault) return std::nullopt;
     return row.fault->errorNumber;
@@ -22,7 +37,12 @@ const char* errorName(const FocusRow& row) {
 
 }  // namespace csvValue
 
-std::string csvHeader(bool faultColumns) {
+std::span<const CsvColumn> csvColumnsOf(bool caustic) {
+    if (caustic) return causticCsvColumns;
+    return csvColumns;
+}
+
+std::string csvHeader(std::span<const CsvColumn> columns, bool faultColumns) {
     std::string header;
     const auto add = [&](std::span<const CsvColumn> columns) {
         for (const CsvColumn& column : columns) {
@@ -30,7 +50,7 @@ std::string csvHeader(bool faultColumns) {
             header += column.name;
         }
     };
-    add(csvColumns);
+    add(columns);
     if (faultColumns) add(csvFaultColumns);
     return header;
 }

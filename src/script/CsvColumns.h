@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -65,6 +66,23 @@ std::optional<Extended> derived(const FocusRow& row) {
     return row.*Derived;
 }
 
+// M² once its case stored it.
+std::optional<float> quality(const FocusRow& row);
+
+template <float OutputBeam::*Value>
+std::optional<float> outputBeam(const FocusRow& row) {
+    if (!row.outputComputed) return std::nullopt;
+    return row.output.*Value;
+}
+const char* paraxial(const FocusRow& row);  // "true" or "false"
+
+std::optional<float> position(const FocusRow& row);
+template <float CausticPoint::*Value>
+std::optional<float> caustic(const FocusRow& row) {
+    if (!row.causticComputed) return std::nullopt;
+    return row.caustic.*Value;
+}
+
 std::optional<int> errorNumber(const FocusRow& row);
 std::optional<int> errorLocation(const FocusRow& row);
 const char* errorName(const FocusRow& row);
@@ -84,6 +102,25 @@ inline constexpr std::array csvColumns{
     derivedColumn("focal_shift",        csvValue::derived<&FocusRow::focalShift>),
     derivedColumn("distance_from_efl",  csvValue::derived<&FocusRow::distanceFromEfl>),
     storedColumn("new_waist_radius",    csvValue::result<&FocusResult::newWaistRadius>),
+    storedColumn("m2",                  csvValue::quality),
+    storedColumn("new_rayleigh_range",  csvValue::outputBeam<&OutputBeam::newRayleighRange>),
+    storedColumn("depth_of_focus",      csvValue::outputBeam<&OutputBeam::depthOfFocus>),
+    storedColumn("divergence",          csvValue::outputBeam<&OutputBeam::divergence>),
+    storedColumn("radius_at_lens",      csvValue::outputBeam<&OutputBeam::radiusAtLens>),
+    wordsColumn("paraxial",             csvValue::paraxial),
+};
+
+// The caustic's columns: the inputs first, as in every row, then the
+// position and the beam there.
+inline constexpr std::array causticCsvColumns{
+    storedColumn("wavelength",          csvValue::input<&BeamParameters::wavelength>),
+    storedColumn("efl",                 csvValue::input<&BeamParameters::efl>),
+    storedColumn("distance",            csvValue::input<&BeamParameters::waistDistance>),
+    storedColumn("radius",              csvValue::input<&BeamParameters::waistRadius>),
+    storedColumn("m2",                  csvValue::quality),
+    storedColumn("position",            csvValue::position),
+    storedColumn("beam_radius",         csvValue::caustic<&CausticPoint::beamRadius>),
+    storedColumn("curvature_radius",    csvValue::caustic<&CausticPoint::curvatureRadius>),
 };
 
 // The columns a batch's rows end with: the fault of their case.
@@ -94,8 +131,17 @@ inline constexpr std::array csvFaultColumns{
 };
 // clang-format on
 
+// The most columns a row has, the fault columns included.
+inline constexpr std::size_t csvMostColumns =
+    std::max(csvColumns.size(), causticCsvColumns.size()) + csvFaultColumns.size();
+
+// The columns of a calculation's rows: the caustic's own, every other's
+// the same.
+std::span<const CsvColumn> csvColumnsOf(bool caustic);
+
 // The header: the columns' names, comma-separated, the fault columns'
 // after them when asked for; without a line end.
-std::string csvHeader(bool faultColumns);
+std::string csvHeader(std::span<const CsvColumn> columns, bool faultColumns);
+inline std::string csvHeader(bool faultColumns) { return csvHeader(csvColumns, faultColumns); }
 
 }  // namespace kw

@@ -1,20 +1,37 @@
 #include "script/CsvInput.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace kw {
 
-void CsvReader::fill() {
-    position_ = 0;
-    length_ = 0;
-    while (!ended_) {
-        const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+namespace {
+
+constexpr const char* crAlone = "lines end in CR alone; they must end in LF or CR LF";
+
+}  // namespace
+
+bool CsvReader::more() {
+    // What is left unread moves to the front, so a look ahead (a CR before
+    // its LF, the mark at the start) can span two reads.
+    if (position_ > 0) {
+        std::memmove(buffer_, buffer_ + position_, length_ - position_);
+        length_ -= position_;
+        position_ = 0;
+    }
+    while (!ended_ && length_ < sizeof buffer_) {
+        if (beforeWait_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 0) != 1) beforeWait_();
+        }
+        const ssize_t got = ::read(fd_, buffer_ + length_, sizeof buffer_ - length_);
         if (got > 0) {
-            length_ = static_cast<std::size_t>(got);
-            return;
+            length_ += static_cast<std::size_t>(got);
+            return true;
         }
         if (got == 0) {
             ended_ = true;
@@ -22,82 +39,153 @@ void CsvReader::fill() {
             throw CsvReadFailed{errno};
         }
     }
+    return false;
 }
 
-int CsvReader::peek() {
-    if (position_ == length_) fill();
-    if (position_ == length_) return -1;
-    return static_cast<unsigned char>(buffer_[position_]);
+void CsvReader::start() {
+    started_ = true;
+    static const unsigned char mark[] = {0xef, 0xbb, 0xbf};
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[position_ + i]); };
+    // Enough bytes to tell: two, or three while they may still be the mark.
+    for (;;) {
+        const std::size_t have = length_ - position_;
+        bool mayBeMark = true;
+        for (std::size_t i = 0; i < have && i < 3; ++i) mayBeMark = mayBeMark && at(i) == mark[i];
+        if (have >= 3 || (have >= 2 && !mayBeMark)) break;
+        if (!more()) break;
+    }
+    const std::size_t have = length_ - position_;
+    if (have >= 3 && at(0) == mark[0] && at(1) == mark[1] && at(2) == mark[2]) {
+        position_ += 3;
+        return;
+    }
+    if (have >= 2) {
+        const unsigned char a = at(0), b = at(1);
+        // A UTF-16 mark, or ASCII text with a zero byte before or after
+        // each character.
+        if ((a == 0xff && b == 0xfe) || (a == 0xfe && b == 0xff) || ((a == 0) != (b == 0)))
+            throw CsvProblem{1, "the file looks like UTF-16; the cases must be UTF-8 or ASCII"};
+    }
 }
 
-int CsvReader::get() {
-    const int c = peek();
-    if (c >= 0) ++position_;
-    return c;
+void CsvReader::tooLong() const {
+    throw CsvProblem{recordLine_, "a line longer than 1 MiB (" + std::to_string(maxRecordBytes) + " bytes)"};
 }
 
 bool CsvReader::next(std::vector<std::string>& fields) {
-    if (!started_) {
-        started_ = true;
-        static const char bom[] = "\xef\xbb\xbf";
-        if (peek() == 0xef && length_ - position_ >= 3 && std::memcmp(buffer_ + position_, bom, 3) == 0)
-            position_ += 3;
-    }
+    if (!started_) start();
     recordLine_ = physicalLine_;
-    int c = get();
-    if (c < 0) return false;
+    recordBytes_ = 0;
+    blank_ = false;
+    if (position_ == length_ && !more()) return false;
+
+    // Every byte of the record but its line end counts toward the bound, and
+    // is counted before it is kept.
+    const auto consume = [&](std::size_t count) {
+        recordBytes_ += count;
+        if (recordBytes_ > maxRecordBytes) tooLong();
+        position_ += count;
+    };
+    const auto keep = [&](std::string& field, std::size_t count) {
+        const char* from = buffer_ + position_;
+        consume(count);
+        field.append(from, count);
+    };
+    // The next byte, -1 at the end of the input.
+    const auto peek = [&]() -> int {
+        if (position_ == length_ && !more()) return -1;
+        return static_cast<unsigned char>(buffer_[position_]);
+    };
+    // A CR has been read: the line ends if an LF follows.
+    const auto lineEndAfterCr = [&] {
+        ++position_;
+        if (peek() != '\n') throw CsvProblem{physicalLine_, crAlone};
+        ++position_;
+    };
+
     std::size_t count = 0;
-    const auto newField = [&]() -> std::string& {
+    bool quotedFirst = false;
+    for (;;) {
         if (count == fields.size()) fields.emplace_back();
         std::string& field = fields[count++];
         field.clear();
-        return field;
-    };
-    for (;;) {
-        std::string& field = newField();
+        int c = peek();
         if (c == '"') {
+            quotedFirst = quotedFirst || count == 1;
+            consume(1);
             for (;;) {
-                c = get();
-                if (c < 0) throw CsvProblem{recordLine_, "a quoted field is not closed"};
-                if (c == '"') {
-                    if (peek() != '"') break;
-                    get();
-                } else if (c == '\n') {
-                    ++physicalLine_;
-                }
-                field += static_cast<char>(c);
+                if (peek() < 0) throw CsvProblem{recordLine_, "a quoted field is not closed"};
+                const char* begin = buffer_ + position_;
+                const char* end = buffer_ + length_;
+                const char* quote = static_cast<const char*>(std::memchr(begin, '"', end - begin));
+                const char* stop = quote != nullptr ? quote : end;
+                physicalLine_ += std::count(begin, stop, '\n');
+                keep(field, static_cast<std::size_t>(stop - begin));
+                if (quote == nullptr) continue;
+                consume(1);
+                if (peek() != '"') break;
+                keep(field, 1);
             }
-            c = get();
-            if (c == '\r' && peek() == '\n') c = get();
-            if (c != ',' && c != '\n' && c >= 0)
+            c = peek();
+            if (c == '\r') {
+                lineEndAfterCr();
+                c = '\n';
+            } else if (c == ',' || c == '\n') {
+                ++position_;
+            } else if (c >= 0) {
                 throw CsvProblem{physicalLine_, "text after the closing quote of a field"};
+            }
         } else {
-            while (c >= 0 && c != ',' && c != '\n') {
-                if (c == '\r' && peek() == '\n') {
-                    c = get();
+            for (;;) {
+                if (peek() < 0) {
+                    c = -1;
                     break;
                 }
+                const char* begin = buffer_ + position_;
+                const char* end = buffer_ + length_;
+                const char* stop = begin;
+                while (stop < end && *stop != ',' && *stop != '\n' && *stop != '\r' && *stop != '"') ++stop;
+                keep(field, static_cast<std::size_t>(stop - begin));
+                if (stop == end) continue;
+                c = *stop;
                 if (c == '"') throw CsvProblem{physicalLine_, "a quote inside a field not in quotes"};
-                field += static_cast<char>(c);
-                c = get();
+                if (c == '\r') {
+                    lineEndAfterCr();
+                    c = '\n';
+                } else {
+                    ++position_;
+                }
+                break;
             }
         }
         if (c != ',') break;
-        c = get();
+        // The comma counts toward the bound: a line of commas alone is as
+        // long as its fields are many.
+        if (++recordBytes_ > maxRecordBytes) tooLong();
     }
-    if (c == '\n') ++physicalLine_;
+    if (count == 1 && recordBytes_ == 0 && !quotedFirst) blank_ = true;
+    ++physicalLine_;
     fields.resize(count);
     return true;
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+void appendCsvField(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
     }
-    return quoted + "\"";
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string csvField(const std::string& text) {
+    std::string field;
+    appendCsvField(text, field);
+    return field;
 }
 
 }  // namespace kw

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kw {
@@ -19,33 +21,49 @@ struct CsvReadFailed {
 // Records of RFC 4180 CSV from a file descriptor, one at a time, so that any
 // length of input reads in constant memory. Records end in LF or CR LF; a
 // field in double quotes may hold commas, line ends and doubled quotes. A
-// byte order mark before the first record is dropped.
+// byte order mark before the first record is dropped, however the reads cut
+// it. A record is at most maxRecordBytes long, its quoted line ends
+// included, so an endless line is a fault rather than a growing field.
 class CsvReader {
    public:
-    explicit CsvReader(int fd) : fd_(fd) {}
+    static constexpr std::size_t maxRecordBytes = std::size_t{1} << 20;
+
+    // `beforeWait` runs before a read that would wait for input (a pipe or
+    // terminal with nothing in it yet), never before one that can be served
+    // at once: a filter's reader gets every row made so far, while a file
+    // reads at full speed.
+    explicit CsvReader(int fd, std::function<void()> beforeWait = {})
+        : fd_(fd), beforeWait_(std::move(beforeWait)) {}
     // The next record's fields; false at the end of the input. Throws
-    // CsvProblem and CsvReadFailed.
+    // CsvProblem and CsvReadFailed, and whatever beforeWait throws.
     bool next(std::vector<std::string>& fields);
     // The line the last record began on, from 1.
     long line() const { return recordLine_; }
+    // The last record was an empty line (not a quoted empty field).
+    bool blank() const { return blank_; }
 
    private:
-    int get();
-    int peek();
-    void fill();
+    bool more();
+    void start();
+    [[noreturn]] void tooLong() const;
 
     int fd_;
+    std::function<void()> beforeWait_;
     char buffer_[1 << 16];
     std::size_t position_ = 0;
     std::size_t length_ = 0;
     bool ended_ = false;
     bool started_ = false;
+    bool blank_ = false;
     long physicalLine_ = 1;
     long recordLine_ = 0;
+    std::size_t recordBytes_ = 0;
 };
 
 // A field as CSV writes it: in double quotes, its quotes doubled, when it
 // holds a comma, a quote or a line end; else as it is.
 std::string csvField(const std::string& text);
+// The same, appended to `out`.
+void appendCsvField(std::string_view text, std::string& out);
 
 }  // namespace kw

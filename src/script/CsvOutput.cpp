@@ -4,14 +4,15 @@
 #include <charconv>
 
 #include "numbers/ExactText.h"
+#include "script/CsvInput.h"
 
 namespace kw {
 
 void CsvRows::header() {
-    if (frame_.header) out_.write(csvHeader(frame_.faultColumns) + frame_.lineEnd);
+    if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
-void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
+bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row) {
     switch (column.form) {
         case CsvForm::single:
             if (const std::optional<float> value = column.single(row)) {
@@ -24,30 +25,42 @@ void CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
                     single.made = true;
                 }
                 row_ += single.text;
+                return true;
             }
             break;
         case CsvForm::extended:
-            if (const std::optional<Extended> value = column.extended(row)) appendExtendedText(*value, row_);
+            if (const std::optional<Extended> value = column.extended(row)) {
+                appendExtendedText(*value, row_);
+                return true;
+            }
             break;
         case CsvForm::number:
             if (const std::optional<int> value = column.number(row)) {
                 char digits[12];
                 const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
                 row_.append(digits, end);
+                return true;
             }
             break;
         case CsvForm::words:
-            if (const char* words = column.words(row)) row_ += words;
+            if (const char* words = column.words(row)) {
+                row_ += words;
+                return true;
+            }
             break;
     }
+    return false;
 }
 
-void CsvRows::row(const FocusRow& row) {
+void CsvRows::row(const FocusRow& row) { this->row(row, {}); }
+
+void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) {
     row_.assign(frame_.prefix);
     std::size_t index = 0;
-    for (const CsvColumn& column : csvColumns) {
+    for (const CsvColumn& column : columns_) {
         if (index > 0) row_ += ',';
-        appendColumn(index++, column, row);
+        if (!appendColumn(index, column, row) && index < given.size()) appendCsvField(given[index], row_);
+        ++index;
     }
     if (frame_.faultColumns)
         for (const CsvColumn& column : csvFaultColumns) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "model/FocusRow.h"
 #include "script/Cases.h"
@@ -16,13 +18,19 @@ namespace kw {
 // text is made again only when the value changes.
 class CsvRows {
    public:
-    CsvRows(const RowFrame& frame, ScriptOutput& out) : frame_(frame), out_(out) {}
+    CsvRows(const RowFrame& frame, ScriptOutput& out, std::span<const CsvColumn> columns = csvColumns)
+        : frame_(frame), out_(out), columns_(columns) {}
     // The header line, where the frame asks for one.
     void header();
     void row(const FocusRow& row);
+    // A fault row: where the row holds no value for a column, the text given
+    // for it, if any (a value whose store faulted, and those after it).
+    // `given` is by column, as the columns are.
+    void row(const FocusRow& row, std::span<const std::string_view> given);
 
    private:
-    void appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
+    // False when the row holds no value for the column.
+    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row);
 
     struct SingleText {
         bool made = false;
@@ -32,7 +40,8 @@ class CsvRows {
 
     const RowFrame& frame_;
     ScriptOutput& out_;
-    std::array<SingleText, csvColumns.size() + csvFaultColumns.size()> singles_;
+    std::span<const CsvColumn> columns_;
+    std::array<SingleText, csvMostColumns> singles_;
     std::string row_;
 };
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "base/FileSizeLimit.h"
+
 namespace kw {
 
 namespace {
@@ -23,9 +25,18 @@ std::size_t blockSizeFor(int fd) {
 
 DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), capacity_(blockSizeFor(fd)) {
     buffer_.reserve(capacity_);
+    // A row that does not fit under the file-size limit is not begun.
+    if (const auto room = roomUnderFileSizeLimit(fd)) {
+        limited_ = true;
+        room_ = *room;
+    }
 }
 
 void DescriptorOutput::write(std::string_view text) {
+    if (limited_ && text.size() > room_ - buffer_.size()) {
+        flush();
+        throw OutputFailed{EFBIG};
+    }
     if (buffer_.size() + text.size() > capacity_) flush();
     if (text.size() >= capacity_) {
         buffer_.assign(text);
@@ -49,6 +60,7 @@ void DescriptorOutput::flush() {
         }
         data += written;
         left -= static_cast<std::size_t>(written);
+        if (limited_) room_ -= static_cast<std::uint64_t>(written);
     }
     buffer_.clear();
 }

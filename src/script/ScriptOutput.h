@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,9 @@ struct OutputFailed {
 // blocks, so a long table streams in constant memory. A block holds whole
 // texts (rows) only; into a pipe, a block is at most what the pipe takes
 // in one piece, so a reader, or a signal that ends the program, never sees
-// part of a row.
+// part of a row. Into a regular file under a file-size limit, a text that
+// would end past the limit is refused (OutputFailed with EFBIG) after the
+// texts before it are written, so the file ends at a whole row.
 class DescriptorOutput final : public ScriptOutput {
    public:
     explicit DescriptorOutput(int fd);
@@ -37,16 +40,8 @@ class DescriptorOutput final : public ScriptOutput {
     int fd_;
     std::size_t capacity_;
     std::string buffer_;
-};
-
-// Everything in memory, for tests.
-class StringOutput final : public ScriptOutput {
-   public:
-    void write(std::string_view text) override { text_.append(text); }
-    const std::string& text() const { return text_; }
-
-   private:
-    std::string text_;
+    bool limited_ = false;
+    std::uint64_t room_ = 0;  // what the limit leaves after the written texts
 };
 
 }  // namespace kw

@@ -11,7 +11,8 @@ bool isHelp(const std::string& argument) { return argument == "--help" || argume
 }  // namespace
 
 SubcommandOptions readOptions(const std::vector<std::string>& arguments,
-                              const std::vector<const char*>& known) {
+                              const std::vector<const char*>& known,
+                              const std::vector<const char*>& optional) {
     SubcommandOptions command;
     // Asked for help, the rest of the line does not matter.
     for (std::size_t i = 1; i < arguments.size(); ++i)
@@ -21,8 +22,9 @@ SubcommandOptions readOptions(const std::vector<std::string>& arguments,
         }
     const auto isKnown = [&](const std::string& option) {
         if (option == "--format" || option == "--input") return true;
-        for (const char* k : known)
-            if (option == k) return true;
+        for (const auto* list : {&known, &optional})
+            for (const char* k : *list)
+                if (option == k) return true;
         return false;
     };
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -55,9 +57,10 @@ SubcommandOptions readOptions(const std::vector<std::string>& arguments,
         command.input = input->second;
         command.values.erase(input);
         // The cases come from the file alone.
-        for (const char* option : known)
-            if (command.values.count(option) != 0)
-                refuse(std::string(option) + " cannot be given with --input");
+        for (const auto* list : {&known, &optional})
+            for (const char* option : *list)
+                if (command.values.count(option) != 0)
+                    refuse(std::string(option) + " cannot be given with --input");
     } else {
         for (const char* option : known)
             if (command.values.count(option) == 0) refuse(std::string(option) + " is missing");

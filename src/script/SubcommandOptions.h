@@ -17,10 +17,12 @@ struct SubcommandOptions {
     std::optional<std::string> input;  // --input: the cases' file, "-" for standard input
 };
 
-// Reads arguments[1...] against the value options `known` (with --format,
-// --crlf and --input beside them). Throws Refusal for an unknown, repeated,
-// missing or misplaced option. Asked for help, the rest does not matter.
+// Reads arguments[1...] against the value options `known` and those a
+// case may leave out, `optional` (with --format, --crlf and --input beside
+// them). Throws Refusal for an unknown, repeated, missing or misplaced
+// option. Asked for help, the rest does not matter.
 SubcommandOptions readOptions(const std::vector<std::string>& arguments,
-                              const std::vector<const char*>& known);
+                              const std::vector<const char*>& known,
+                              const std::vector<const char*>& optional);
 
 }  // namespace kw

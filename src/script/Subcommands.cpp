@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <new>
 
 #include "base/Failure.h"
 #include "base/ProgramText.h"
@@ -31,7 +32,8 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
                                        "'; try '" + programName + " --help'"};
     try {
         try {
-            const SubcommandOptions command = readOptions(arguments, caseOptions(*calculation));
+            const SubcommandOptions command =
+                readOptions(arguments, caseOptions(*calculation), caseOptionalOptions(*calculation));
             RowFrame frame;
             frame.format = command.format;
             frame.lineEnd = command.crlf ? "\r\n" : "\n";  // RFC 4180 asks for CR LF; the shell tools for LF
@@ -60,6 +62,14 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
     } catch (const OutputFailed& failed) {
         outcome = {exitStatus::failure, std::string(programName) +
                                             ": cannot write the results: " + std::strerror(failed.errorCode)};
+    } catch (const std::bad_alloc&) {
+        // The rows made before stand: the block of them goes out whole.
+        try {
+            out.flush();
+        } catch (const OutputClosed&) {
+        } catch (const OutputFailed&) {
+        }
+        outcome = {exitStatus::failure, std::string(programName) + ": out of memory"};
     }
     return outcome;
 }

@@ -9,6 +9,9 @@ namespace kw {
 
 namespace {
 
+// A whole number of seconds of the printer setting, as the help names it.
+std::string secondsText(double seconds) { return std::to_string(static_cast<int>(seconds)); }
+
 CommandLine refusal(const std::string& argument) {
     CommandLine line;
     line.action = CommandLine::Action::refuse;
@@ -40,7 +43,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 std::string versionText() { return std::string(programName) + " " + KW_VERSION_FULL + "\n"; }
 
 std::string helpText() {
-    return R"(Usage: kestrelwave
+    return std::string(R"(Usage: kestrelwave
   or:  kestrelwave SUBCOMMAND --OPTION VALUE...
   or:  kestrelwave SUBCOMMAND --input FILE [--format csv]
   or:  kestrelwave SUBCOMMAND --help
@@ -87,11 +90,13 @@ Printer settings (environment variables):
                                default destination
   KESTRELWAVE_PRINTER_TIMEOUT  seconds a printer may keep the program waiting
                                before a printer time-out: a plain decimal
-                               number from 0 to 3600 (default 5)
+                               number from 0 to )") +
+           secondsText(maxPrinterTimeout) + " (default " + secondsText(defaultPrinterTimeout) + R"()
 
 Exit status:
   0       the run ended normally (option 4; a subcommand's output is complete)
-  1       a failure while the error screen was shown; output not writable
+  1       a failure while the error screen was shown; output not writable;
+          out of memory
   2       a bad argument or setting, or no usable terminal
   3       a subcommand's calculation failed (the error is named on stderr)
   128+N   ended by signal N
@@ -103,7 +108,8 @@ Full documentation: man kestrelwave
 std::optional<std::string> settingsProblem(const char* printerTimeout) {
     if (printerTimeoutFrom(printerTimeout)) return std::nullopt;
     return std::string(programName) + ": " + printerTimeoutVariable + "='" + shownArgument(printerTimeout) +
-           "' is not usable: give a plain decimal number of seconds from 0 to 3600, such as 5 or 1.5";
+           "' is not usable: give a plain decimal number of seconds from 0 to " +
+           secondsText(maxPrinterTimeout) + ", such as 5 or 1.5";
 }
 
 }  // namespace kw

@@ -15,7 +15,7 @@ struct LocationEntry {
     const char* step;
 };
 
-inline constexpr std::array<LocationEntry, 168> locationTable{{
+inline constexpr std::array<LocationEntry, 176> locationTable{{
     // start-up and main menu
     {10, "set pi and the answer set"},
     {12, "bottom row free of key labels; colours 15 on 1"},
@@ -73,6 +73,8 @@ inline constexpr std::array<LocationEntry, 168> locationTable{{
     {3010, "start-over prompt at row 20"},
     {3020, "leave the trap; continue at the main menu"},
     // beam model
+    {985, "beam quality factor store"},
+    {990, "wavelength times the beam quality factor"},
     {1000, "distance to the new beam waist"},
     {1002, "limit it to the result limit"},
     {1010, "geometrical focus"},
@@ -80,6 +82,13 @@ inline constexpr std::array<LocationEntry, 168> locationTable{{
     {1020, "new beam waist radius"},
     {1030, "limit it to the result limit"},
     {1200, "return to the caller"},
+    // caustic
+    {1900, "first position store"},
+    {1910, "last position store"},
+    {1920, "position interval store"},
+    {1925, "position interval zero guard"},
+    {1930, "start the positions"},
+    {1940, "next position"},
     // parameter entry
     {4000, "zero-guard warning and pause at row 23"},
     {4010, "blank row 23 from column 5; return"},

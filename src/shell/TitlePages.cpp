@@ -73,7 +73,7 @@ void showTitlePage(Session& session) {
     screen.printText("Kestrelwave Optics V " KW_VERSION_TEXT);
     screen.newLine();
     for (std::size_t i = 0; i < centredNotices.size(); ++i) {
-        stepAt(2510 + 10 * static_cast<int>(i));
+        step(2510 + 10 * static_cast<int>(i));
         const Text line = centredNotices[i];
         screen.locate(3 + static_cast<int>(i), 41 - static_cast<int>(line.size()) / 2);
         screen.printText(line);
@@ -85,7 +85,7 @@ void showTitlePage(Session& session) {
     screen.newLine();
     screen.newLine();
     for (std::size_t i = 0; i < notices.size(); ++i) {
-        stepAt(noticeLocations[i]);
+        step(noticeLocations[i]);
         screen.tabTo(5);
         screen.printText(notices[i]);
         screen.newLine();
@@ -105,7 +105,7 @@ void showDescriptionPage(Session& session) {
     screen.newLine();
     bool first = true;
     for (const DescriptionLine& line : description) {
-        stepAt(line.location);
+        step(line.location);
         if (first) screen.locate(4, 5);
         first = false;
         screen.printText(line.text);

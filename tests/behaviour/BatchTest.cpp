@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,15 +66,19 @@ std::string framed(const std::string& prefix, const std::string& rows) {
 const std::string pointColumns = csvHeader(true) + "\n";
 
 // A faulting case's row: its four inputs as far as stored, every other
-// column of the row empty, then its fault's columns.
-std::string faultRow(const std::string& inputs, const std::string& fault) {
-    return inputs + std::string(csvColumns.size() - 4 + 1, ',') + fault;
+// column of the row empty but M², which shows once its case stored it, then
+// its fault's columns.
+std::string faultRow(const std::string& inputs, const std::string& m2, const std::string& fault) {
+    std::string row = inputs;
+    for (std::size_t i = 4; i < csvColumns.size(); ++i) row += "," + (csvColumns[i].name == "m2" ? m2 : "");
+    return row + "," + fault;
 }
 
 // The values of a point case, and what a single run of it ends with.
 struct PointCase {
     std::vector<std::string> values;  // wavelength, efl, distance, radius
     const char* inputColumns;         // a faulting case's inputs as far as stored
+    const char* m2 = "1";             // M² in a faulting case's row: empty before it is stored
 };
 
 const std::vector<PointCase> pointCases{
@@ -82,9 +87,9 @@ const std::vector<PointCase> pointCases{
     {{"0.0006328", "100", "50", "0.5"}, nullptr},
     {{"0", "100", "1000", "0.5"}, "0,100,1000,0.5"},  // error 11 at 1000
     {{"0.0006328", "100", "100", "0.5"}, nullptr},
-    {{"1e39", "100", "1000", "0.5"}, ",,,"},  // error 6 at 207, nothing stored
+    {{"1e39", "100", "1000", "0.5"}, "1e39,100,1000,0.5", ""},  // error 6 at 207, nothing stored
     {{"0.0006328", "-100", "1D3", "-.5"}, nullptr},
-    {{"1", "1", "1", "4e38"}, "1,1,1,"},                                  // error 6 at 260
+    {{"1", "1", "1", "4e38"}, "1,1,1,4e38", ""},                          // error 6 at 260
     {{"0.0006328", "100", "1000", "1e-30"}, "0.0006328,100,1000,1e-30"},  // error 6 at 1020
     {{"0.0106", "50", "2000", "5"}, nullptr},
 };
@@ -120,7 +125,9 @@ TEST(Batch, PointRowsAreTheSingleRunsRows) {
         } else {
             ASSERT_EQ(run.status, 3) << id;
             anyFault = true;
-            expected += id + "," + faultRow(pointCases[i].inputColumns, errorColumns(run.errorLine)) + "\n";
+            expected += id + "," +
+                        faultRow(pointCases[i].inputColumns, pointCases[i].m2, errorColumns(run.errorLine)) +
+                        "\n";
         }
     }
     ASSERT_TRUE(anyFault);
@@ -135,6 +142,39 @@ TEST(Batch, PointRowsAreTheSingleRunsRows) {
     EXPECT_EQ(good.out,
               pointColumns + framed("", singleRows({"point", "--wavelength", "0.0006328", "--efl", "100",
                                                     "--distance", "1000", "--radius", "0.5"})));
+}
+
+// A batch's CSV output is a batch's input: each row read back, its fault
+// row too, gives the same row again, the old row's other columns passed
+// through ahead of it.
+TEST(Batch, CsvOutputReadsBackAsTheSameCases) {
+    std::string cases = "case,wavelength,efl,distance,radius\n";
+    for (std::size_t i = 0; i < pointCases.size(); ++i) {
+        const auto& v = pointCases[i].values;
+        cases += "c" + std::to_string(i) + "," + v[0] + "," + v[1] + "," + v[2] + "," + v[3] + "\n";
+    }
+    const ScriptRun first = runBatch("point", cases);
+    ASSERT_EQ(first.status, 3);
+    const ScriptRun again = runBatch("point", first.out);
+    ASSERT_EQ(again.status, 3) << again.errorLine;
+    const auto linesOf = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    };
+    const std::vector<std::string> before = linesOf(first.out);
+    const std::vector<std::string> after = linesOf(again.out);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 1; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i]);
+        // Past the case id, the twelve columns the program writes.
+        const std::string own = before[i].substr(before[i].find(',') + 1);
+        ASSERT_GT(after[i].size(), own.size());
+        EXPECT_EQ(after[i].substr(after[i].size() - own.size()), own);
+        EXPECT_EQ(after[i][after[i].size() - own.size() - 1], ',');
+    }
 }
 
 // One table per line: all its rows, then the next table's; a table that
@@ -189,7 +229,7 @@ TEST(Batch, TableRowsAreTheSingleRunsRows) {
                 const ScriptRun run = runScript(single);
                 ASSERT_EQ(run.status, 3);
                 EXPECT_EQ(errorColumns(run.errorLine), fault);
-                expected += id + "," + faultRow(inputs, fault) + "\n";
+                expected += id + "," + faultRow(inputs, "1", fault) + "\n";
             }
         }
         const ScriptRun batch = runBatch(b.subcommand, cases);
@@ -219,7 +259,23 @@ TEST(Batch, MalformedLinesEndTheRunNamingTheLine) {
         {"an empty value", header + "b,0.0006328,,1000,0.5\n", "line 2: efl '' is not a number", 1},
         {"too few fields", header + good + "b,0.0006328,100,1000\n",
          "line 3: 4 fields where the header has 5", 2},
-        {"an empty line", header + good + "\n" + good, "line 3: 1 field where the header has 5", 2},
+        {"an empty line before a case", header + good + "\n\r\n" + good,
+         "line 3: an empty line before the cases that follow it", 2},
+        {"one field", header + good + "x\n", "line 3: 1 field where the header has 5", 2},
+        {"a quoted empty field alone", header + good + "\"\"\n", "line 3: 1 field where the header has 5", 2},
+        {"a CR alone", header + good + "b,1,1,1,1\rc,1,1,1,1\n",
+         "line 3: lines end in CR alone; they must end in LF or CR LF", 2},
+        {"CR alone everywhere", "id,wavelength,efl,distance,radius\r" + good,
+         "line 1: lines end in CR alone; they must end in LF or CR LF", 0},
+        {"UTF-16 with its mark", std::string("\xff\xfei\0d\0,\0", 8),
+         "line 1: the file looks like UTF-16; the cases must be UTF-8 or ASCII", 0},
+        {"UTF-16 big-endian without a mark", std::string("\0i\0d\0,", 6),
+         "line 1: the file looks like UTF-16; the cases must be UTF-8 or ASCII", 0},
+        {"a byte order mark inside",
+         header + good +
+             "b,\xef\xbb\xbf"
+             "0.0006328,100,1000,0.5\n",
+         "line 3: wavelength '<U+FEFF>0.0006328' is not a number", 2},
         {"a refused zero", header + good + "b,1,1,0,1\n", "line 3: distance cannot be 0", 2},
         {"a zero radius after a fault", header + "f,0,1,1,1\n" + "b,1,1,1,-0\n", "line 3: radius cannot be 0",
          2},
@@ -285,6 +341,28 @@ TEST(Batch, PassThroughFieldsSurviveQuotingAndLineEnds) {
         const ScriptRun run = runBatch("point", c.cases);
         EXPECT_EQ(run.status, 0) << run.errorLine;
         EXPECT_EQ(run.out, c.expected);
+    }
+}
+
+// A line holds at most 1 MiB, its commas and quotes counted, its line end
+// not; one byte more is a malformed line, after the rows before it.
+TEST(Batch, ALineHoldsAtMostOneMebibyte) {
+    const std::string header = "id,wavelength,efl,distance,radius\n";
+    const std::string values = ",0.0006328,100,1000,0.5";
+    const std::size_t limit = std::size_t{1} << 20;
+    const std::string good = "a" + values + "\n";
+    const std::string longest = std::string(limit - values.size(), 'x') + values;
+    const std::string quoted = "\"" + std::string(limit - values.size() - 2, ',') + "\"" + values;
+    const ScriptRun atLimit = runBatch("point", header + good + longest + "\r\n" + quoted + "\n");
+    EXPECT_EQ(atLimit.status, 0) << atLimit.errorLine;
+    EXPECT_EQ(std::count(atLimit.out.begin(), atLimit.out.end(), '\n'), 4);
+    const std::string problem = "a line longer than 1 MiB (1048576 bytes)";
+    for (const std::string& over : {"x" + longest, std::string(limit + 1, ','), "\"" + longest}) {
+        const ScriptRun run = runBatch("point", header + good + over + "\n" + good);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.errorLine.find(": line 3 of '"), std::string::npos) << run.errorLine;
+        EXPECT_NE(run.errorLine.find(problem), std::string::npos) << run.errorLine;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
     }
 }
 

@@ -105,13 +105,25 @@ const std::vector<std::vector<std::string>> pointCases{
     {"-0.0006328", "100", "1D3", "-.5"},  // the prompts' number forms
 };
 
+// The five lines of the result screen, then the output beam's lines, which
+// the screen does not show (their values: BeamOutputTest).
 TEST(Subcommands, PointTextIsTheResultScreen) {
+    const std::vector<std::string> outputBeamLabels{
+        "New Rayleigh Range:  ", "Depth of Focus:  ", "Divergence (radians):  ", "Beam Radius at Lens:  ",
+        "Paraxial Model:  "};
     for (const auto& replies : pointCases) {
         SCOPED_TRACE(replies[0] + " " + replies[1] + " " + replies[2] + " " + replies[3]);
         const ScriptRun run = runScript(pointArguments(replies));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errorLine, "");
-        EXPECT_EQ(run.out, interactivePoint(replies));
+        const std::string screen = interactivePoint(replies);
+        EXPECT_EQ(run.out.substr(0, screen.size()), screen);
+        std::istringstream rest(run.out.substr(std::min(screen.size(), run.out.size())));
+        std::string line;
+        for (const std::string& label : outputBeamLabels) {
+            ASSERT_TRUE(std::getline(rest, line));
+            EXPECT_EQ(line.rfind(label, 0), 0u) << line;
+        }
     }
 }
 
@@ -130,7 +142,6 @@ const std::vector<TableCase> tableCases{
     {"negative EFL, a zero distance replaced",
      Table::distance,
      {"0.0006328", "-100", "0.5", "-10", "10", "5"}},
-    {"no row at all", Table::distance, {"0.0006328", "100", "0.5", "100", "200", "-10"}},
     {"an overflowing first field: 81 characters",
      Table::distance,
      {"0.0006328", "100", "0.5", "1000000", "1000000", "1"}},
@@ -304,6 +315,11 @@ TEST(Subcommands, BadArgumentsAreRefusedWithOneLine) {
         {{"distance-table", "--wavelength", "1", "--efl", "1", "--radius", "1", "--from", "1", "--to", "2"},
          "--step is missing"},
         {{"efl-table", "--wavelength", "1", "--efl", "1"}, "unknown option '--efl'"},
+        // A step that points away from the end would give no row at all.
+        {tableArguments(Table::distance, {"0.0006328", "100", "0.5", "100", "200", "-10"}),
+         "--step -10 points away from --to (--from 100, --to 200)"},
+        {tableArguments(Table::efl, {"0.0006328", "1000", "0.5", "-10", "-20", "5"}),
+         "--step 5 points away from --to (--from -10, --to -20)"},
     };
     for (const BadCase& c : cases) {
         std::string label;
@@ -362,6 +378,10 @@ void expectRoundTrip(const std::vector<std::string>& fields, const FocusRow& row
         const CsvColumn& column = csvColumns[i];
         SCOPED_TRACE(std::string(column.name) + ": " + fields[i]);
         char* end = nullptr;
+        if (column.form == CsvForm::words) {
+            EXPECT_EQ(fields[i], column.words(row));
+            continue;
+        }
         if (column.form == CsvForm::single) {
             const float back = std::strtof(fields[i].c_str(), &end);
             EXPECT_TRUE(sameBits(back, column.single(row).value()));
@@ -371,6 +391,13 @@ void expectRoundTrip(const std::vector<std::string>& fields, const FocusRow& row
         }
         EXPECT_EQ(*end, '\0');
     }
+}
+
+// A subcommand's row: M² 1 and the output beam beside the results.
+FocusRow withOutputBeam(FocusRow row) {
+    row.m2Stored = true;
+    row.setOutputBeam(programPi);
+    return row;
 }
 
 // The header's names, as the columns name them.
@@ -420,8 +447,9 @@ TEST(SubcommandsCsv, ColumnsTakeTheRowsValues) {
     faulted.setFault(Failure(error::overflow, 220));
     for (const CsvColumn& column : csvColumns) {
         SCOPED_TRACE(column.name);
-        const bool has = column.form == CsvForm::single ? column.single(faulted).has_value()
-                                                        : column.extended(faulted).has_value();
+        const bool has = column.form == CsvForm::single  ? column.single(faulted).has_value()
+                         : column.form == CsvForm::words ? column.words(faulted) != nullptr
+                                                         : column.extended(faulted).has_value();
         EXPECT_EQ(has, column.name == "wavelength");
     }
 }
@@ -436,7 +464,7 @@ TEST(SubcommandsCsv, PointNumbersReadBackToTheSameBits) {
         EXPECT_EQ(records[0], csvHeaderNames());
         const BeamParameters beam{parseSingle(replies[0]), parseSingle(replies[1]), parseSingle(replies[2]),
                                   parseSingle(replies[3])};
-        expectRoundTrip(records[1], computedRow(beam, computeFocus(beam, programPi)));
+        expectRoundTrip(records[1], withOutputBeam(computedRow(beam, computeFocus(beam, programPi))));
     }
 }
 
@@ -457,7 +485,7 @@ TEST(SubcommandsCsv, TableNumbersReadBackToTheSameBits) {
         FocusResult focus;
         std::vector<FocusRow> rows;
         TableRows tableRun = tableRows(mode, beam, range, programPi, focus);
-        while (tableRun.next()) rows.push_back(computedRow(beam, focus));
+        while (tableRun.next()) rows.push_back(withOutputBeam(computedRow(beam, focus)));
         ASSERT_EQ(records.size(), rows.size() + 1);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE("row " + std::to_string(r + 1));

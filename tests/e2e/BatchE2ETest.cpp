@@ -8,19 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "ReadFile.h"
+#include "script/CsvColumns.h"
 
 namespace {
 
+using kw::test::readFile;
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A scratch directory in which shell commands run, `kestrelwave` on PATH.
 class BatchE2E : public ::testing::Test {
@@ -75,7 +73,7 @@ TEST_F(BatchE2E, StandardInputAndAFileGiveTheSameRows) {
     EXPECT_EQ(fromFile.err, "");
     EXPECT_EQ(fromStdin.out, fromFile.out);
     EXPECT_EQ(fromPipe.out, fromFile.out);
-    EXPECT_NE(fromFile.out.find("\nzero efl,0.0006328,0,1000,0.5,,,,,,11,1010,division by zero\n"),
+    EXPECT_NE(fromFile.out.find("\nzero efl,0.0006328,0,1000,0.5,,,,,,1,,,,,,11,1010,division by zero\n"),
               std::string::npos)
         << fromFile.out;
 
@@ -90,22 +88,38 @@ TEST_F(BatchE2E, StandardInputAndAFileGiveTheSameRows) {
         "--help'\n");
 }
 
+// The field number (from 1, as cut and awk count) of a column in the rows
+// of `cases`: the id, then the program's columns and the fault's.
+std::string fieldOf(std::string_view name) {
+    using Columns = std::span<const kw::CsvColumn>;
+    std::size_t field = 1;  // the id
+    for (const Columns columns : {Columns(kw::csvColumns), Columns(kw::csvFaultColumns)})
+        for (const kw::CsvColumn& column : columns) {
+            ++field;
+            if (column.name == name) return std::to_string(field);
+        }
+    ADD_FAILURE() << "no column " << name;
+    return "0";
+}
+
 // The shell tools take the LF output as it is; Python's csv reads either.
 TEST_F(BatchE2E, ShellToolsAndPythonReadTheCsv) {
     write("cases.csv", cases);
-    const Result cut = shell("kestrelwave point --input cases.csv --format csv | cut -d, -f10 | sed -n 2p");
+    const Result cut = shell("kestrelwave point --input cases.csv --format csv | cut -d, -f" +
+                             fieldOf("new_waist_radius") + " | sed -n 2p");
     EXPECT_EQ(cut.out, "0.0326133\n");
-    const Result grep = shell("kestrelwave point --input cases.csv --format csv | grep -c '0.0326133,,,$'");
-    EXPECT_EQ(grep.out, "1\n");
-    const Result awk = shell(
-        "kestrelwave point --input cases.csv --format csv | awk -F, 'NR > 1 && $11 == \"\" { print $1 \"=\" "
-        "$6 }'");
+    // The good cases' rows end in their three empty fault columns.
+    const Result grep = shell("kestrelwave point --input cases.csv --format csv | grep -c ',,,$'");
+    EXPECT_EQ(grep.out, "2\n");
+    const Result awk =
+        shell("kestrelwave point --input cases.csv --format csv | awk -F, 'NR > 1 && $" + fieldOf("error") +
+              " == \"\" { print $1 \"=\" $" + fieldOf("new_waist_distance") + " }'");
     EXPECT_EQ(awk.out, "hene=103.829056\nco2=50.083046\n");
     // With --crlf, awk sees the CR on the last field; the other fields are
     // clean.
-    const Result crlfAwk = shell(
-        "kestrelwave point --input cases.csv --format csv --crlf | awk -F, 'NR == 2 { print $6; print "
-        "length($13) }'");
+    const Result crlfAwk =
+        shell("kestrelwave point --input cases.csv --format csv --crlf | awk -F, 'NR == 2 { print $" +
+              fieldOf("new_waist_distance") + "; print length($" + fieldOf("error_name") + ") }'");
     EXPECT_EQ(crlfAwk.out, "103.829056\n1\n");
 
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 not installed";

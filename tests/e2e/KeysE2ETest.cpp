@@ -8,7 +8,6 @@
 
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -66,7 +65,14 @@ const std::vector<Burst> bursts = {
     {"focus, cursor position and device attribute reports",
      "5" + csi + "I" + csi + "24;80R" + csi + "?62;22c" + csi + ">41;380;0c" + csi + "O" + "6", "56", 2},
     {"the keyboard protocol's keys", csi + "55u" + csi + "56;1u" + csi + "97;5u", "78 ", 3},
-    {"a mouse report", csi + "M !!" + "7", " 7", 2},
+    {"mouse reports, X10 and SGR", csi + "M !!" + "7" + csi + "<0;10;5M" + csi + "<0;10;5m", "7", 1},
+    {"a sequence and a string begun by C1 controls (CSI, OSC) in UTF-8",
+     "\xc2\x9b"
+     "1;5D"
+     "8\xc2\x9d"
+     "11;rgb:0/0/0\xc2\x9c"
+     "9",
+     " 89", 3},
     {"long parameters", csi + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20D" + "8", " 8", 2},
     {"the keypad in application mode", ss3 + "q" + ss3 + "n" + ss3 + "y" + ss3 + "m", "1.9-", 4},
     {"UTF-8 around a sequence", "\xc3\xa9" + csi + "5~" + "\xc2\xbd", "\xc3\xa9 \xc2\xbd", 3},
@@ -132,6 +138,14 @@ TEST(RawBytes, TypedAheadRepliesSurviveBadBytesAndSequences) {
 TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
     char directory[] = "/tmp/kestrelwave-locale-XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);
+    // Removed however the test ends, after the program (declared later) is gone.
+    struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removed{directory};
     const std::string locale = std::string(directory) + "/fr_FR";
     // The build machine's localedef writes its own byte order unless told
     // the target's, and a C library refuses locale files of the other one.
@@ -139,10 +153,8 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
         std::endian::native == std::endian::big ? "--big-endian" : "--little-endian";
     const std::string build = "localedef " + byteOrder + " -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
     const int built = std::system(build.c_str());
-    if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1)) {  // 1: warnings only
-        std::filesystem::remove_all(directory);
+    if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1))  // 1: warnings only
         GTEST_SKIP() << "localedef cannot build fr_FR with ISO-8859-1 here";
-    }
     PtyHarness pty;
     pty.showLatinOne();
     startAtMenu(pty, {std::string("LOCPATH=") + directory, "LANG=fr_FR", "LC_ALL=fr_FR"});
@@ -160,7 +172,6 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
     ExitStatus status;
     ASSERT_TRUE(pty.waitForExit(status));
     EXPECT_EQ(pty.textAt(menuRow, 10, 40), "Enter Number of Option you Require ? 4\xc3\xa9o") << pty.dump();
-    std::filesystem::remove_all(directory);
 }
 
 // Answers of the terminal and the keyboard protocol's keys among the replies
@@ -258,30 +269,36 @@ TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
     // shell; descriptors the test runner left open would count too.
     for (int fd = 3; fd < 1024; ++fd)
         if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    // A library preloaded into every program (libfaketime's shared memory,
-    // say) holds descriptors of its own: counted in a program started the
-    // same way, less the one it lists its descriptors through.
-    FILE* listing = ::popen("exec ls /proc/self/fd", "r");
-    ASSERT_NE(listing, nullptr);
-    int atStart = -1;
-    for (int c; (c = std::fgetc(listing)) != EOF;) atStart += c == '\n';
-    ASSERT_EQ(::pclose(listing), 0);
-    ASSERT_GE(atStart, 3);
-    // Room for those and the pipe the program makes first, none for the
-    // description.
-    const std::string limit = "--nofile=" + std::to_string(atStart + 2) + ":" + std::to_string(atStart + 2);
-    PtyHarness pty;
-    pty.start({"TERM=tmux-256color"}, {"/usr/bin/prlimit", limit, KW_BINARY});
-    ExitStatus status;
-    ASSERT_TRUE(pty.waitForExit(status));
-    EXPECT_TRUE(status.exited);
-    EXPECT_EQ(status.code, 2);
     const std::string expected =
         "kestrelwave: cannot read the description of terminal type 'tmux-256color': " +
         std::string(std::strerror(EMFILE));
-    std::string shown;  // the rows joined: a long message wraps
-    for (int row = 1; row <= pty.rows(); ++row) shown += pty.rowText(row);
-    EXPECT_NE(shown.find(expected), std::string::npos) << pty.dump();
+    // How many descriptors the program holds by then is measured, not
+    // assumed (a preloaded library such as libfaketime holds one of its
+    // own): the limit rises one at a time from the three standard ones
+    // until the program starts, and the run that stops at the description
+    // must have said so.
+    bool reported = false;
+    bool started = false;
+    for (int limit = 3; limit <= 64 && !started; ++limit) {
+        SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
+        PtyHarness pty;
+        const std::string nofile = "--nofile=" + std::to_string(limit) + ":" + std::to_string(limit);
+        pty.start({"TERM=tmux-256color"}, {"/usr/bin/prlimit", nofile, KW_BINARY});
+        // The title page, or the terminal closed by a program that ended.
+        started = pty.waitUntil([&] { return pty.textAt(23, 20, 27) == "Press <ENTER> to continue ?"; },
+                                "the title page");
+        if (started) break;
+        ExitStatus status;
+        ASSERT_TRUE(pty.waitForExit(status));
+        std::string shown;  // the rows joined: a long message wraps
+        for (int row = 1; row <= pty.rows(); ++row) shown += pty.rowText(row);
+        if (shown.find(expected) == std::string::npos) continue;
+        reported = true;
+        EXPECT_TRUE(status.exited);
+        EXPECT_EQ(status.code, 2);
+    }
+    EXPECT_TRUE(started) << "the program did not start with 64 descriptors";
+    EXPECT_TRUE(reported) << "no limit stopped the program at the terminal description";
 }
 
 }  // namespace

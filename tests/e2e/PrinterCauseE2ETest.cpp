@@ -8,26 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PrivateCups.h"
 #include "PtyHarness.h"
+#include "ReadFile.h"
 
 namespace {
 
 using namespace kw::e2e;
+using kw::test::readFile;
 namespace fs = std::filesystem;
 
 constexpr const char* smallTableWithHardcopy = "2\r.0006328\r100\r.5\r1\r2\r1\ry\r";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class PrinterCause : public testing::Test {
    protected:

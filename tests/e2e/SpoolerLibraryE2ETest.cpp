@@ -62,27 +62,36 @@ class MissingSpoolerLibrary : public testing::Test {
         if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
+    std::string hardcopyWith(const fs::path& standIn);
+
     fs::path library_;
     fs::path dir_;
 };
 
-TEST_F(MissingSpoolerLibrary, HardcopyToAQueueIsErrorTwentyFourWithTheCauseOnStandardError) {
+// A hardcopy to a queue with standIn mounted where the spooler library is:
+// error 24 on the screen, and what standard error said once the run ended.
+std::string MissingSpoolerLibrary::hardcopyWith(const fs::path& standIn) {
     const fs::path errorFile = dir_ / "stderr";
     PtyHarness pty;
     startAtMenu(pty,
-                {"KESTRELWAVE_PRINTER=kestrelwave-e2e-queue", "KW_EMPTY=" + (dir_ / "empty").string(),
+                {"KESTRELWAVE_PRINTER=kestrelwave-e2e-queue", "KW_STAND_IN=" + standIn.string(),
                  "KW_LIBRARY=" + library_.string(), "KW_STDERR=" + errorFile.string()},
                 {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                 "mount --bind \"$KW_EMPTY\" \"$KW_LIBRARY\" && exec \"$0\" 2>\"$KW_STDERR\"", KW_BINARY});
-    ASSERT_NO_FATAL_FAILURE(enterDistanceTable(pty, {".0006328", "100", ".5", "100", "200", "10"}));
+                 "mount --bind \"$KW_STAND_IN\" \"$KW_LIBRARY\" && exec \"$0\" 2>\"$KW_STDERR\"", KW_BINARY});
+    enterDistanceTable(pty, {".0006328", "100", ".5", "100", "200", "10"});
+    if (testing::Test::HasFatalFailure()) return {};
     pty.type("Y\r");
-    ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 "));
+    EXPECT_TRUE(pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 "));
     // Nothing on standard error while the screens are up.
     EXPECT_EQ(contents(errorFile), "");
-    ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
+    EXPECT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
     pty.pressEnter();
     endFromMenu(pty);
-    const std::string said = contents(errorFile);
+    return contents(errorFile);
+}
+
+TEST_F(MissingSpoolerLibrary, HardcopyToAQueueIsErrorTwentyFourWithTheCauseOnStandardError) {
+    const std::string said = hardcopyWith(dir_ / "empty");
     EXPECT_EQ(
         said.rfind("kestrelwave: error 24 at location 682 (printer time-out): queue 'kestrelwave-e2e-queue': "
                    "the spooler library libcups.so.2 is missing: ",
@@ -90,6 +99,18 @@ TEST_F(MissingSpoolerLibrary, HardcopyToAQueueIsErrorTwentyFourWithTheCauseOnSta
         0u)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(MissingSpoolerLibrary, ALibraryWithoutAFunctionIsNamedByTheFunctionItLacks) {
+    // The C library in the spooler library's place: it opens, and has none
+    // of the spooler's functions.
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &info), 0);
+    ASSERT_NE(info.dli_fname, nullptr);
+    const std::string said = hardcopyWith(fs::canonical(info.dli_fname));
+    EXPECT_EQ(said,
+              "kestrelwave: error 24 at location 682 (printer time-out): queue 'kestrelwave-e2e-queue': "
+              "libcups.so.2 has no function cupsWriteRequestData\n");
 }
 
 }  // namespace

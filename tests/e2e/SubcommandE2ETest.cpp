@@ -114,7 +114,12 @@ TEST(Subcommands, ResultsOnStandardOutputWithoutATerminal) {
               "Geometrical Focus:             111.1111\n"
               "Focal Shift:                  -7.282059\n"
               "Distance from EFL:             3.829056\n"
-              "New Beam Waist Radius:         .0326133\n");
+              "New Beam Waist Radius:         .0326133\n"
+              "New Rayleigh Range:            5.280474\n"
+              "Depth of Focus:                10.56095\n"
+              "Divergence (radians):          6.176207E-3\n"
+              "Beam Radius at Lens:           .6420985\n"
+              "Paraxial Model:                holds\n");
     EXPECT_EQ(point.err, "");
 }
 
@@ -132,13 +137,20 @@ TEST(Subcommands, FocalShiftJustBelowOneShowsAsOne) {
               "Geometrical Focus:             1E-19\n"
               "Focal Shift:                   1\n"
               "Distance from EFL:             0\n"
-              "New Beam Waist Radius:         3.183099E-7\n");
+              "New Beam Waist Radius:         3.183099E-7\n"
+              "New Rayleigh Range:            3.183099E-7\n"
+              "Depth of Focus:                6.366197E-7\n"
+              "Divergence (radians):          1\n"
+              "Beam Radius at Lens:           1\n"
+              "Paraxial Model:                does not hold\n"
+              "The new beam waist is below 2*M2*wavelength/pi = 6.366198E-7\n");
     std::vector<std::string> csvPoint = point;
     csvPoint.insert(csvPoint.end(), {"--format", "csv"});
     const Outcome csv = run(csvPoint);
     EXPECT_TRUE(exitedWith(csv, 0));
     EXPECT_EQ(csv.out.substr(csv.out.find('\n') + 1),
-              "1e-06,1,-1e-19,1,1,1.00000003e-19,0.999999999999999999892,0,3.1830987e-07\n");
+              "1e-06,1,-1e-19,1,1,1.00000003e-19,0.999999999999999999892,0,3.1830987e-07,1,3.1830987e-07,"
+              "6.3661975e-07,1,1,false\n");
 
     const Outcome table = run({"distance-table", "--wavelength", "1e-6", "--efl", "1", "--radius", "1",
                                "--from", "-1e-19", "--to", "-1e-19", "--step", "1"});

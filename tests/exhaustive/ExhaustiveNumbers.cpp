@@ -2,7 +2,8 @@
 //  - freeFormat(value, 7) against a plain reference built on exact big-integer
 //    decimal expansions (GMP), written without any of the production code;
 //  - the shortest decimal text of every finite single, read by parseNumber and
-//    stored by storeSingle, gives back the same bits;
+//    stored by storeDecimal, gives back the same bits, by the quick store and
+//    the exact one wherever the quick one serves;
 //  - formatField in the four field shapes of the table masks against the
 //    GMP reference of tests/proof/DecimalReference.h.
 //
@@ -207,7 +208,14 @@ void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std:
     std::uint32_t back = 0;
     std::string problem;
     try {
-        back = std::bit_cast<std::uint32_t>(kw::parseSingle(text));
+        const kw::ParsedNumber parsed = kw::parseNumber(text);
+        back = std::bit_cast<std::uint32_t>(kw::storeDecimal(parsed));
+        // Both ways of storing, where the quick one serves: the round trip
+        // holds for each.
+        if (kw::storeDecimalQuickly(parsed)) {
+            const auto exact = std::bit_cast<std::uint32_t>(kw::storeDecimalExactly(parsed));
+            if (exact != back) problem = " exactly as 0x" + std::to_string(exact);
+        }
     } catch (const kw::Failure& failure) {
         problem = " error " + std::to_string(failure.errorNumber());
     }

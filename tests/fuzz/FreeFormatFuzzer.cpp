@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (single) {
         float stored = 0;
         try {
-            stored = kw::storeSingle(parsed);
+            stored = kw::storeDecimal(parsed);
         } catch (const kw::Failure&) {
             kwfuzz::fail("the text of a single must store as a single", context.c_str());
         }

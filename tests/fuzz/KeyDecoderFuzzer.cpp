@@ -1,9 +1,10 @@
 // The key decoder under random bytes, with its rules as the checks:
 // - every byte is used: the keys and dropped bytes cover the input exactly,
 //   however the bytes are split into reads;
-// - a complete escape sequence is one key that types none of its bytes (or,
-//   for a terminal's report, no key), and what follows it is decoded as if
-//   it came alone; the keyboard protocol's ESC [ code u types its code;
+// - a complete escape sequence, begun by ESC or by a C1 control, is one key
+//   that types none of its bytes (or, for a terminal's report, no key), and
+//   what follows it is decoded as if it came alone; the keyboard protocol's
+//   ESC [ code u types its code;
 // - a byte that cannot be decoded costs exactly one key: the keys around it
 //   are those of the bytes before it and after it.
 #include <cstddef>
@@ -63,10 +64,19 @@ std::string heldAfter(KeyDecoder& decoder, std::string_view bytes) {
     }
 }
 
+// The held bytes with a C1 control in front (in UTF-8, C2 80-C2 9F) in
+// its 7-bit form, ESC and the control less 0x40.
+std::string sevenBitForm(std::string held) {
+    if (held.size() >= 2 && static_cast<unsigned char>(held[0]) == 0xC2 &&
+        static_cast<unsigned char>(held[1]) >= 0x80 && static_cast<unsigned char>(held[1]) <= 0x9F)
+        held.replace(0, 2, esc + static_cast<char>(static_cast<unsigned char>(held[1]) - 0x40));
+    return held;
+}
+
 // A mouse report takes its three bytes whatever they are, and an open
-// string takes all but a few.
+// string takes all but a few, in either form.
 bool heldTakesAnyByte(KeyDecoder& decoder, std::string_view bytes) {
-    const std::string held = heldAfter(decoder, bytes);
+    const std::string held = sevenBitForm(heldAfter(decoder, bytes));
     return held.starts_with(esc + "[M") ||
            (held.size() >= 2 && held[0] == esc[0] &&
             std::string_view("]P_^X").find(held[1]) != std::string_view::npos);
@@ -103,15 +113,18 @@ void checkCoverage(KeyDecoder& decoder, std::string_view bytes, kwfuzz::ByteRead
         kwfuzz::fail("keys depend on how the bytes were read", hex(bytes).c_str());
 }
 
-// A complete control sequence made from the fuzzer's bytes.
+// A complete control sequence made from the fuzzer's bytes, begun by ESC [,
+// ESC O, or the C1 controls CSI and SS3 in UTF-8.
 std::string sequenceFrom(kwfuzz::ByteReader& reader) {
-    std::string sequence = esc + (reader.byte() % 2 == 0 ? "[" : "O");
+    static constexpr const char* introducers[] = {"\x1b[", "\x1bO", "\xc2\x9b", "\xc2\x8f"};
+    const std::string introducer = introducers[reader.byte() % 4];
+    std::string sequence = introducer;
     const std::size_t parameters = reader.byte() % 40;
     for (std::size_t i = 0; i < parameters; ++i) sequence += static_cast<char>(0x30 + reader.byte() % 16);
     const std::size_t intermediates = reader.byte() % 3;
     for (std::size_t i = 0; i < intermediates; ++i) sequence += static_cast<char>(0x20 + reader.byte() % 16);
     sequence += static_cast<char>(0x40 + reader.byte() % 63);
-    if (sequence == esc + "[M")  // a mouse report carries three more bytes
+    if (sevenBitForm(sequence) == esc + "[M")  // a mouse report carries three more bytes
         for (int i = 0; i < 3; ++i) sequence += static_cast<char>(reader.byte());
     return sequence;
 }

@@ -1,4 +1,4 @@
-// parseNumber + storeSingle on arbitrary reply texts. A second, plain reader
+// parseNumber + storeDecimal on arbitrary reply texts. A second, plain reader
 // works out the decimal the text denotes; GMP then checks exactly that the
 // stored single is that decimal rounded to nearest (ties to even), or that
 // the store raised the overflow error when the decimal is beyond the range.
@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -168,7 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     float stored = 0;
     bool overflow = false;
     try {
-        stored = kw::storeSingle(parsed);
+        stored = kw::storeDecimal(parsed);
+        // Where the quick store serves, the exact one must agree bit for bit:
+        // the checks below then hold for both.
+        if (const std::optional<float> quick = kw::storeDecimalQuickly(parsed)) {
+            const float exact = kw::storeDecimalExactly(parsed);
+            if (std::memcmp(&exact, &*quick, sizeof exact) != 0) kwfuzz::fail("quick store", shown.c_str());
+        }
     } catch (const kw::Failure& failure) {
         if (failure.errorNumber() != kw::error::overflow) kwfuzz::fail("error number", shown.c_str());
         overflow = true;

@@ -13,15 +13,18 @@ TEST(CupsLibrary, TheInstalledLibraryHasEveryForwardedFunction) {
     EXPECT_EQ(kw::spoolerLibraryProblemFor(kw::spoolerLibraryName), "");
 }
 
-TEST(CupsLibrary, AMissingLibraryIsNamedInTheProblem) {
+TEST(CupsLibrary, AMissingLibraryIsCalledMissing) {
     const std::string problem = kw::spoolerLibraryProblemFor("libkestrelwave-no-spooler.so.2");
-    EXPECT_NE(problem.find("libkestrelwave-no-spooler.so.2"), std::string::npos) << problem;
+    EXPECT_EQ(problem.rfind("the spooler library libkestrelwave-no-spooler.so.2 is missing: ", 0), 0u)
+        << problem;
+    // The loader's own words follow, naming the file it looked for.
+    EXPECT_NE(problem.find("libkestrelwave-no-spooler.so.2", 60), std::string::npos) << problem;
 }
 
-TEST(CupsLibrary, ALibraryWithoutTheFunctionsIsNamedInTheProblem) {
-    // The C library opens but is no spooler library.
-    const std::string problem = kw::spoolerLibraryProblemFor("libc.so.6");
-    EXPECT_NE(problem.find("has no function cups"), std::string::npos) << problem;
+TEST(CupsLibrary, ALibraryWithoutAFunctionNamesTheFunctionAndIsNotCalledMissing) {
+    // The C library opens but is no spooler library: the first function of
+    // the table is the one it lacks.
+    EXPECT_EQ(kw::spoolerLibraryProblemFor("libc.so.6"), "libc.so.6 has no function cupsWriteRequestData");
 }
 
 TEST(CupsLibrary, NoProblemIsReportedBeforeTheLibraryIsNeeded) {

@@ -363,7 +363,10 @@ TEST_F(CupsPrinter, JobLostOrStoppedInTheMiddleIsAPrinterFaultAtTheEndOfTheJob) 
         ASSERT_TRUE(queue.created);
         const std::string& name = queue.name;
         const fs::path& device = queue.device;
-        auto cups = makeCupsPort(name, 5);
+        // The job's state is asked only at its end here (while it is sent,
+        // the look that would come once an hour); the look during the
+        // sends has its own test with the whole program.
+        auto cups = makeCupsPort(name, 5, 3600);
         // The header is about twenty sends; then a send a row.
         PausingPort port(*cups, 40);
         test::HeadlessProgram program;

@@ -9,6 +9,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,16 +104,25 @@ TEST_F(DeviceDestination, DeviceWithoutADriverIsNoPrinter) {
 }
 
 TEST_F(DeviceDestination, ExistingFilesUnderDevAndNewFilesElsewhereAreWritten) {
-    { std::ofstream(shmFile_, std::ios::binary) << "earlier\r\n"; }
-    EXPECT_EQ(firstCharacterError(shmFile_.string()), 0);
-    EXPECT_EQ(readFile(shmFile_), "earlier\r\nx");
-
     EXPECT_EQ(firstCharacterError("/dev/null"), 0);
 
     const fs::path fresh = dir_ / "hardcopy.txt";
     EXPECT_EQ(firstCharacterError(fresh.string()), 0);
     EXPECT_EQ(firstCharacterError(fresh.string()), 0);
     EXPECT_EQ(readFile(fresh), "xx");
+
+    // A plain file under /dev needs a place there to make one, the tmpfs
+    // /dev/shm, which a minimal root may lack.
+    std::ofstream fixture(shmFile_, std::ios::binary);
+    fixture << "earlier\r\n";
+    fixture.close();
+    if (!fixture) {
+        const std::string why = std::strerror(errno);
+        GTEST_SKIP() << "no plain file can be made under /dev here (" << shmFile_.string() << ": " << why
+                     << "); the rest of the test ran";
+    }
+    EXPECT_EQ(firstCharacterError(shmFile_.string()), 0);
+    EXPECT_EQ(readFile(shmFile_), "earlier\r\nx");
 }
 
 TEST_F(DeviceDestination, OtherRefusalsAreInputOutputErrors) {

@@ -103,9 +103,6 @@ TEST(KeyDecoder, BurstsOfBytesBecomeKeys) {
         {"Shift-Left, Alt-Left, Ctrl-Right", csi + "1;2D" + csi + "1;3D" + csi + "1;5C", {0, 0, 0}},
         {"Shift-F5, Delete, F1", csi + "15;2~" + csi + "3~" + ss3 + "P", {0, 0, 0}},
         {"bracketed paste: the text as typed", csi + "200~" + "12" + csi + "201~", {'1', '2'}},
-        {"mouse report", csi + "M !!" + "z", {0, 'z'}},
-        {"mouse report with any bytes", csi + "M\x1b\x7f\xff" + "z", {0, 'z'}},
-        {"SGR mouse report", csi + "<0;10;20M" + csi + "<0;10;20m", {0, 0}},
         {"long parameters", csi + std::string(5000, '1') + ";5D" + "q", {0, 'q'}},
         {"intermediate bytes", csi + "1 q" + csi + "?25$p", {0, 0}},
         {"cut short by the pause", csi + "1;5", {0}},
@@ -168,6 +165,138 @@ TEST(KeyDecoder, TerminalRepliesAreNoKeys) {
     for (const BurstCase& c : cases) expectKeys(decoder, c);
 }
 
+// The mouse is not enabled, yet a terminal may report it: no report is a key.
+TEST(KeyDecoder, MouseReportsAreNoKeys) {
+    const std::vector<BurstCase> cases = {
+        {"X10: ESC [ M and three bytes", "5" + csi + "M !!" + "z", {'5', 'z'}},
+        {"X10 with any bytes", csi + "M\x1b\x7f\xff" + "z", {'z'}},
+        {"X10 cut short by the pause", "5" + csi + "M!", {'5'}},
+        {"SGR press and release", "5" + csi + "<0;10;20M" + csi + "<0;10;20m" + "6", {'5', '6'}},
+        {"SGR wheel with modifiers, far columns", csi + "<84;300;145M" + "7", {'7'}},
+        {"urxvt: three numbers and M", csi + "32;10;5M" + "8", {'8'}},
+        {"not the mouse: one or two numbers and M", csi + "2M" + csi + "1;2M" + csi + ";1;2M", {0, 0, 0}},
+    };
+    KeyDecoder decoder;
+    for (const BurstCase& c : cases) expectKeys(decoder, c);
+}
+
+// What a terminal in 8-bit mode sends: each C1 control as its 7-bit form,
+// so a sequence or string in that form types nothing either.
+TEST(KeyDecoder, EightBitControlsAreTheirSevenBitForms) {
+    const std::string csi8 = "\xc2\x9b";  // U+009B, CSI, in UTF-8
+    const std::string ss38 = "\xc2\x8f";
+    const std::string st8 = "\xc2\x9c";
+    const std::vector<BurstCase> cases = {
+        {"CSI D: Left", csi8 + "D", {left}},
+        {"CSI with parameters: one key, the parameters type nothing",
+         "5" + csi8 + "1;5D" + "6",
+         {'5', 0, '6'}},
+        {"SS3: the keypad", ss38 + "p" + ss38 + "M", {'0', 13}},
+        {"reports after CSI", csi8 + "?62;22c" + csi8 + "24;80R" + csi8 + "I" + "9", {'9'}},
+        {"a mouse report after CSI", csi8 + "M !!" + csi8 + "<0;3;4M" + "z", {'z'}},
+        {"OSC ended by ST",
+         "5\xc2\x9d"
+         "11;rgb:ffff/ffff/ffff" +
+             st8 + "6",
+         {'5', '6'}},
+        {"OSC ended by ESC \\ and by BEL",
+         "\xc2\x9d"
+         "l" +
+             esc + "\\" +
+             "\xc2\x9d"
+             "l\a" +
+             "7",
+         {'7'}},
+        {"DCS, APC, PM and SOS",
+         "\xc2\x90"
+         "1$r0m" +
+             st8 +
+             "\xc2\x9f"
+             "Gi=1;OK" +
+             st8 +
+             "\xc2\x9e"
+             "pm" +
+             st8 +
+             "\xc2\x98"
+             "sos\a" +
+             "8",
+         {'8'}},
+        {"a C1 control ends a string and is read afresh",
+         esc + "]abc" + csi8 + "D" +
+             "\xc2\x9d"
+             "x" +
+             csi8 + "D",
+         {left, left}},
+        {"NEL, ST alone: one key without a character each", "\xc2\x85" + st8 + "1", {0, 0, '1'}},
+        {"CSI cut short by the pause", csi8 + "1;", {0}},
+        {"a raw 0x9B is not UTF-8: it alone is dropped",
+         "\x9b"
+         "5",
+         {'5'}},
+        {"a raw 0x9B stays invalid, what follows types",
+         "\x9b"
+         "1;5D",
+         {'1', ';', '5', 'D'}},
+    };
+    KeyDecoder utf8;
+    for (const BurstCase& c : cases) expectKeys(utf8, c);
+
+    const std::vector<BurstCase> latin1Cases = {
+        {"CSI D: Left",
+         "\x9b"
+         "D",
+         {left}},
+        {"CSI with parameters",
+         "5\x9b"
+         "1;5D"
+         "6",
+         {'5', 0, '6'}},
+        {"SS3: the keypad",
+         "\x8f"
+         "q",
+         {'1'}},
+        {"OSC ended by ST",
+         "5\x9d"
+         "11;rgb:ffff/ffff/ffff\x9c"
+         "6",
+         {'5', '6'}},
+        {"DCS ended by ESC \\",
+         "\x90"
+         "1$r0m" +
+             esc + "\\" + "7",
+         {'7'}},
+        {"a mouse report after CSI",
+         "\x9b"
+         "M\xe9\xe9\xe9"
+         "z",
+         {'z'}},
+        {"CSI ends a string",
+         "\x9d"
+         "abc\x9b"
+         "D",
+         {left}},
+        {"NEL alone", "\x85", {0}},
+        {"letters are still letters",
+         "\xe9\x9b"
+         "D\xe9",
+         {0x82, left, 0x82}},
+    };
+    KeyDecoder latin1({}, "ISO-8859-1");
+    for (const BurstCase& c : latin1Cases) expectKeys(latin1, c);
+
+    // In KOI8-R 0x80-0x9F are letters and lines, never controls.
+    KeyDecoder cyrillic({}, "KOI8-R");
+    expectKeys(cyrillic, {"KOI8-R 0x9B is a glyph, D types",
+                          "\x9b"
+                          "D",
+                          {0xF5, 'D'}});
+
+    // The description's names match a control in its 7-bit form.
+    KeyDecoder named(namedKeys());
+    expectKeys(named, {"ESC [ M named as a key, sent as CSI M", csi8 + "M" + "!", {0, '!'}});
+    expectKeys(named, {"a named sequence longer than the form", csi8 + "[A" + "1", {0, '1'}});
+}
+
 TEST(KeyDecoder, TheKeyboardProtocolsUnmodifiedKeysAreTheirCharacters) {
     const std::vector<BurstCase> cases = {
         {"digits, without and with the modifier that means none", csi + "49u" + csi + "50;1u", {'1', '2'}},
@@ -228,6 +357,20 @@ TEST(KeyDecoder, CharactersAndStringsWaitForTheLongPause) {
         {"a string given up at the long pause costs nothing after it",
          {{"5" + esc + "]11;rgb:ff", Pause::longDelay}, {"6", Pause::none}},
          {'5', '6'}},
+        {"a C1 control split by the short pause",
+         {{"\xc2", Pause::escapeDelay},
+          {"\x9b"
+           "D",
+           Pause::none}},
+         {left}},
+        {"an ST split by the short pause",
+         {{"5\xc2\x9d"
+           "11;rgb:ff\xc2",
+           Pause::escapeDelay},
+          {"\x9c"
+           "6",
+           Pause::none}},
+         {'5', '6'}},
         {"a long string given up at the long pause",
          {{esc + "P" + std::string(5000, 'x'), Pause::escapeDelay},
           {std::string(5000, 'y'), Pause::longDelay},
@@ -259,6 +402,12 @@ TEST(KeyDecoder, HeldBytesSayWhichPauseDecidesThem) {
         {"\xc3", kw::Pause::longDelay},
         {esc + "]11;", kw::Pause::longDelay},
         {esc + "]11;" + esc, kw::Pause::longDelay},
+        {"\xc2\x9b"
+         "1;",
+         kw::Pause::escapeDelay},
+        {"\xc2\x9d"
+         "11;",
+         kw::Pause::longDelay},
     };
     for (const Held& held : cases) {
         KeyDecoder decoder;

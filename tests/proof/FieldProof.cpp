@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "numbers/ExactText.h"
+#include "NumberTexts.h"
 #include "numbers/Extended.h"
 #include "base/Failure.h"
 #include "numbers/FreeFormat.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/Subcommands.h"
@@ -12,6 +13,16 @@ struct ScriptRun {
     int status;
     std::string out;
     std::string errorLine;
+};
+
+// Everything a subcommand writes, in memory.
+class StringOutput final : public ScriptOutput {
+   public:
+    void write(std::string_view text) override { text_.append(text); }
+    const std::string& text() const { return text_; }
+
+   private:
+    std::string text_;
 };
 
 inline ScriptRun runScript(const std::vector<std::string>& arguments) {

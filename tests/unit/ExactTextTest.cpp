@@ -9,7 +9,7 @@
 
 #include "ExactReference.h"
 #include "ExtendedText.h"
-#include "numbers/ExactText.h"
+#include "NumberTexts.h"
 
 namespace kw {
 namespace {

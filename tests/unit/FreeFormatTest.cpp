@@ -6,7 +6,7 @@
 
 #include "ExactReference.h"
 #include "numbers/ExactDecimal.h"
-#include "numbers/ExactText.h"
+#include "NumberTexts.h"
 #include "base/Failure.h"
 #include "numbers/FreeFormat.h"
 #include "ExtendedText.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ExactReference.h"
-#include "numbers/ExactText.h"
+#include "NumberTexts.h"
 #include "base/Failure.h"
 #include "numbers/Mask.h"
 #include "ExtendedText.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "ParsedValue.h"
 #include "base/Failure.h"
@@ -22,7 +23,7 @@ struct ParseCase {
 void expectStored(const ParseCase& c) {
     const ParsedNumber number = parseNumber(c.text);
     EXPECT_EQ(number.stop, c.stop) << '"' << c.text << '"';
-    const float stored = storeSingle(number);
+    const float stored = storeDecimal(number);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(stored), std::bit_cast<std::uint32_t>(c.stored))
         << '"' << c.text << "\" gave " << stored << ", expected " << c.stored;
 }
@@ -30,7 +31,7 @@ void expectStored(const ParseCase& c) {
 void expectOverflowOnStore(const Text& text) {
     const ParsedNumber number = parseNumber(text);  // reading itself never fails
     try {
-        const float stored = storeSingle(number);
+        const float stored = storeDecimal(number);
         ADD_FAILURE() << '"' << text << "\" stored as " << stored;
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.errorNumber(), 6) << '"' << text << '"';
@@ -129,6 +130,51 @@ TEST(ParseNumber, StoresWithOneRounding) {
         {"1568834550686847240000000", 0x1.4c36b2p+80f, 25},
     };
     for (const auto& c : cases) expectStored(c);
+}
+
+// The quick store serves its domain alone (a significand up to 2^24, a
+// power of ten up to 10 either way) and gives there the exact store's bits:
+// every significand at both ends of the range and a stride between, each
+// power, both signs.
+TEST(ParseNumber, QuickStoreAgreesWithTheExactOne) {
+    constexpr std::uint64_t top = std::uint64_t{1} << 24;
+    std::vector<std::uint64_t> significands;
+    for (std::uint64_t s = 1; s <= 2000; ++s) significands.push_back(s);
+    for (std::uint64_t s = top - 2000; s <= top; ++s) significands.push_back(s);
+    for (std::uint64_t s = 2001; s < top - 2000; s += 4999) significands.push_back(s);
+    long served = 0;
+    for (const std::uint64_t significand : significands)
+        for (int exponent = -10; exponent <= 10; ++exponent)
+            for (const bool negative : {false, true}) {
+                ParsedNumber number;
+                number.hasDigits = true;
+                number.negative = negative;
+                number.significand = significand;
+                number.exponent = exponent;
+                const std::optional<float> quick = storeDecimalQuickly(number);
+                ASSERT_TRUE(quick.has_value()) << significand << "e" << exponent;
+                ++served;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(*quick),
+                          std::bit_cast<std::uint32_t>(storeDecimalExactly(number)))
+                    << (negative ? "-" : "") << significand << "e" << exponent;
+            }
+    EXPECT_GT(served, 100000);
+    // Beyond it, the exact store alone.
+    const struct {
+        std::uint64_t significand;
+        int exponent;
+    } outside[] = {{top + 1, 0}, {1, 11}, {1, -11}, {123456789012345678, 3}, {0, 0}};
+    for (const auto& o : outside) {
+        ParsedNumber number;
+        number.hasDigits = true;
+        number.significand = o.significand;
+        number.exponent = o.exponent;
+        EXPECT_FALSE(storeDecimalQuickly(number).has_value()) << o.significand << "e" << o.exponent;
+    }
+    ParsedNumber saturated;
+    saturated.saturated = true;
+    saturated.significand = 1;
+    EXPECT_FALSE(storeDecimalQuickly(saturated).has_value());
 }
 
 TEST(ParseNumber, EdgesOfSinglePrecision) {

@@ -1,10 +1,10 @@
-#include "modes/HeldRows.h"
+#include "modes/GatheredRows.h"
 
 #include "base/JoinedCopy.h"
 
 namespace kw {
 
-void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
+void GatheredRows::gather(Pieces pieces, float sweepValue, const FocusResult& focus) {
     std::array<std::size_t, 6> lengths{};
     JoinedCopy copy(characters_);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -16,7 +16,7 @@ void HeldRows::hold(Pieces pieces, float sweepValue, const FocusResult& focus) {
     values_.push_back({sweepValue, focus});
 }
 
-void HeldRows::show(Screen& screen, std::size_t count) const {
+void GatheredRows::show(Screen& screen, std::size_t count) const {
     const char* next = characters_.data();
     for (std::size_t row = 0; row < count && row < lengths_.size(); ++row) {
         for (const std::size_t length : lengths_[row]) {
@@ -27,7 +27,7 @@ void HeldRows::show(Screen& screen, std::size_t count) const {
     }
 }
 
-void HeldRows::clear() {
+void GatheredRows::clear() {
     characters_.clear();
     lengths_.clear();
     values_.clear();

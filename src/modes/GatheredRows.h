@@ -14,11 +14,11 @@ namespace kw {
 // a row only once the printer has it, and a row the printer fails in leaves
 // the table's values as that row had them. Kept from block to block, so a
 // row allocates nothing.
-class HeldRows {
+class GatheredRows {
    public:
     using Pieces = std::span<const std::string_view, 6>;
 
-    void hold(Pieces pieces, float sweepValue, const FocusResult& focus);
+    void gather(Pieces pieces, float sweepValue, const FocusResult& focus);
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }
 
