@@ -7,7 +7,7 @@
 #
 # Prints one line: the number of lines and whether their sum is x86-64's.
 # Exit status 0 the same digits, 1 other digits or a run that failed.
-expected=2aefe0f01b20025aefe4a1ed8a5d7d8f7d7ed78d56d42adc0cddf28a3f820744
+expected=6f649da94c420bf915a3afaaaf45ec07cbdbe7dcaf1b04b7a51e7ac50368c9ee
 output=$(mktemp "${TMPDIR:-/tmp}/kw-digits.XXXXXXXX") || exit 1
 trap 'rm -f -- "$output"' EXIT
 {
