@@ -24,6 +24,8 @@ test_packages+=(reprotest diffoscope-minimal faketime)
 test_packages+=(libboost-dev)
 # The autopkgtest runner, for the package test on the installed package.
 test_packages+=(autopkgtest)
+# strace: the bound on the system calls of a start.
+test_packages+=(strace)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

@@ -9,14 +9,15 @@
 
 #include "base/Failure.h"
 #include "base/FileSizeLimit.h"
-#include "printer/PrinterFaultLog.h"
+#include "base/ProgramText.h"
+#include "printer/PrinterFaultReport.h"
 #include "console/Screen.h"
 #include "platform/CupsLibrary.h"
+#include "platform/FaultReportOutput.h"
 #include "platform/PrinterPorts.h"
 #include "platform/Signals.h"
 #include "platform/SystemClock.h"
 #include "platform/Terminal.h"
-#include "platform/TerminalDescription.h"
 #include "script/Subcommands.h"
 #include "shell/CommandLine.h"
 #include "shell/Program.h"
@@ -32,18 +33,19 @@ int refuse(const std::string& line, int status) {
     return status;
 }
 
-// Why each printer fault of the run happened, once the terminal is back:
-// the error screen gave only the numbers.
-void reportPrinterFaults() {
+// Why the run's printer faults happened, once the terminal is back: the
+// error screen gave only the numbers. One write of the lines made as each
+// fault was recorded, as a handler that ends the run writes them.
+void reportPrinterFaults() { kw::writeFaultReport(); }
+
+// The destination as the cause lines name it.
+std::string reportedDestination() {
     const kw::PrinterSettings settings = kw::printerSettingsFromEnvironment();
-    std::string destination = "the default queue";
     if (settings.kind == kw::PrinterSettings::Kind::spoolerQueue)
-        destination = "queue '" + kw::shownArgument(settings.destination) + "'";
-    else if (settings.kind == kw::PrinterSettings::Kind::device)
-        destination = "'" + kw::shownArgument(settings.destination) + "'";
-    for (const kw::PrinterFault& fault : kw::printerFaults())
-        tell(std::string(kw::programName) + ": " + kw::faultText(fault.errorNumber, fault.location) + ": " +
-             destination + ": " + (fault.cause.empty() ? "no cause known" : kw::shownArgument(fault.cause)));
+        return "queue '" + kw::shownArgument(settings.destination) + "'";
+    if (settings.kind == kw::PrinterSettings::Kind::device)
+        return "'" + kw::shownArgument(settings.destination) + "'";
+    return "the default queue";
 }
 
 constexpr const char* outOfMemory = "kestrelwave: out of memory\n";
@@ -66,18 +68,17 @@ int run(int argc, char** argv) {
         case kw::CommandLine::Action::fullScreen: break;
     }
 
-    // Everything that would make the screens unusable is found before the
-    // terminal is taken over.
+    // Everything that would make the screens unusable is found before
+    // anything is drawn (the terminal type as the terminal is taken over).
     if (const auto problem = kw::settingsProblem(std::getenv(kw::printerTimeoutVariable)))
         return refuse(*problem, kw::exitStatus::usage);
     // Without a terminal there is nothing to show.
     if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1)
         return refuse("kestrelwave: standard input and standard output must be a terminal",
                       kw::exitStatus::usage);
-    if (const auto problem = kw::unusableTerminalType())
-        return refuse("kestrelwave: " + *problem, kw::exitStatus::usage);
     try {
         std::unique_ptr<kw::PrinterPort> printer = kw::openConfiguredPrinter();
+        kw::setReportedDestination(reportedDestination());
         kw::SystemClock clock;
         kw::Terminal terminal;
         kw::Screen screen;
@@ -105,11 +106,13 @@ int run(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             screen.setListener(nullptr);
             terminal.restore();
+            reportPrinterFaults();  // made before: nothing to allocate
             kw::writeWholeOrNothing(STDERR_FILENO, outOfMemory);
             return 1;
         } catch (const std::exception& problem) {
             screen.setListener(nullptr);
             terminal.restore();
+            reportPrinterFaults();
             std::fprintf(stderr, "kestrelwave: %s\n", problem.what());
             return 1;
         }
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
+        reportPrinterFaults();
         kw::writeWholeOrNothing(STDERR_FILENO, outOfMemory);
         return 1;
     }

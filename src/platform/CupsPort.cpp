@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "printer/PrinterFaultLog.h"
+#include "platform/CupsJobState.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {
@@ -414,14 +415,7 @@ class CupsPort final : public PrinterPort {
         if (!answer.answered) return failedRequest();
         if (const auto lost = lostJob(answer)) return *lost;
         if (answer.status > IPP_STATUS_OK_CONFLICTING) return refusedRequest(answer.status);
-        switch (answer.state) {
-            case IPP_JSTATE_COMPLETED: return PrinterStatus{};
-            case IPP_JSTATE_PENDING:
-            case IPP_JSTATE_PROCESSING:
-            case IPP_JSTATE_STOPPED: return queryPrinter(false);  // it prints, unless the queue has stopped
-            case IPP_JSTATE_HELD: return notePrinterCause(timeoutStatus(), "the job is held");
-            default: return notePrinterCause(timeoutStatus(), "the job is no longer known");
-        }
+        return statusOfJob(answer.state, [this] { return queryPrinter(false); });
     }
 
     static PrinterStatus printerStatus(ipp_t* attributes, bool mustAccept) {

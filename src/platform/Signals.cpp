@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/FaultReportOutput.h"
 #include "platform/TerminalUndo.h"
 
 namespace kw {
@@ -66,8 +67,10 @@ void wake(char what) noexcept {
 extern "C" void onEndingSignal(int signal) {
     const int savedErrno = errno;
     if (signal == SIGALRM && deadlineArmed) {
-        // The main flow did not finish in time: give the terminal back here.
+        // The main flow did not finish in time: give the terminal back and
+        // say why the printer failed here, as the main flow would have.
         runUndoList();
+        writeFaultReport();
         _exit(128 + endingSignal);
     }
     if (signal == SIGALRM && alarmIgnored) {
@@ -90,9 +93,11 @@ extern "C" void onEndingSignal(int signal) {
 }
 
 extern "C" void onCrash(int signal) {
-    // SA_RESETHAND has put the default action back; restore, then die of
-    // the same signal so the crash is reported as one.
+    // SA_RESETHAND has put the default action back; restore, say why the
+    // printer failed (the main flow will not), then die of the same signal
+    // so the crash is reported as one.
     runUndoList();
+    writeFaultReport();
     ::raise(signal);
 }
 
@@ -129,6 +134,7 @@ extern "C" void onWake(int signal) {
 extern "C" void onFileSize(int signal, siginfo_t* info, void*) {
     if (info->si_code == SI_KERNEL || (info->si_code == SI_USER && info->si_pid == ::getpid())) return;
     runUndoList();
+    writeFaultReport();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -160,13 +166,12 @@ sigset_t orderlySignalSet() {
     return set;
 }
 
+// One call a signal: the handler is set and the previous one read back
+// together. Signals are held back meanwhile (see startSignalHandling), so a
+// signal the user's shell set to be ignored (nohup, a background job) that
+// is put back to ignored at once never reaches the handler.
 void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgnored = false,
                     const sigset_t* heldDuring = nullptr) {
-    struct sigaction previous {};
-    ::sigaction(signal, nullptr, &previous);
-    // A signal the user's shell set to be ignored (nohup, a background job)
-    // stays ignored.
-    if (previous.sa_handler == SIG_IGN && !evenIfIgnored) return;
     struct sigaction action {};
     action.sa_handler = handler;
     if (heldDuring != nullptr)
@@ -174,7 +179,12 @@ void installHandler(int signal, void (*handler)(int), int flags, bool evenIfIgno
     else
         sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
-    ::sigaction(signal, &action, nullptr);
+    struct sigaction previous {};
+    if (::sigaction(signal, &action, &previous) != 0) return;
+    if (previous.sa_handler == SIG_IGN && !evenIfIgnored) {
+        ::sigaction(signal, &previous, nullptr);  // stays ignored; a pending one is dropped
+        return;
+    }
     savedHandlers.push_back({signal, previous});
 }
 
@@ -214,21 +224,30 @@ void startSignalHandling() {
     }
 
     // Installed before curses starts, so curses keeps its own handlers out.
-    struct sigaction alarm {};
-    ::sigaction(SIGALRM, nullptr, &alarm);
-    alarmIgnored = alarm.sa_handler == SIG_IGN ? 1 : 0;
+    // Every signal is held back while they are: a handler found set to
+    // ignore is put back before any signal can reach it.
+    sigset_t all;
+    sigset_t previousMask;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previousMask);
+    alarmIgnored = 0;
     // Each ending signal holds back the others while its handler runs: two
     // that are pending together would otherwise be delivered nested, the
     // later one's handler running first and taking the first one's place.
     const sigset_t ending = orderlySignalSet();
     for (int signal : orderlySignals())
         installHandler(signal, onEndingSignal, SA_RESTART, signal == SIGALRM, &ending);
+    // SIGALRM is caught even when ignored (it carries the deadline); an
+    // alarm that is not the deadline is then ignored still.
+    for (const SavedHandler& saved : savedHandlers)
+        if (saved.signal == SIGALRM && saved.previous.sa_handler == SIG_IGN) alarmIgnored = 1;
     for (int signal : crashSignals) installHandler(signal, onCrash, SA_RESETHAND | SA_NODEFER);
     installHandler(SIGTSTP, onSuspend, SA_RESTART);
     installHandler(SIGCONT, onWake, SA_RESTART, true);
     installHandler(SIGWINCH, onWake, SA_RESTART, true);
     // A file-size limit then fails the write (EFBIG): a printer fault.
     catchFileSizeSignal();
+    ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 void catchFileSizeSignal() {

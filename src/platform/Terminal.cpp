@@ -121,10 +121,10 @@ struct Terminal::State {
     std::array<std::array<short, 8>, 16> pairs{};  // 0: not made yet
     short nextPair = 1;
     std::array<std::optional<std::pair<attr_t, short>>, 256> looks{};
-    int cursorShown = -1;  // what curs_set last set; -1 unknown
+    int cursorShown = -1;  // the visibility last sent; -1 unknown
     // Leaving curses (endwin) turns the keypad's transmit mode off, and its
     // return does not turn it back on: the next refresh must.
-    bool keypadOff = false;
+    bool keypadOff = true;
     std::optional<KeyDecoder> keys;
     std::optional<ScreenGlyphs> glyphs;
     MonotonicClock::time_point lastInput;  // when the decoder was last given bytes
@@ -134,6 +134,9 @@ struct Terminal::State {
     int outputsSinceClock = 0;
 
     void start();
+    void leaveUnseen();
+    void queueCursor(int visible);
+    void queueKeypadTransmit();
     void checkTerminalPresent();
     void processEvents(Screen& screen);
     long long quietMs() const;
@@ -166,8 +169,21 @@ void Terminal::State::start() {
     }
 
     termios modes{};
-    if (::tcgetattr(STDIN_FILENO, &modes) == 0) pushUndo(modesEntry(STDIN_FILENO, modes));
-    if (::tcgetattr(STDOUT_FILENO, &modes) == 0) pushUndo(modesEntry(STDOUT_FILENO, modes));
+    const bool haveInputModes = ::tcgetattr(STDIN_FILENO, &modes) == 0;
+    if (haveInputModes) pushUndo(modesEntry(STDIN_FILENO, modes));
+    if (termios outputModes{}; ::tcgetattr(STDOUT_FILENO, &outputModes) == 0)
+        pushUndo(modesEntry(STDOUT_FILENO, outputModes));
+    // Every key reaches the program as a code: no flow control, no
+    // literal-next or discard characters taken by the terminal driver, and
+    // the interrupt key flushes nothing. Set before curses starts, which
+    // takes these modes as its starting point and keeps them in its own
+    // program modes: one change of modes here, none after.
+    if (haveInputModes) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+        modes.c_lflag |= NOFLSH;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
 
     use_tioctl(TRUE);  // the window size from the terminal, not stale variables
     // Reading the terminal description takes a descriptor. Without one the
@@ -178,14 +194,26 @@ void Terminal::State::start() {
         ::close(spare);
     else
         cause = errno;
+    // The description is read here, once: whether it can show the screens
+    // is asked of the same copy that draws them.
     if (cause == 0) curses = newterm(nullptr, stdout, stdin);
+    std::optional<std::string> unusable;
+    if (curses != nullptr) {
+        set_term(curses);
+        unusable = unusableTerminalType();
+        if (unusable) {
+            // Nothing has reached the terminal yet: what the library holds
+            // for it is dropped with it.
+            delscreen(curses);
+            curses = nullptr;
+        }
+    }
     if (curses == nullptr) {
         undoEverything();
         stopSignalHandling();
         const char* type = std::getenv("TERM");
-        throw TerminalError(startFailure(type ? type : "", cause));
+        throw TerminalError(unusable ? *unusable : startFailure(type ? type : "", cause));
     }
-    set_term(curses);
     active = true;
 
     // How to leave: colours and attributes reset, cursor visible, keypad
@@ -198,10 +226,10 @@ void Terminal::State::start() {
     appendCapability(leave, "rmcup");
     pushUndo(bytesEntry(STDOUT_FILENO, leave));
 
-    cbreak();  // keeps ISIG: the interrupt key still interrupts
+    // Starting curses has put the terminal in its character-at-a-time mode
+    // already; the rest are the library's own settings, no terminal call.
     noecho();
     nonl();
-    intrflush(stdscr, FALSE);
     nodelay(stdscr, TRUE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
@@ -209,28 +237,51 @@ void Terminal::State::start() {
     // refresh back for input it will never read.
     typeahead(-1);
     keys.emplace(namedKeySequences(), userEncoding);
-    // Every other key reaches the program as a code: no flow control, no
-    // literal-next or discard characters taken by the terminal driver.
-    if (::tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-        modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-    }
-    def_prog_mode();
-    // Until the library has once come back from endwin it flushes its output
-    // at every cursor move, so a frame reached the terminal in dozens of
-    // small writes. Leaving and resuming before anything is drawn makes each
-    // frame one write.
-    {
-        SignalBlock block;
-        endwin();
-        doupdate();
-        keypad(stdscr, TRUE);
-    }
+    leaveUnseen();
 
     if (has_colors() && start_color() == OK) colourCount = COLORS;
     tooSmall = LINES < Screen::rows || COLS < Screen::columns;
     lastFrame = FrameClock::now();
+}
+
+void Terminal::State::leaveUnseen() {
+    // Until the library has once come back from endwin it flushes its output
+    // at every cursor move, so a frame would reach the terminal in dozens of
+    // small writes. It leaves once at the start, before anything is drawn,
+    // so that the first refresh is a return and every frame one write. The
+    // terminal must not see that leave (nor the entry that starting queued):
+    // for it standard output is a descriptor that takes nothing, the library
+    // drops what it cannot write, and its mode change fails without effect.
+    // The next refresh then enters the screen once, with its frame.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    // No handler may give the terminal back through the blind descriptor.
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    const int terminal = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int blind = terminal >= 0 ? ::open("/dev/null", O_PATH | O_CLOEXEC) : -1;
+    if (blind >= 0 && ::dup2(blind, STDOUT_FILENO) == STDOUT_FILENO) {
+        endwin();
+        while (::dup2(terminal, STDOUT_FILENO) < 0 && errno == EINTR) {
+        }
+    } else {
+        endwin();  // seen: the screen is left and entered again
+    }
+    if (blind >= 0) ::close(blind);
+    if (terminal >= 0) ::close(terminal);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void Terminal::State::queueCursor(int visible) {
+    // Into the library's output, so that it goes out with the frame: the
+    // library's own call would write it at once, a write of its own.
+    queueCapability(visible != 0 ? "cnorm" : "civis");
+    cursorShown = visible;
+}
+
+void Terminal::State::queueKeypadTransmit() {
+    queueCapability("smkx");
+    keypadOff = false;
 }
 
 short Terminal::State::pairFor(int foreground, int background) {
@@ -262,12 +313,10 @@ void Terminal::State::processEvents(Screen& screen) {
     SignalBlock block;
     if (resumed) {
         // The terminal was given back while stopped: leave curses' idea of it
-        // behind; the next refresh takes it over again from scratch. Curses
-        // blanks the bottom row as it leaves, so it leaves from the program's
-        // own screen, not from the shell's.
-        const std::string enter = padded(capability("smcup"));
-        writeAll(STDOUT_FILENO, enter.data(), enter.size());
-        endwin();
+        // behind, unseen (curses would blank the bottom row of the shell's
+        // screen as it leaves); the next refresh takes it over again from
+        // scratch, in one write with the frame.
+        leaveUnseen();
         cursorShown = -1;
         keypadOff = true;
     }
@@ -345,10 +394,8 @@ void Terminal::State::showSmallMessage() {
     };
     for (int row = 0; row < 3 && row < LINES; ++row) mvwaddnstr(stdscr, row, 0, lines[row].c_str(), COLS);
     wmove(stdscr, 0, 0);
-    if (cursorShown != 0) {
-        curs_set(0);
-        cursorShown = 0;
-    }
+    if (cursorShown != 0) queueCursor(0);
+    if (keypadOff) queueKeypadTransmit();
     wrefresh(stdscr);
     smallMessageShown = true;
 }
@@ -379,13 +426,12 @@ void Terminal::State::present(Screen& screen) {
     wmove(stdscr, screen.cursorRow() - 1, screen.cursorColumn() - 1);
     {
         SignalBlock block;
-        if (wantCursor == 0 && cursorShown != 0) curs_set(0);
+        // The cursor's visibility and the keypad's mode go out in the same
+        // write as the frame, ahead of it.
+        if (wantCursor != cursorShown) queueCursor(wantCursor);
+        if (keypadOff) queueKeypadTransmit();
         errno = 0;
         if (wrefresh(stdscr) == ERR && errno == EIO) requestEnd(SIGHUP);  // the terminal is gone
-        if (wantCursor == 1 && cursorShown != 1) curs_set(1);
-        cursorShown = wantCursor;
-        if (keypadOff) keypad(stdscr, TRUE);
-        keypadOff = false;
     }
     screen.acknowledgeChanges();
     lastFrame = FrameClock::now();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <tuple>
 
@@ -14,6 +15,12 @@
 namespace kw {
 
 namespace {
+
+// The library's own output function: it puts a byte into the buffer that
+// its next refresh writes out in one go (putp goes through the stdio buffer
+// of standard output instead). libtinfo exports it in its versioned
+// interface since 5.0, but declares it in no header.
+extern "C" int _nc_outch(int byte);
 
 std::string* collected = nullptr;  // where padded() puts what tputs writes
 
@@ -46,22 +53,19 @@ std::string cannotDriveType(const std::string& type) {
 std::optional<std::string> unusableTerminalType() {
     const char* variable = std::getenv("TERM");
     const std::string type = variable != nullptr ? variable : "";
-    int status = 0;
-    // Only reads the description: no output, no change of terminal modes.
-    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return cannotDriveType(type);
     const auto has = [](const char* name) {
         const char* value = capability(name);
         return value != nullptr && *value != '\0';
     };
-    const bool usable = has("cup") && has("clear");
-    TERMINAL* description = cur_term;
-    set_curterm(nullptr);
-    del_curterm(description);
-    if (!usable)
+    if (!has("cup") || !has("clear"))
         return "the terminal type '" + type +
                "' cannot place the cursor or clear the screen; set TERM to the type of "
                "a full-screen terminal";
     return std::nullopt;
+}
+
+void queueCapability(const char* name) {
+    if (const char* value = capability(name)) tputs(value, 1, _nc_outch);
 }
 
 void appendCapability(std::string& out, const char* name) {

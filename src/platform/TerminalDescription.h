@@ -1,8 +1,7 @@
 #pragma once
-// What the terminal description says: whether the screens can be shown on
-// the terminal type at all, and, once the terminal library is set up for
-// the terminal (after newterm), the capabilities in the forms the terminal
-// front end uses.
+// What the terminal description says, once the terminal library is set up
+// for the terminal (after newterm): whether the screens can be shown on it
+// at all, and the capabilities in the forms the terminal front end uses.
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +10,10 @@
 
 namespace kw {
 
-// Looks up the terminal type of standard output (TERM) before anything is
-// drawn. The screens need cursor addressing and a screen clear; a type that
-// lacks either (dumb, a line printer) or is unknown cannot show them.
-// Returns the reason, for one line on standard error, or nothing when the
-// type will do.
+// Whether the screens can be shown on the terminal whose description the
+// library has just read (after newterm): they need cursor addressing and a
+// screen clear, which a dumb terminal or a line printer lacks. Returns the
+// reason, for one line on standard error, or nothing when the type will do.
 std::optional<std::string> unusableTerminalType();
 
 // The reason given when the library cannot set up a terminal of the type.
@@ -30,6 +28,11 @@ std::string padded(const char* value);
 
 // Appends the padded capability, if the terminal has it.
 void appendCapability(std::string& out, const char* name);
+
+// Puts the padded capability, if the terminal has it, into the library's
+// output ahead of the next refresh, so that both reach the terminal in one
+// write.
+void queueCapability(const char* name);
 
 // Every key sequence the description names: the Left cursor key, Backspace
 // and keypad Enter as themselves, any other key as a key without a code. The

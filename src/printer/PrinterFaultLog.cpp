@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/Failure.h"
+#include "printer/PrinterFaultReport.h"
 
 namespace kw {
 
@@ -30,6 +31,7 @@ void recordPrinterFault(int errorNumber, int location) {
     if (!isPrinterError(errorNumber)) return;
     faults.push_back({errorNumber, location, std::move(pendingCause)});
     pendingCause.clear();
+    refreshFaultReport();
 }
 
 const std::vector<PrinterFault>& printerFaults() { return faults; }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AbsentName.h"
 #include "PtyHarness.h"
 
 namespace {
@@ -14,7 +15,9 @@ using namespace kw::e2e;
 
 TEST(DeviceDestinationE2E, MissingDeviceUnderDevIsErrorTwentyFourAndStaysMissing) {
     namespace fs = std::filesystem;
-    const fs::path device = "/dev/kestrelwave-e2e-lp-" + std::to_string(::getpid());
+    const kw::test::AbsentName absent("/dev/kestrelwave-e2e-lp-" + std::to_string(::getpid()));
+    ASSERT_TRUE(absent.missingAtStart());
+    const fs::path& device = absent.path();
     PtyHarness pty;
     ASSERT_NO_FATAL_FAILURE(
         startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + device.string(), "KESTRELWAVE_PRINTER_TIMEOUT=0.2"}));
@@ -22,9 +25,7 @@ TEST(DeviceDestinationE2E, MissingDeviceUnderDevIsErrorTwentyFourAndStaysMissing
     pty.type("Y\r");
 
     const bool shown = pty.waitForText(10, 15, "Error No. 24  has occurred at location 682 ");
-    std::error_code ignored;
-    const bool created = fs::exists(fs::symlink_status(device));
-    fs::remove(device, ignored);  // should it have been made after all
+    const bool created = absent.created();  // removed again with `absent`
     ASSERT_TRUE(shown) << pty.dump();
     EXPECT_FALSE(created) << device << " was created";
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "AbsentName.h"
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
 #include "ProcessState.h"
@@ -53,12 +54,22 @@ constexpr std::size_t headerLines = 8;  // title, empty, three parameters, empty
 
 using kw::test::readFile;
 
-fs::path scratchFile() {
-    char path[] = "/tmp/kestrelwave-ending-XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd >= 0) ::close(fd);
-    return path;
-}
+// A file of the test's own in /tmp, removed when the test ends, pass or fail.
+struct ScratchFile {
+    fs::path path;
+    ScratchFile() {
+        char name[] = "/tmp/kestrelwave-ending-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) ::close(fd);
+        path = name;
+    }
+    ~ScratchFile() {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+};
 
 // The program started by a shell line that sets something up first ("$0" is
 // the program).
@@ -118,7 +129,8 @@ void expectTerminalGivenBack(const PtyHarness& pty) {
 }
 
 TEST(ResourceLimits, FileSizeLimitIsOutOfPaperAndKeepsWhatWasWritten) {
-    const fs::path file = scratchFile();
+    const ScratchFile scratch;
+    const fs::path& file = scratch.path;
     PtyHarness pty;
     startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + file.string()}, throughShell("ulimit -f 16"));
     pty.type(millionRowTable);
@@ -132,7 +144,6 @@ TEST(ResourceLimits, FileSizeLimitIsOutOfPaperAndKeepsWhatWasWritten) {
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, 0);
     expectTerminalGivenBack(pty);
-    fs::remove(file);
 }
 
 TEST(ResourceLimits, CpuTimeLimitGivesTheTerminalBackAndDiesOfTheSignal) {
@@ -149,7 +160,8 @@ TEST(ResourceLimits, CpuTimeLimitGivesTheTerminalBackAndDiesOfTheSignal) {
 }
 
 TEST(TerminalGone, ClosedWindowEndsALongTableWithinASecondThoughSighupIsIgnored) {
-    const fs::path file = scratchFile();
+    const ScratchFile scratch;
+    const fs::path& file = scratch.path;
     PtyHarness pty;
     startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + file.string()}, throughShell("trap '' HUP"));
     pty.type(longestTable);
@@ -165,7 +177,6 @@ TEST(TerminalGone, ClosedWindowEndsALongTableWithinASecondThoughSighupIsIgnored)
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.code, 128 + SIGHUP);
     EXPECT_TRUE(wholeRowsUpTo(readFile(file), seen));
-    fs::remove(file);
 }
 
 TEST(IgnoredSignals, ASignalTheParentIgnoredStaysIgnored) {
@@ -188,7 +199,10 @@ TEST(IgnoredSignals, ASignalTheParentIgnoredStaysIgnored) {
 TEST(PrinterStalled, CtrlCEndsTheRunWithinASecondWhileThePrinterTakesNothing) {
     // A FIFO whose reader never reads: once the pipe is full, the program
     // waits on the printer (for 30 s before a time-out).
-    const fs::path fifo = fs::temp_directory_path() / ("kestrelwave-stall-" + std::to_string(::getpid()));
+    const kw::test::AbsentName stall(fs::temp_directory_path() /
+                                     ("kestrelwave-stall-" + std::to_string(::getpid())));
+    ASSERT_TRUE(stall.missingAtStart());
+    const fs::path& fifo = stall.path();  // removed with `stall`, pass or fail
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
@@ -218,7 +232,6 @@ TEST(PrinterStalled, CtrlCEndsTheRunWithinASecondWhileThePrinterTakesNothing) {
     EXPECT_EQ(status.code, 128 + SIGINT);
     expectTerminalGivenBack(pty);
     ::close(reader);
-    fs::remove(fifo);
 }
 
 TEST(TerminalGone, ClosedWindowAtAPromptEndsTheRunThoughSighupIsIgnored) {
@@ -258,6 +271,72 @@ TEST(EndingSignals, TheFirstOfTwoSignalsPendingTogetherDecidesTheStatus) {
         EXPECT_TRUE(status.exited);
         EXPECT_EQ(status.code, 128 + pair.first);
         expectTerminalGivenBack(pty);
+    }
+}
+
+struct FaultThenEnding {
+    const char* name;
+    const char* printer;     // an absolute path, or a name in the test's folder
+    const char* errorWords;  // the error's number in words, as on standard error
+    const char* cause;
+    bool atErrorScreen;  // the signal while the error screen is up; else at the menu after it
+    const char* typed;   // the key that raises it, or nullptr to send it
+    int signal;
+};
+
+// A run ended by a signal after a printer fault still says why the fault
+// happened, on standard error once the terminal is back: the same line an
+// ordinary end gives, exactly once.
+TEST(EndingSignals, ASignalAfterAPrinterFaultStillGivesTheCauseLine) {
+    const FaultThenEnding cases[] = {
+        {"SIGTERM at the menu after error 57", "a-directory", "57", "Is a directory", false, nullptr,
+         SIGTERM},
+        {"SIGHUP at the error screen of error 57", "a-directory", "57", "Is a directory", true, nullptr,
+         SIGHUP},
+        {"Ctrl-C at the menu after error 27", "/dev/full", "27", "No space left on device", false, "\x03",
+         SIGINT},
+        {"SIGQUIT at the error screen of error 27", "/dev/full", "27", "No space left on device", true,
+         nullptr, SIGQUIT},
+    };
+    for (const FaultThenEnding& c : cases) {
+        SCOPED_TRACE(c.name);
+        char folder[] = "/tmp/kestrelwave-fault-ending-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const fs::path dir = folder;
+        struct Removed {
+            const fs::path& dir;
+            ~Removed() {
+                std::error_code ignored;
+                fs::remove_all(dir, ignored);
+            }
+        } removed{dir};
+        const std::string printer = c.printer[0] == '/' ? c.printer : (dir / c.printer).string();
+        fs::create_directory(dir / "a-directory");
+        const fs::path errorFile = dir / "stderr";
+        PtyHarness pty;
+        startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + printer},
+                    {"/bin/sh", "-c", "exec \"$0\" 2>'" + errorFile.string() + "'", KW_BINARY});
+        pty.type("2\r.0006328\r100\r.5\r1\r2\r1\ry\r");
+        const std::string screenLine =
+            "Error No. " + std::string(c.errorWords) + "  has occurred at location 682 ";
+        ASSERT_TRUE(pty.waitForText(10, 15, screenLine)) << pty.dump();
+        ASSERT_TRUE(pty.waitForText(20, 10, "Press <ENTER> to start over? "));
+        if (!c.atErrorScreen) {
+            pty.pressEnter();
+            ASSERT_TRUE(pty.waitForText(23, 10, menuPrompt));
+        }
+        EXPECT_EQ(readFile(errorFile), "") << "nothing while the screen is the program's";
+        pty.typeOrSend(c.typed, c.signal);
+        ExitStatus status;
+        ASSERT_TRUE(pty.waitForExit(status));
+        EXPECT_TRUE(status.exited);
+        EXPECT_EQ(status.code, 128 + c.signal);
+        expectTerminalGivenBack(pty);
+        const std::string words =
+            std::string(c.errorWords) == "57" ? "printer input/output error" : "printer out of paper";
+        EXPECT_EQ(readFile(errorFile), "kestrelwave: error " + std::string(c.errorWords) +
+                                           " at location 682 (" + words + "): '" + printer + "': " + c.cause +
+                                           "\n");
     }
 }
 

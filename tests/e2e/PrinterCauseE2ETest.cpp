@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AbsentName.h"
 #include "PrivateCups.h"
 #include "PtyHarness.h"
 #include "ReadFile.h"
@@ -136,11 +137,39 @@ TEST_F(PrinterCause, DeviceFaultsGiveTheSystemsWordsOneLineEach) {
     EXPECT_EQ(twice.errors, "kestrelwave: " + numbersOf(twice.screenLines[0]) + line +
                                 "kestrelwave: " + numbersOf(twice.screenLines[1]) + line);
 
-    const Run missing = runWithFaults({"KESTRELWAVE_PRINTER=/dev/kw-no-such-printer"}, 1);
+    // A name no device has, missing before the run and after it.
+    const kw::test::AbsentName device("/dev/kw-no-such-printer-" + std::to_string(::getpid()));
+    ASSERT_TRUE(device.missingAtStart());
+    const Run missing = runWithFaults({"KESTRELWAVE_PRINTER=" + device.string()}, 1);
+    EXPECT_FALSE(device.created()) << device.string() << " was made; it is removed again";
     ASSERT_EQ(missing.screenLines.size(), 1u);
-    EXPECT_EQ(missing.errors,
-              "kestrelwave: " + numbersOf(missing.screenLines[0]) +
-                  " (printer time-out): '/dev/kw-no-such-printer': No such file or directory\n");
+    EXPECT_EQ(missing.errors, "kestrelwave: " + numbersOf(missing.screenLines[0]) + " (printer time-out): '" +
+                                  device.string() + "': No such file or directory\n");
+}
+
+// Standard error on the user's terminal, as it usually is: the lines come
+// once the terminal is given back, so they stay in view on its normal
+// screen instead of going to the program's screen, which is then left.
+TEST_F(PrinterCause, TheLinesStayInViewOnTheTerminalAfterTheRun) {
+    const fs::path directory = dir_ / "a-directory";
+    fs::create_directory(directory);
+    PtyHarness pty;
+    startAtMenu(pty, {"KESTRELWAVE_PRINTER=" + directory.string()});
+    pty.type(smallTableWithHardcopy);
+    ASSERT_TRUE(pty.waitForText(10, 15, "Error No. 57  has occurred at location 682 ")) << pty.dump();
+    pty.pressEnter();
+    ASSERT_TRUE(pty.waitForText(23, 10, "Enter Number of Option you Require ? "));
+    pty.type("4\r");
+    ExitStatus status;
+    ASSERT_TRUE(pty.waitForExit(status));
+    EXPECT_TRUE(status.exited && status.code == 0);
+    EXPECT_FALSE(pty.onAlternateScreen());
+    const std::string line = "kestrelwave: error 57 at location 682 (printer input/output error): '" +
+                             directory.string() + "': Is a directory";
+    // The line is longer than a row: the rows as one text.
+    std::string screen;
+    for (int row = 1; row <= pty.rows(); ++row) screen += pty.rowText(row);
+    EXPECT_NE(screen.find(line), std::string::npos) << pty.dump();
 }
 
 // A run without a printer fault says nothing more.

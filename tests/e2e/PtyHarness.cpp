@@ -256,6 +256,7 @@ void PtyHarness::resize(int rows, int columns) {
 
 void PtyHarness::feed(const char* bytes, std::size_t length) {
     bytesReceived_ += length;
+    if (keepOutput_) kept_.append(bytes, length);
     if (latinOne_) {
         std::string shown;
         for (std::size_t i = 0; i < length; ++i) appendUtf8(shown, static_cast<unsigned char>(bytes[i]));

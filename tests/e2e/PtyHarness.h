@@ -106,6 +106,9 @@ class PtyHarness {
     int columns() const { return columns_; }
 
     std::size_t bytesReceived() const { return bytesReceived_; }
+    // From now on every byte the program writes is also kept as it came.
+    void keepOutput() { keepOutput_ = true; }
+    const std::string& keptOutput() const { return kept_; }
     // The terminal modes just before the program started and after it ended.
     const termios& modesBeforeStart() const { return modesBefore_; }
     const termios& modesAfterExit() const { return modesAfter_; }
@@ -134,6 +137,8 @@ class PtyHarness {
     bool masterClosed_ = false;  // the program's side of the terminal is closed
     bool hungUp_ = false;        // the master was closed by hangUp()
     std::size_t bytesReceived_ = 0;
+    bool keepOutput_ = false;
+    std::string kept_;
     termios modesBefore_{};
     termios modesAfter_{};
     bool alternateScreen_ = false;

@@ -1,6 +1,7 @@
 // The spooler library as opened at run time: every function the stubs
 // forward to is there, and a library that cannot be opened is reported with
 // its cause and leaves the spooler port not answering.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,11 @@ TEST(CupsLibrary, TheInstalledLibraryHasEveryForwardedFunction) {
 }
 
 TEST(CupsLibrary, AMissingLibraryIsCalledMissing) {
+    // The name must be on no library path of this machine.
+    void* there = ::dlopen("libkestrelwave-no-spooler.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (there != nullptr) ::dlclose(there);
+    ASSERT_EQ(there, nullptr) << "a library named libkestrelwave-no-spooler.so.2 can be opened here, so this "
+                                 "test cannot show what a missing one does";
     const std::string problem = kw::spoolerLibraryProblemFor("libkestrelwave-no-spooler.so.2");
     EXPECT_EQ(problem.rfind("the spooler library libkestrelwave-no-spooler.so.2 is missing: ", 0), 0u)
         << problem;

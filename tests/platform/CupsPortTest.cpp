@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "AbsentName.h"
 #include "ErrorOf.h"
 #include "HardcopySamples.h"
 #include "PrivateCups.h"
@@ -34,6 +35,7 @@
 #include "ScopedEnvironment.h"
 #include "base/Failure.h"
 #include "printer/Printer.h"
+#include "printer/PrinterFaultLog.h"
 #include "platform/PrinterPorts.h"
 
 namespace kw {
@@ -396,6 +398,94 @@ TEST_F(CupsPrinter, JobLostOrStoppedInTheMiddleIsAPrinterFaultAtTheEndOfTheJob) 
     }
 }
 
+// Waits for a file the capture backend makes; false at the safety net.
+bool waitForFile(const fs::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(file);
+}
+
+struct JobStateCase {
+    const char* name;
+    const char* deviceMode;  // the capture backend's mode
+    const char* settings;    // more lpadmin options for the queue
+    bool blocker;            // another job holds the device when the hardcopy ends
+    const char* action;      // a shell command on queue $Q and job $J mid-table; nullptr for none
+    const char* cause;       // the cause of error 24 at 780; "" for any; nullptr: the table prints
+};
+
+// The job's state when the hardcopy has been sent, each as the scheduler
+// itself brings it about: a job still to print in a queue that runs is
+// done; one the spooler holds or no longer knows is error 24 at the end of
+// the table, with its cause. (Aborted and processing-stopped cannot be
+// brought about before the program asks, since the scheduler starts a job
+// only once its document is whole; CupsJobStateTest has them.)
+TEST_F(CupsPrinter, JobStateWhenTheHardcopyEndsGivesItsStatus) {
+    constexpr const char* distanceKeys = "2\r.0006328\r100\r.5\r1\r60\r1\ry\r";
+    const JobStateCase cases[] = {
+        {"completed", "", "", false, nullptr, nullptr},
+        {"pending behind another job", "wait", "", true, nullptr, nullptr},
+        {"at the device", "wait", "", false, nullptr, nullptr},
+        {"held by the queue", "", "-o job-hold-until-default=indefinite", false, nullptr, "the job is held"},
+        {"purged while it is sent", "", "", false, "cancel -x \"$Q-$J\"", ""},
+    };
+    for (const JobStateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnQueue queue(*server_, c.name, c.deviceMode, c.settings);
+        ASSERT_TRUE(queue.created);
+        const std::string& name = queue.name;
+        if (c.blocker) {
+            const std::string command = "echo blocker | lp -d '" + name + "' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            ASSERT_TRUE(waitForFile(queue.waitingFile())) << "the other job at the device";
+        }
+        auto cups = makeCupsPort(name, 5);
+        PausingPort port(*cups, 40);
+        const std::size_t faultsBefore = printerFaults().size();  // the process's log only grows
+        test::HeadlessProgram program;
+        program.printTo(port);
+        program.keys.type(test::skipTitlePages);
+        program.keys.type(distanceKeys);
+        auto ran = std::async(std::launch::async, [&] { return program.run(); });
+        ASSERT_TRUE(port.waitUntilPaused());
+        if (c.action != nullptr) {
+            cups_job_t* jobs = nullptr;
+            const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+            int job = 0;
+            for (int i = 0; i < count; ++i) job = std::max(job, jobs[i].id);
+            cupsFreeJobs(count, jobs);
+            EXPECT_NE(job, 0) << "the hardcopy's job at the spooler";
+            const std::string command =
+                "Q='" + name + "'; J=" + std::to_string(job) + "; " + c.action + " >/dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        port.release();
+        EXPECT_FALSE(ran.get());
+        if (c.cause == nullptr) {
+            EXPECT_EQ(program.at(23, 20), "Press <ENTER> to return to main menu ?");
+            EXPECT_EQ(printerFaults().size(), faultsBefore);
+            if (std::string(c.deviceMode) == "wait") {
+                ASSERT_TRUE(waitForFile(queue.waitingFile()));
+                std::ofstream{queue.releaseFile()};
+            }
+            // The hardcopy's job is the queue's last: its bytes are the
+            // device's at the end.
+            EXPECT_EQ(test::activeJobCountOnceSettled(name.c_str()), 0);
+            EXPECT_NE(readFile(queue.device).find("\r\n    60.000 "), std::string::npos)
+                << "the last row printed";
+        } else {
+            EXPECT_EQ(program.at(10, 15), "Error No. 24  has occurred at location 780");
+            ASSERT_EQ(printerFaults().size(), faultsBefore + 1);
+            EXPECT_EQ(printerFaults().back().errorNumber, 24);
+            if (*c.cause != '\0')
+                EXPECT_EQ(printerFaults().back().cause, c.cause);
+            else
+                EXPECT_NE(printerFaults().back().cause, "");
+        }
+    }
+}
+
 // Runs a command, returns what it wrote on standard output; "" on failure.
 std::string commandOutput(const std::string& command) {
     FILE* out = ::popen(command.c_str(), "r");
@@ -681,6 +771,8 @@ TEST(CupsPrinterReasons, SeverityErrorAndWarningCountReportDoesNot) {
 }
 
 TEST(CupsPrinterTimeout, NoSchedulerAtAllTimesOut) {
+    const test::AbsentName folder("/nonexistent-kestrelwave-dir");
+    ASSERT_TRUE(folder.missingAtStart());
     cupsSetServer("/nonexistent-kestrelwave-dir/cups.sock");
     auto port = makeCupsPort("", 1);
     PrinterChannel channel(*port);

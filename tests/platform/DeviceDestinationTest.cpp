@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "AbsentName.h"
 #include "ErrorOf.h"
 #include "ReadFile.h"
 #include "ScopedEnvironment.h"
@@ -50,26 +51,28 @@ class DeviceDestination : public ::testing::Test {
         char pattern[] = "/tmp/kw-destination-test.XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        // Names no device will ever have; removed again should a fault
-        // create them.
-        const std::string tag = "kestrelwave-test-" + std::to_string(::getpid());
-        missingNode_ = fs::path("/dev") / tag;
-        shmFile_ = fs::path("/dev/shm") / tag;
+        ASSERT_TRUE(missing_.missingAtStart());
+        ASSERT_TRUE(shm_.missingAtStart());
     }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
-        fs::remove_all(missingNode_, ignored);
-        fs::remove(shmFile_, ignored);
     }
 
+    // Names no device will ever have, missing at the start; what a fault
+    // (or the test itself) makes there goes with the test.
+    static std::string tag() { return "kestrelwave-test-" + std::to_string(::getpid()); }
+    const test::AbsentName missing_{fs::path("/dev") / tag()};
+    const test::AbsentName shm_{fs::path("/dev/shm") / tag()};
     fs::path dir_;
-    fs::path missingNode_;
-    fs::path shmFile_;
+    const fs::path missingNode_ = missing_.path();
+    const fs::path shmFile_ = shm_.path();
 };
 
 TEST_F(DeviceDestination, NamesThatLeadNowhereUnderDevAreNoPrinterAndStayUncreated) {
     fs::create_symlink(missingNode_, dir_ / "link-to-missing-device");
+    fs::create_symlink(dir_ / "link-to-missing-device", dir_ / "link-to-link");
+    fs::create_symlink("link-to-link", dir_ / "relative-link-to-link");
     const fs::path relative = fs::relative(missingNode_, fs::current_path());
     ASSERT_EQ(::mkfifo((dir_ / "printer.fifo").c_str(), 0600), 0);
     struct Case {
@@ -81,6 +84,7 @@ TEST_F(DeviceDestination, NamesThatLeadNowhereUnderDevAreNoPrinterAndStayUncreat
         {"a missing node", missingNode_, missingNode_},
         {"a node in a missing directory", missingNode_ / "lp0", missingNode_},
         {"through a link that points at a missing node", dir_ / "link-to-missing-device", missingNode_},
+        {"through a chain of links", dir_ / "relative-link-to-link", missingNode_},
         {"a roundabout path", dir_ / ".." / ".." / "dev" / "." / missingNode_.filename(), missingNode_},
         {"a relative path", "./" / relative, missingNode_},
         {"a file on the tmpfs under /dev", shmFile_, shmFile_},

@@ -117,9 +117,13 @@ struct PrivateCups {
 
 // A capture queue of the running test's own, named after the test (and a
 // case, when given): its jobs, its device file and its state are no other
-// test's. Removed with this object.
+// test's. Removed with this object. A device mode is one of the capture
+// backend's ("wait", "fail", ...); settings are more lpadmin options, such
+// as "-o printer-error-policy=abort-job".
 struct OwnQueue {
-    OwnQueue(PrivateCups& server, const std::string& testCase = "") : socket(server.socket()) {
+    OwnQueue(PrivateCups& server, const std::string& testCase = "", const std::string& deviceMode = "",
+             const std::string& settings = "")
+        : socket(server.socket()) {
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string full = std::string(test->test_suite_name()) + "-" + test->name();
         if (!testCase.empty()) full += "-" + testCase;
@@ -127,15 +131,19 @@ struct OwnQueue {
             name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '-';
         device = server.deviceFile(name);
         options = server.optionsFile(name);
-        std::filesystem::remove(device);
-        std::filesystem::remove(options);
+        for (const auto& file : {device, options, waitingFile(), releaseFile()})
+            std::filesystem::remove(file);
         // The scheduler takes names of up to 127 characters.
-        created =
-            name.size() <= 127 && std::system(("CUPS_SERVER='" + socket + "' lpadmin -p '" + name +
-                                               "' -E -v 'kwcapture:" + device.string() + "' >/dev/null 2>&1")
-                                                  .c_str()) == 0;
+        created = name.size() <= 127 && std::system(("CUPS_SERVER='" + socket + "' lpadmin -p '" + name +
+                                                     "' -E -v 'kwcapture:" + device.string() +
+                                                     (deviceMode.empty() ? "" : "?" + deviceMode) + "' " +
+                                                     settings + " >/dev/null 2>&1")
+                                                        .c_str()) == 0;
     }
     ~OwnQueue() {
+        // A job the "wait" mode holds is let go, so the backend ends.
+        std::error_code ignored;
+        if (std::filesystem::exists(waitingFile(), ignored)) std::ofstream{releaseFile()};
         // A queue left behind goes with the run's scheduler.
         if (std::system(("CUPS_SERVER='" + socket + "' lpadmin -x '" + name + "' >/dev/null 2>&1").c_str()) !=
             0) {
@@ -143,6 +151,11 @@ struct OwnQueue {
     }
     OwnQueue(const OwnQueue&) = delete;
     OwnQueue& operator=(const OwnQueue&) = delete;
+
+    // In the "wait" mode: there once a job has reached the device, which
+    // holds it until the release file is made.
+    std::filesystem::path waitingFile() const { return std::filesystem::path(device) += ".processing"; }
+    std::filesystem::path releaseFile() const { return std::filesystem::path(device) += ".release"; }
 
     std::string socket;
     std::string name;

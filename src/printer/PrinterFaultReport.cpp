@@ -1,0 +1,51 @@
+#include "printer/PrinterFaultReport.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "base/Failure.h"
+#include "base/ProgramText.h"
+
+namespace kw {
+
+namespace {
+
+std::string reportedDestination = "the default queue";
+
+// The report a handler may be writing stays alive: a new one is published
+// before the one before it is dropped, and the one before that only goes
+// when a third is made (faults come seconds apart, from the keyboard).
+std::unique_ptr<const std::string> current;
+std::unique_ptr<const std::string> previous;
+std::atomic<const std::string*> published{nullptr};
+static_assert(std::atomic<const std::string*>::is_always_lock_free, "a handler reads it");
+
+}  // namespace
+
+void setReportedDestination(std::string shown) {
+    reportedDestination = std::move(shown);
+    refreshFaultReport();
+}
+
+std::string printerFaultLine(const PrinterFault& fault, const std::string& destination) {
+    return std::string(programName) + ": " + faultText(fault.errorNumber, fault.location) + ": " +
+           destination + ": " +
+           (fault.cause.empty() ? std::string("no cause known") : shownArgument(fault.cause)) + "\n";
+}
+
+void refreshFaultReport() {
+    auto made = std::make_unique<std::string>();
+    for (const PrinterFault& fault : printerFaults()) *made += printerFaultLine(fault, reportedDestination);
+    published.store(made.get());
+    previous = std::move(current);
+    current = std::move(made);
+}
+
+ReportText publishedFaultReport() noexcept {
+    const std::string* text = published.load();
+    if (text == nullptr) return {};
+    return {text->data(), text->size()};
+}
+
+}  // namespace kw
