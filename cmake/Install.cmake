@@ -42,4 +42,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 option(KW_INSTALL_LICENSE "Install LICENSE into the documentation folder" ON)
 if(KW_INSTALL_LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(KW_LICENSE_FILE ${CMAKE_INSTALL_FULL_DOCDIR}/LICENSE)
+else()
+  set(KW_LICENSE_FILE ${CMAKE_INSTALL_FULL_DOCDIR}/copyright)
 endif()
+# The title page names where the licence is installed, within its 69
+# columns: a prefix too long for that leaves the path out.
+set(KW_LICENSE_NOTICE "WARRANTY; see ${KW_LICENSE_FILE} for details.")
+string(LENGTH "${KW_LICENSE_NOTICE}" kw_length)
+if(kw_length GREATER 69)
+  set(KW_LICENSE_NOTICE "WARRANTY; see ${KW_LICENSE_FILE}")
+  string(LENGTH "${KW_LICENSE_NOTICE}" kw_length)
+endif()
+if(kw_length GREATER 69 OR KW_LICENSE_NOTICE MATCHES "[\"\\\\]")
+  set(KW_LICENSE_NOTICE "WARRANTY; see the licence installed with it for details.")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/src/shell/LicenceNotice.h.in
+               ${PROJECT_BINARY_DIR}/generated/shell/LicenceNotice.h @ONLY)

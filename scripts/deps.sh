@@ -13,6 +13,17 @@ fuzz_packages=(clang libclang-rt-14-dev cmake make pkg-config libgmp-dev)
 test_packages+=(locales)
 # less and nano: what the start-up benchmark is measured against.
 test_packages+=(less nano)
+# The cross stages' sysroots: mmdebstrap under fakechroot; their tests under
+# qemu-user. (Each stage installs its own cross compiler: scripts/test-cross.sh.)
+test_packages+=(mmdebstrap fakechroot fakeroot qemu-user-static)
+# The reproducibility stage: reprotest, diffoscope for a difference, faketime
+# for the clock.
+test_packages+=(reprotest diffoscope-minimal faketime)
+# Boost: the package build-depends on it on every architecture, though only a
+# target without a 128-bit integer (the 32-bit ones) builds with it.
+test_packages+=(libboost-dev)
+# The autopkgtest runner, for the package test on the installed package.
+test_packages+=(autopkgtest)
 # strace: the bound on the system calls of a start.
 test_packages+=(strace)
 

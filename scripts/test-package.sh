@@ -3,18 +3,17 @@
 # tree in a scratch folder (it writes its results beside the tree), lintian on
 # what it made (any error or warning fails), then the package test on the .deb.
 #
-#   scripts/test-package.sh         source and binary, the tests on (dh_auto_test);
-#                                   lintian on the .dsc, the .changes and the .deb
-#   scripts/test-package.sh ARCH    cross to Debian architecture ARCH, binary
-#                                   only, -Pnocheck (scripts/test-cross.sh runs
-#                                   the tests); lintian on the .changes and the
-#                                   .deb; its program run under qemu-user
+#   scripts/test-package.sh   source and binary, the tests on (dh_auto_test);
+#                             lintian on the .dsc, the .changes and the .deb
+#
+# The machine's own architecture only: the other architectures build the
+# program and its tests from sysroots (scripts/test-cross.sh), and a cross
+# .deb would need a build chroot with a dpkg database of its own.
 #
 # KW_JOBS=N: build jobs (default: nproc). KW_PACKAGE_KEEP=1: keep the folder.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
-arch=${1:-}
 jobs=${KW_JOBS:-$(nproc)}
 version=$(dpkg-parsechangelog -S Version) || exit 1
 
@@ -41,20 +40,7 @@ mkdir "$tree" &&
     { echo "cannot copy the tree to $tree" >&2; exit 1; }
 
 options=(-j"$jobs")
-runner=
-if [ -n "$arch" ]; then
-    options+=(-a"$arch" -Pnocheck -B)
-    runner=$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_CPU 2>/dev/null)
-    case $arch in
-        amd64 | i386) runner= ;;
-        arm64) runner=qemu-aarch64-static ;;
-        armhf | armel) runner=qemu-arm-static ;;
-        ppc64el) runner=qemu-ppc64le-static ;;
-        *) runner=qemu-$runner-static ;;
-    esac
-else
-    arch=$(dpkg --print-architecture)
-fi
+arch=$(dpkg --print-architecture)
 
 echo "== dpkg-buildpackage ${options[*]}"
 start=$SECONDS
@@ -72,17 +58,17 @@ echo "dpkg-buildpackage: $((SECONDS - start)) s"
 
 changes=$scratch/kestrelwave_${version}_$arch.changes
 deb=$scratch/kestrelwave_${version}_$arch.deb
-artefacts=("$changes" "$deb")
-[ -z "${1:-}" ] && artefacts=("$scratch/kestrelwave_$version.dsc" "${artefacts[@]}")
+artefacts=("$scratch/kestrelwave_$version.dsc" "$changes" "$deb")
 status=0
 for file in "${artefacts[@]}"; do
     [ -f "$file" ] || { echo "dpkg-buildpackage made no $(basename "$file")" >&2; ls "$scratch" >&2; exit 1; }
 done
 echo "== lintian ${artefacts[*]##*/}"
-# Errors and warnings fail; information and pedantic tags are listed only.
-lintian --fail-on error,warning --display-info --pedantic "${artefacts[@]}" || status=1
+# Errors and warnings fail; information, pedantic and experimental tags are
+# listed only.
+lintian --fail-on error,warning --display-info --display-experimental --pedantic "${artefacts[@]}" || status=1
 [ "$status" = 0 ] && echo "lintian: no error, no warning"
 
 echo "== package test"
-KW_PACKAGE_ARCHITECTURE=$arch KW_PACKAGE_RUNNER=$runner tests/package/package-test.sh "$deb" "$source" || status=1
+tests/package/package-test.sh "$deb" "$source" || status=1
 exit "$status"

@@ -11,11 +11,17 @@
 #             (source and binary, the tests on), lintian on the .dsc, the
 #             .changes and the .deb, the package test (hardening, files, a
 #             run): scripts/test-package.sh
-#   arm64 armhf i386 ppc64el s390x
-#             a cross build for that Debian architecture (Debian's cross
-#             toolchain, the package's flags), its tests under qemu-user
-#             (i386 natively) and its .deb built, unpacked and run:
-#             scripts/test-cross.sh ARCH
+#   reproducible
+#             reprotest: the package built twice, with other paths, umask,
+#             locale, time zone and clock, gives the same .deb:
+#             scripts/test-reproducible.sh
+#   arm64 armel armhf i386 mips64el mipsel ppc64el s390x
+#             a cross build of everything for that Debian architecture
+#             (Debian's cross compiler, a sysroot of its packages, the
+#             package's flags), its tests under qemu-user (every test on s390x
+#             and armel, the unit and behaviour tests elsewhere) and the
+#             package test's digits: scripts/test-cross.sh ARCH. amd64 is the
+#             machine's own: the stages above.
 # The slow checks (CTest label "slow": so far the valgrind run) run once, in
 # the release stage. The sampled exhaustive number check takes a tenth of a
 # second or so (a few seconds under the sanitizers), so every stage runs it:
@@ -78,8 +84,16 @@ stage_package() {
     KW_JOBS=$jobs scripts/test-package.sh
 }
 
+stage_reproducible() {
+    KW_JOBS=$jobs scripts/test-reproducible.sh
+}
+
 stage_arm64() {
     KW_JOBS=$jobs scripts/test-cross.sh arm64
+}
+
+stage_armel() {
+    KW_JOBS=$jobs scripts/test-cross.sh armel
 }
 
 stage_armhf() {
@@ -90,6 +104,14 @@ stage_i386() {
     KW_JOBS=$jobs scripts/test-cross.sh i386
 }
 
+stage_mips64el() {
+    KW_JOBS=$jobs scripts/test-cross.sh mips64el
+}
+
+stage_mipsel() {
+    KW_JOBS=$jobs scripts/test-cross.sh mipsel
+}
+
 stage_ppc64el() {
     KW_JOBS=$jobs scripts/test-cross.sh ppc64el
 }
@@ -97,6 +119,8 @@ stage_ppc64el() {
 stage_s390x() {
     KW_JOBS=$jobs scripts/test-cross.sh s390x
 }
+
+cross_stages=(arm64 armel armhf i386 mips64el mipsel ppc64el s390x)
 
 # A plain cmake --install carries the program, its manual page, the README and
 # the licence as it is, and none of the package's own files.
@@ -117,10 +141,8 @@ check_plain_install() {
 }
 
 # Every stage, in the order a full run takes them. A new stage is a function
-# stage_NAME above and its NAME here. s390x runs only when named: its -dev
-# packages need libc6:s390x at the version of the native libc6, and the
-# security archive this CI installs from carries no s390x.
-all_stages=(plain release clang sanitize package arm64 armhf i386 ppc64el)
+# stage_NAME above and its NAME here.
+all_stages=(plain release clang sanitize package reproducible "${cross_stages[@]}")
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")

@@ -13,8 +13,31 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <type_traits>
+
+// The library is opened at run time, so the link records nothing of it: this
+// note, in the ELF dlopen metadata form of freedesktop.org, tells packaging
+// tools what the program may open, for what, and how much it needs it (the
+// package recommends it: files and devices print without it).
+#define KW_DLOPEN_METADATA                                                                \
+    R"([{"feature":"printing","description":"hardcopy to a print queue of the spooler",)" \
+    R"("priority":"recommended","soname":["libcups.so.2"]}])"
+static_assert(std::string_view(KW_DLOPEN_METADATA).find(kw::spoolerLibraryName) != std::string_view::npos,
+              "the note names the library the program opens");
+
+namespace {
+struct DlopenNote {
+    std::uint32_t nameSize, descriptionSize, type;
+    char name[4];
+    alignas(4) char description[sizeof(KW_DLOPEN_METADATA)];
+};
+// retain: kept by a link that drops unreferenced sections.
+[[gnu::used, gnu::retain, gnu::section(".note.dlopen")]] alignas(4) const DlopenNote dlopenNote = {
+    4, sizeof(KW_DLOPEN_METADATA), 0x407c0c0a, "FDO", KW_DLOPEN_METADATA};
+}  // namespace
 
 // Every function of the library the program calls, in one table: return
 // type, name, parameters, arguments.

@@ -28,8 +28,11 @@ namespace {
 // what was printed must not be lost to it. The realtime signals are added at
 // run time (their range is only known then).
 constexpr int orderlyEndingSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
-    SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT,
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT  // MIPS has none
+    SIGSTKFLT,
+#endif
 };
 // Signals of a crash or a hard limit: the terminal is given back in the
 // handler and the process dies of the same signal, core and all.

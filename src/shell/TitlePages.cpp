@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "shell/LicenceNotice.h"
 #include "shell/Locations.h"
 #include "shell/Version.h"
 
@@ -34,7 +35,7 @@ constexpr std::array<const char*, 9> notices{
     "be sent to the printer as a dated hardcopy.",
     "Permission is granted to use, copy, modify and distribute this",
     "program under the terms of the MIT License. It comes WITHOUT ANY",
-    "WARRANTY; see the LICENSE file that comes with it for details.",
+    KW_LICENSE_NOTICE,
 };
 
 struct DescriptionLine {

@@ -39,6 +39,9 @@ TEST(TitlePages, TitlePageLayout) {
         EXPECT_LE(line.size(), 73u) << row;
     }
     EXPECT_NE(snapshot.find("MIT License"), std::string::npos);
+    // The last notice names where the licence is installed (the package test
+    // checks the file is there).
+    EXPECT_EQ(program.row(21).substr(0, 18), "    WARRANTY; see ") << program.row(21);
 }
 
 TEST(TitlePages, DescriptionPageThenMenu) {

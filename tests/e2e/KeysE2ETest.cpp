@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -146,7 +147,11 @@ TEST(RawBytes, LatinOneLocaleCharactersArriveAndAreDrawnInLatinOne) {
         }
     } removed{directory};
     const std::string locale = std::string(directory) + "/fr_FR";
-    const std::string build = "localedef -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
+    // The build machine's localedef writes its own byte order unless told
+    // the target's, and a C library refuses locale files of the other one.
+    const std::string byteOrder =
+        std::endian::native == std::endian::big ? "--big-endian" : "--little-endian";
+    const std::string build = "localedef " + byteOrder + " -i fr_FR -f ISO-8859-1 " + locale + " 2>/dev/null";
     const int built = std::system(build.c_str());
     if (built != 0 && !(WIFEXITED(built) && WEXITSTATUS(built) == 1))  // 1: warnings only
         GTEST_SKIP() << "localedef cannot build fr_FR with ISO-8859-1 here";
@@ -260,8 +265,8 @@ TEST(TerminalDescriptions, TooFewDescriptorsIsReportedAsSuch) {
 #ifdef KW_UNDER_EMULATOR
     GTEST_SKIP() << "the emulator and its wrapper need more than five descriptors themselves";
 #endif
-    // The program starts with standard input, output and error alone, as
-    // from a shell; descriptors the test runner left open would count too.
+    // The program starts with standard input, output and error, as from a
+    // shell; descriptors the test runner left open would count too.
     for (int fd = 3; fd < 1024; ++fd)
         if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
     const std::string expected =

@@ -271,18 +271,27 @@ TEST_P(EndingSignals, EndTheRunWithTheTerminalRestored) {
 }
 
 // Every signal whose default action ends the process, the keys included.
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndingSignals,
-    testing::Values(EndingSignal{"CtrlC", "\x03", SIGINT}, EndingSignal{"CtrlBackslash", "\x1c", SIGQUIT},
-                    EndingSignal{"Term", nullptr, SIGTERM}, EndingSignal{"Hangup", nullptr, SIGHUP},
-                    EndingSignal{"User1", nullptr, SIGUSR1}, EndingSignal{"User2", nullptr, SIGUSR2},
-                    EndingSignal{"Alarm", nullptr, SIGALRM}, EndingSignal{"VirtualAlarm", nullptr, SIGVTALRM},
-                    EndingSignal{"Profiling", nullptr, SIGPROF}, EndingSignal{"BrokenPipe", nullptr, SIGPIPE},
-                    EndingSignal{"Io", nullptr, SIGIO}, EndingSignal{"Power", nullptr, SIGPWR},
-                    EndingSignal{"StackFault", nullptr, SIGSTKFLT},
-                    EndingSignal{"FirstRealtime", nullptr, SIGRTMIN},
-                    EndingSignal{"LastRealtime", nullptr, SIGRTMAX}),
-    [](const auto& info) { return std::string(info.param.name); });
+const EndingSignal endingSignals[] = {
+    {"CtrlC", "\x03", SIGINT},
+    {"CtrlBackslash", "\x1c", SIGQUIT},
+    {"Term", nullptr, SIGTERM},
+    {"Hangup", nullptr, SIGHUP},
+    {"User1", nullptr, SIGUSR1},
+    {"User2", nullptr, SIGUSR2},
+    {"Alarm", nullptr, SIGALRM},
+    {"VirtualAlarm", nullptr, SIGVTALRM},
+    {"Profiling", nullptr, SIGPROF},
+    {"BrokenPipe", nullptr, SIGPIPE},
+    {"Io", nullptr, SIGIO},
+    {"Power", nullptr, SIGPWR},
+#ifdef SIGSTKFLT  // MIPS has none
+    {"StackFault", nullptr, SIGSTKFLT},
+#endif
+    {"FirstRealtime", nullptr, SIGRTMIN},
+    {"LastRealtime", nullptr, SIGRTMAX},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, testing::ValuesIn(endingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class CrashSignals : public testing::TestWithParam<int> {};
 

@@ -114,7 +114,8 @@ depends=$(field Depends)
 echo "dependencies: $depends"
 # Package names in Depends, alternatives included, version constraints dropped.
 dependNames=" $(echo "$depends" | tr ',|' '\n' | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | tr '\n' ' ') "
-for required in libcups2 libncursesw6; do
+# The shared C++ runtime, as Debian builds every package, not a copy linked in.
+for required in libncursesw6 libstdc++6; do
     case $dependNames in
         *" $required "*) ;;
         *) fail "Depends lacks $required: $depends" ;;
@@ -171,6 +172,19 @@ fi
 sed 's/^/    /' "$scratch/hardening.txt"
 
 [ -x "$binary" ] || die "$binary missing or not executable"
+
+# The spooler library, opened at run time: its relation (Recommends) against
+# the program's .note.dlopen and libcups2's symbols file, which this machine
+# has for its own architecture only.
+if [ -z "$runner" ] && [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    if "$sourceDir/tests/package/dlopen-relation.sh" "$binary" "$sourceDir" "$depends" "$(field Recommends)" \
+        "$(field Suggests)" >"$scratch/dlopen.txt" 2>&1; then
+        pass "$(tail -n 1 "$scratch/dlopen.txt")"
+    else
+        fail "the spooler library's relation does not match the program's note and the symbols"
+        sed 's/^/    /' "$scratch/dlopen.txt" >&2
+    fi
+fi
 gzip -dc "$docDir/README.md.gz" 2>/dev/null | cmp -s - "$sourceDir/README.md" ||
     fail "installed README.md.gz is not the source's README.md"
 
@@ -261,21 +275,11 @@ timeout 60 $runner "$binary" </dev/null >"$scratch/notty.out" 2>"$scratch/notty.
 status=$?
 [ "$status" = 2 ] || fail "without a terminal the exit status is $status, expected 2"
 
-# The same numbers on every architecture: two long tables and a point, whose
-# exact digits show every bit, against what x86-64 prints. (A deliberate change
-# of the numbers changes this sum: print it with sha256sum and update it.)
-tablesSum=2aefe0f01b20025aefe4a1ed8a5d7d8f7d7ed78d56d42adc0cddf28a3f820744
-{
-    $runner "$binary" distance-table --wavelength 0.0006328 --efl 100 --radius 0.5 --from 0.5 --to 3000 \
-        --step 0.25 --format csv &&
-        $runner "$binary" efl-table --wavelength 0.0010642 --distance 1000 --radius 1.5 --from 1 --to 5000 \
-            --step 0.37 --format csv &&
-        $runner "$binary" point --wavelength 0.0006328 --efl 100 --distance 1000 --radius 0.5
-} >"$scratch/tables.txt" 2>&1 || fail "the tables and the point did not run: $(tail -n 3 "$scratch/tables.txt")"
-if [ "$(sha256sum <"$scratch/tables.txt" | cut -d' ' -f1)" = "$tablesSum" ]; then
-    pass "tables and point: the same digits as on x86-64 ($(wc -l <"$scratch/tables.txt") lines)"
+# The same numbers on every architecture as on x86-64 (digits.sh).
+if digits=$("$sourceDir/tests/package/digits.sh" $runner "$binary"); then
+    pass "$digits"
 else
-    fail "tables and point differ from x86-64's: sha256 $(sha256sum <"$scratch/tables.txt" | cut -d' ' -f1)"
+    fail "$digits"
 fi
 
 # In a pseudo-terminal of 80x25: title page, description page, menu, option 4.
@@ -318,7 +322,10 @@ keys() {
 
 versionShort=$(echo "$version" | cut -d. -f1,2)
 ran=no
-if waitFor "Kestrelwave Optics V $versionShort" "Press <ENTER> to continue ?"; then
+# The title page names where the licence is: the package's copyright file.
+licence=/usr/share/doc/kestrelwave/copyright
+if waitFor "Kestrelwave Optics V $versionShort" "see $licence for details." "Press <ENTER> to continue ?"; then
+    [ -f "${root%/}$licence" ] || fail "the title page names $licence, which the package lacks"
     keys Enter
     if waitFor "Press <ENTER> to begin program ?"; then
         keys Enter

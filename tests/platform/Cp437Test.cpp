@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <array>
 
 #include <set>
 
@@ -49,12 +50,15 @@ TEST(Cp437, UpperHalfAndAsciiAgreeWithTheLibraryCodePage) {
     for (int code = 0x20; code < 0x100; ++code) {
         if (code == 0x7F) continue;
         char in = static_cast<char>(code);
-        char32_t out = 0;
+        std::array<unsigned char, 4> bytes{};
         char* inPointer = &in;
-        char* outPointer = reinterpret_cast<char*>(&out);
-        std::size_t inLeft = 1, outLeft = sizeof out;
+        char* outPointer = reinterpret_cast<char*>(bytes.data());
+        std::size_t inLeft = 1, outLeft = bytes.size();
         ASSERT_NE(::iconv(convert, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1))
             << "code " << code;
+        // Little-endian bytes whatever the machine's own order is.
+        char32_t out = 0;
+        for (std::size_t i = bytes.size(); i-- > 0;) out = out << 8 | bytes[i];
         EXPECT_EQ(kw::cp437Glyph(static_cast<std::uint8_t>(code)), out)
             << "code " << code << ": the library has U+" << std::hex << static_cast<unsigned>(out);
     }

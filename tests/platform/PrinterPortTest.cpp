@@ -245,6 +245,9 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
 
     const std::string text = repeat(3 * 4096, '\x02');
     std::string got;
+    // Timed from before the reader starts its pause, so that a slow start of
+    // the writer (an emulator) cannot eat into the wait it is to show.
+    const auto start = std::chrono::steady_clock::now();
     std::thread slowReader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a safety net
@@ -256,7 +259,6 @@ TEST_F(DevicePrinter, HugeTimeoutWaitsForASlowReader) {
     });
     auto port = configuredPort(fifo.string(), "1e300");
     PrinterChannel channel(*port);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] { channel.printerText(text); }), 0);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     slowReader.join();
