@@ -2,7 +2,8 @@
 # The package builds reproducibly: reprotest builds it twice from a copy of
 # the tree, the second time in another folder, with another umask, locale,
 # time zone, environment and home, and a clock a year and more ahead
-# (libfaketime), with the tests on (dh_auto_test), and the two .debs must be
+# (libfaketime), without the tests (the package stage runs them, and under
+# a shifted clock they only take long), and the two .debs must be
 # identical; diffoscope shows what differs where they are not.
 #
 #   scripts/test-reproducible.sh
@@ -39,7 +40,7 @@ status=0
 reprotest --verbosity 1 \
     --vary=-all,+build_path,+umask,+locales,+timezone,+time,+environment,+home \
     --store-dir "$scratch/results" \
-    -c "DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -b --no-sign" \
+    -c "DEB_BUILD_OPTIONS=\"nocheck parallel=$jobs\" dpkg-buildpackage -b --no-sign" \
     "$tree" '../*.deb' >"$scratch/reprotest.log" 2>&1 || status=1
 tail -n 20 "$scratch/reprotest.log"
 if [ "$status" = 0 ] && grep -q 'Reproduction successful' "$scratch/reprotest.log"; then
