@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* What a table to a file costs at the least, for the program to be measured
    against: each row computed with the same formulas in x87 extended
    precision, every result stored to single as the model stores it,

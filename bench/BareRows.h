@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The bare C reference for the million-row table: see BareRows.c. */
 #ifndef KW_BENCH_BARE_ROWS_H
 #define KW_BENCH_BARE_ROWS_H

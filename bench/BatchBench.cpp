@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many cases in one run: 10,000 point cases from a CSV file to CSV rows, and
 // 1,000,000 of them to show that the batch streams (the peak resident size
 // stays where the small batch left it); the same from a pipe that is never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the focusing computation with its extended arithmetic, checked
 // divisors and single stores, next to the same formulas in plain double with
 // no checks; with and without forming the five result texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the portable arithmetic and the integer number texts cost:
 //  - computeFocus in the native x87 type, in the integer extended type, and
 //    the same steps with GNU MPFR at 64-bit precision;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a file under SOURCE_DIR/src includes a layer that is not below
 # its own, in the order of LAYER_ORDER (default: cmake/LayerOrder.cmake). A
 # layer may include itself and every layer below it. An include of a layer

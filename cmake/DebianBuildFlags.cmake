@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The compiler and linker flags Debian builds its packages with, as
 # dpkg-buildflags gives them, with every hardening feature turned on: stack
 # protector, _FORTIFY_SOURCE, RELRO with BIND_NOW, PIE (GCC's default on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install layout: the program, its manual page and its documentation, laid out
 # the way a distribution package expects under any prefix.
 include(GNUInstallDirs)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program's layers, bottom up, each with the layers it builds on
 # directly. A layer may include and call itself and everything below it,
 # never a layer above or beside it. The README's code map draws this order;

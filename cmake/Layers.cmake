@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One static library per layer, that links only the layers below it:
 #
 #   kw_layer(<name> SOURCE_ROOT <dir> [BELOW <layer>...])

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build step for the manual page (run with cmake -P): stamps the project
 # version into the source field of .TH and gzips the result when gzip exists.
 #   -DKW_MAN_SOURCE=<page in the tree> -DKW_MAN_OUTPUT=<page in the build tree>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The test suites and benchmarks need libraries the program does not. Look for
 # all of them first, so that a configure without them stops once, naming every
 # Debian package to install, instead of at the first library missing.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build with a Debian cross compiler (g++-<triplet>) against a sysroot
 # of the target's own Debian packages (scripts/sysroot.sh), so that the
 # machine's dpkg never needs the target architecture. The presets name the

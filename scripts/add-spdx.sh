@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Puts the licence's SPDX line at the top of every source file git knows that
 # lacks one, in the file's own comment form: C and C++ "//", shell, CMake,
 # make and other scripts "#" (after a "#!" line), the manual page '.\"'.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fails when a C or C++ file of the tree differs from what clang-format 14
 # (Debian bookworm's) makes of it with the tree's .clang-format, and names
 # each such file. Where clang-format 14 is missing it says so and exits 77,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI on a machine where nothing was installed before: makes a fresh minimal
 # Debian root (mmdebstrap, minbase, with this machine's apt sources and apt
 # settings), clones the commit under test into it and there runs, as a new

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI's check, where only the build packages are installed (after
 # scripts/run.sh), that a packager's plain configure needs nothing else, and
 # that asking for the tests and benchmarks without their packages stops with

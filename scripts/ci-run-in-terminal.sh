@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI's check of the README's first command: starts scripts/run.sh in an 80x25
 # tmux window, as a user would in a terminal, and goes through the title
 # pages to the menu and option 4. The run must end with status 0. Each wait is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CI's steps inside the fresh root that scripts/ci-fresh-root.sh made, in
 # order, as a new user takes them; the first that fails ends CI, except that
 # test.sh runs all its stages:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Compares two builds of the program byte for byte on a fixed set of runs:
 # the subcommands' outputs (points and both tables, text and CSV, CR LF,
 # batches with faults and pass-through columns, refusals and faults, each

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A private CUPS scheduler for the printer tests.
 #
 #   cups-test-server.sh start [OWNER_PID]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build and the tests need. As root it runs
 # apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (number texts, reply reader, reply items, key decoder) with clang into build-fuzz
 # and runs each one for a bounded time.
 #   scripts/run-fuzzers.sh [seconds per target, default 30] [target ...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the calculator and starts it in this terminal. Needs only the build
 # packages: the tree is the plain Release build with default options, which
 # builds no tests or benchmarks (build/run, apart from the presets' trees).

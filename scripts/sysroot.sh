@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the libraries and headers of Debian architecture ARCH into a folder
 # of their own, a sysroot for the cross compiler and for qemu-user's -L, so
 # that the machine's own dpkg never learns of ARCH: the packages are

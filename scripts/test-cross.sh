@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A cross stage: builds everything for Debian architecture ARCH with Debian's
 # cross compiler against a sysroot of ARCH's own packages (scripts/sysroot.sh;
 # the machine's dpkg is left alone) and the package's build and hardening

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as Debian builds it: dpkg-buildpackage on a copy of the
 # tree in a scratch folder (it writes its results beside the tree), lintian on
 # what it made (any error or warning fails), then the package test on the .deb.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The package builds reproducibly: reprotest builds it twice from a copy of
 # the tree, the second time in another folder, with another umask, locale,
 # time zone, environment and home, and a clock a year and more ahead

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test, each configuration built once, in stages:
 #   plain     the plain Release build a user makes, default options (GCC, -O3,
 #             the program only, as scripts/run.sh builds it): it must configure

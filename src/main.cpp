@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kestrelwave: the calculator in the user's terminal.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor a table is measured against: the time to copy the same bytes,
 // `cat` of the program's own output file to a new file in the same folder.
 #pragma once

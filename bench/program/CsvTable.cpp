@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the subcommands cost a long table: distance-table of 10^7 rows into
 // a file, the whole program, against the floor (cat of the program's own
 // output to a new file in the same folder) and, for CSV, against a bare C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast the program starts, against the lightest terminal tools: the
 // title page drawn in a real 80x25 pseudo-terminal against less showing a
 // short file, --version against nano --version, and the peak memory and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much the screen and the printer cost a long table: a distance sweep of
 // 1,000,000 rows with hardcopy to a file, driven through the whole program in
 // a real 80x25 pseudo-terminal whose output is drained, against a bare C loop

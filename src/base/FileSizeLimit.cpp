@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/FileSizeLimit.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing to a regular file under a file-size limit (`ulimit -f`): the
 // kernel would take a write only in part at the limit, so a writer that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/OrderedBlocks.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/ProgramText.h"
 
 #include <string_view>

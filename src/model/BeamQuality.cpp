@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/BeamQuality.h"
 
 #include "model/BeamSteps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/FocusRow.h"
 
 namespace kw {

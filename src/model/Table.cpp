@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/Table.h"
 
 #include "base/Failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modes/GatheredRows.h"
 
 #include "base/JoinedCopy.h"

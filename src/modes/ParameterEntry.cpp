@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modes/ParameterEntry.h"
 
 #include "numbers/NumberParse.h"

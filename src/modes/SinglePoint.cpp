@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modes/SinglePoint.h"
 
 #include "model/FocusRow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modes/Sweep.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "numbers/ExactDecimal.h"
 #include "numbers/Wide.h"
 

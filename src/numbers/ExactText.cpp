@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "numbers/ExactText.h"
 
 #include "numbers/ExtendedDigits.h"

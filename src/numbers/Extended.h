@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Extended precision for the steps of the beam model and for every value a
 // number text is made from: a 64-bit significand, round to nearest with ties

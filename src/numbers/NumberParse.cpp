@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "numbers/NumberParse.h"
 
 #include <cerrno>

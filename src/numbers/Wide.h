@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An unsigned 128-bit integer for the exact arithmetic of the extended type
 // and the decimal expansions: the compiler's own where it has one (64-bit

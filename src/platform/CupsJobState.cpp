@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/CupsJobState.h"
 
 #include <cups/ipp.h>

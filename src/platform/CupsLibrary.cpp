@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spooler library's functions as the program's own: each forwards to
 // the library, opened and looked up once, on the first call. The
 // prototypes are the library header's, so a stub that does not match its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A printer reached through the CUPS spooler: each hardcopy is one job whose
 // document is plain text, so the spooler's own filters turn it into what the
 // queue drives (a PDF, PostScript, a driverless printer's raster); a raw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A printer reached as a device node or a file: /dev/usb/lp0, a serial line,
 // a FIFO read by some other program, or a plain file collecting hardcopies.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FaultReportOutput.h"
 
 #include <unistd.h>

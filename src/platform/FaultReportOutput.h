@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer fault report on standard error as the run ends: from the main
 // flow and from the handlers of signals that end the run there (a crash, a

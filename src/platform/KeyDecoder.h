@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns the bytes a terminal sends into the keys the reply reader sees. Pure:
 // no terminal, no clock; the caller says how long the terminal has been

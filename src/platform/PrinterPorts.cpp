@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/PrinterPorts.h"
 
 #include "platform/CupsLibrary.h"

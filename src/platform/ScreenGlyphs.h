@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the 256 screen codes are drawn in the user's locale: the code page 437
 // glyph where the locale's encoding has it, else its ASCII stand-in, so that

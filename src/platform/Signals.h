@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Giving the terminal back, however the run ends. Each change made to the
 // terminal leaves an entry on the undo list (platform/TerminalUndo.h); the

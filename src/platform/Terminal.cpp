@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Terminal.h"
 
 // curses.h declares the terminfo queries too; term.h is left out because its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/TerminalDescription.h"
 
 #include <curses.h>

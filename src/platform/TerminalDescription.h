@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the terminal description says, once the terminal library is set up
 // for the terminal (after newterm): whether the screens can be shown on it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/TerminalUndo.h"
 
 #include <signal.h>

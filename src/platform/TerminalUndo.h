@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The terminal undo list: each change made to the terminal leaves an entry
 // here, and the list gives the terminal back however the run ends (the

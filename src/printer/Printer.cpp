@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printer/Printer.h"
 
 #include <algorithm>

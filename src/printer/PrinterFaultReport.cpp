@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "printer/PrinterFaultReport.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer faults of a run as the lines standard error gets once the
 // terminal is given back, made as each fault is recorded: a signal handler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/CaseInputs.h"
 
 #include <array>

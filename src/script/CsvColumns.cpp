@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/CsvColumns.h"
 
 #include "base/Failure.h"

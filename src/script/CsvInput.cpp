@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/CsvInput.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/SubcommandOptions.h"
 
 #include "base/ProgramText.h"

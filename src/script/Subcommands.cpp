@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "script/Subcommands.h"
 
 #include <signal.h>

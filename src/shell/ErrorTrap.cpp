@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/ErrorTrap.h"
 
 #include "printer/PrinterFaultLog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/Program.h"
 
 #include "shell/ErrorTrap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/TitlePages.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long tables allocate nothing per row: every allocation of the program is
 // counted here (this executable replaces the global operator new), and a
 // table twice as long must make no more of them. The same operator new

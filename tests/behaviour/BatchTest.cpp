@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many cases in one run: each row of a batch must be what a single run of
 // the same case gives, with the batch's own columns around it; a faulting
 // case is a row, a malformed line the end of the run.

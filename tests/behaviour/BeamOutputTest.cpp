@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands' beam beyond its waist: M² as the embedded Gaussian's
 // wavelength, the output beam in every row, the caustic, and the words that
 // tell a user what a table does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands against the full-screen program: the same inputs typed at
 // the prompts and given as options must give the same texts, the same faults
 // and the same numbers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables made on 1, 2 and 8 threads are the same, byte for byte: the rows,
 // the fault after them and its row's values, the rows at the 999999 limit,
 // batches of tables.

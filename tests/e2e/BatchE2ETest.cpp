@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built binary as scripts use it: cases on standard input or from a
 // file, the CSV read by Python's csv module and by cut and awk, help where
 // users look for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hardcopy to a device that is not there, in the built program: the error
 // screen reports "no printer" (24) at the first header step, and no file
 // takes the device's place under /dev.

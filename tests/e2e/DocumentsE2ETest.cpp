@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README and the manual page against the built program: every example
 // they show is run and must give what they show, and every build or test
 // command the README shows must be one that a test or CI script runs.

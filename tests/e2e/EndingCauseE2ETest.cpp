@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer's cause line however a run ends after a printer fault: by a
 // signal that the main flow acts on, by one whose handler ends the run
 // itself (a crash, a limit), sent with kill or by the kernel; and never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ends when it is not by option 4, with the built program in a real
 // pseudo-terminal: under a resource limit, with the terminal window closed
 // while SIGHUP is ignored, and on a signal while a hardcopy goes to a real

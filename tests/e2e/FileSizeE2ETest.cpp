@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output into a file under a file-size limit (`ulimit -f`): the subcommands
 // write the whole rows that fit, then say why they stopped, exit 1.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A batch as a filter between two processes: each row out before the batch
 // waits for the next case, so a co-process that writes a case and reads its
 // row is served, and a signal while the batch waits leaves every row made so

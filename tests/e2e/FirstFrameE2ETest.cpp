@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start as the terminal and the system see it: the first frame reaches
 // the terminal in one write that enters the alternate screen once, and the
 // start stays within a bound of system calls (counted with strace, in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A job that the spooler cancels, or forgets with its queue, while the
 // program is still sending it (a private CUPS scheduler; these tests skip
 // where it cannot run). The send that fails asks the job's state: error 24

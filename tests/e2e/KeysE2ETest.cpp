@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys and terminal descriptions through the built program in a real
 // pseudo-terminal: raw bytes written in one write, as a terminal sends a key
 // sequence, a paste or typed-ahead replies; the screen as an emulator shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three calculation modes driven through the real terminal as a user
 // drives them: typing replies, reading results, paging, printing to a file.
 #include <unistd.h>

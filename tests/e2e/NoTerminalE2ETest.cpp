@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Started without a terminal, the program says so in one line and exits 2.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a printer fault happened: the error screen shows its numbers as ever;
 // when the run ends, standard error gives one line per printer fault with the
 // cause as the spooler or the system gave it.

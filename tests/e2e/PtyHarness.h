@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the built program in a real pseudo-terminal and reads its screen
 // through a terminal emulator, as a user's terminal would show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program in a real pseudo-terminal, read through a terminal
 // emulator: the opening pages, the menu, the error screen, the keys, and the
 // terminal as the program leaves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spooler library is loaded only for a hardcopy to a queue: the title
 // page runs without it, and where it cannot be opened such a hardcopy is
 // "no printer" (24) with the cause on standard error once the terminal is

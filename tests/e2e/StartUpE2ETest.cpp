@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-ups that never reach the screens: the conventional command line,
 // settings the program cannot use, terminals that cannot show the screens.
 // Each runs in a real pseudo-terminal, with standard error caught in a file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built binary without a terminal: --help and --version, the
 // subcommands' output and exit statuses through pipes, a reader that goes
 // away, a full disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks computeFocus against a plain reference written without any of the
 // production code: every operation of every step is done with MPFR at a
 // 64-bit significand, rounding to nearest with ties to even, and every stored

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the number texts against every single-precision value:
 //  - freeFormat(value, 7) against a plain reference built on exact big-integer
 //    decimal expansions (GMP), written without any of the production code;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // formatField over arbitrary values and masks. Properties: each piece is the
 // literal text of the mask around a field whose width is the mask's, unless
 // the field overflowed, which its leading "%" says; the field shows the value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // freeFormat with 7 digits over arbitrary single bit patterns and differences
 // of two singles. Properties: the text has the free-format shape (sign
 // position, at most 7 digits, no redundant zeros, one trailing blank, 3 to 14

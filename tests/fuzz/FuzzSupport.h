@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small helpers shared by the fuzz targets: taking values out of the input
 // bytes, and stopping loudly when a property does not hold.

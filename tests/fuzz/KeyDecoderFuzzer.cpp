@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder under random bytes, with its rules as the checks:
 // - every byte is used: the keys and dropped bytes cover the input exactly,
 //   however the bytes are split into reads;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reply reader under random key streams: control codes, Esc, Backspace
 // and Left at row boundaries, overlong replies. Checks the reply against a
 // plain model of the editing keys and the screen's invariants after every key.

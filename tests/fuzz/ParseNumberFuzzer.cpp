@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parseNumber + storeDecimal on arbitrary reply texts. A second, plain reader
 // works out the decimal the text denotes; GMP then checks exactly that the
 // stored single is that decimal rounded to nearest (ties to even), or that

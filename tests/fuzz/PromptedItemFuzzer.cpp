@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first item of a reply, as the prompted input step delivers it.
 #include <cstddef>
 #include <cstdint>

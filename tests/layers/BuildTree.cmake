@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Configures and builds the layer tree with one fault (none, include, call)
 # and checks the outcome: none must build; a fault must fail, with the
 # compiler's or the linker's words for it in the output.

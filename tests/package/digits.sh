@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The same numbers on every architecture: two long tables and a point, whose
 # exact digits show every bit, against what x86-64 prints. (A deliberate change
 # of the numbers changes this sum: print it with sha256sum and update it.)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The package's relation to the spooler library, which the program opens at
 # run time and so no link records, against what the program says and needs:
 #   - its .note.dlopen (freedesktop.org's ELF dlopen metadata: owner FDO,

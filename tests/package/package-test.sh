@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the Debian package: its control fields and files, the hardening of
 # its binary, its copyright file, changelog and manual page; has the program
 # print two long tables and a point, which must be x86-64's digits; and runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each state of a finished hardcopy's job at the spooler comes to, as a
 // table: every state, including those the private scheduler cannot be made
 // to show at the moment the program asks (processing-stopped, aborted).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spooler library as opened at run time: every function the stubs
 // forward to is there, and a library that cannot be opened is reported with
 // its cause and leaves the spooler port not answering.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spooler printer against a real CUPS scheduler: a private cupsd, the
 // test run's or this test process's own (PrivateCups.h), with a capture
 // backend of our own, so the bytes a job delivers can be compared exactly.

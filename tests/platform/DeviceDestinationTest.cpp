@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What opening a device or file destination gives, with real objects: names
 // under /dev that lead nowhere, a FIFO nobody reads and a device without a
 // driver are "no printer there" (24), and nothing is ever created under

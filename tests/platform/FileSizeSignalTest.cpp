@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGXFSZ as the kernel sends it, at a write past the file-size limit, is
 // not fatal: the write fails with EFBIG and the writer goes on to report it.
 // Sent by another process, it still ends the process as that signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table rows on a device or file: one system call for a row the device takes
 // at once, and for a device that takes it in parts, the same bytes, column
 // and fault as the texts sent one by one.

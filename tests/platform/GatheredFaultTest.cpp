@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table's rows gathered into large writes to a file, against the same
 // table sent a row at a time: wherever a file-size limit or a full
 // filesystem stops the hardcopy, inside a gathered block or at its edge, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hardcopy gathered into a file is the same made on 1, 2 and 8 threads:
 // the file's bytes, the screen, the error and the values the table leaves
 // kept, for tables through the focal point, with a fault deep in the table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder against tables of byte sequences: what a burst of bytes
 // from the terminal makes, key by key.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key sequences read from the terminal description's key capabilities
 // are the ones the terminal library itself binds to key codes: the library's
 // own table, probed code by code, is the oracle.

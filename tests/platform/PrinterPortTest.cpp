@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device and file printer against real operating-system objects: a
 // plain file, /dev/full, a FIFO nobody reads, a pseudo-terminal whose other
 // side has gone. Everything goes through PrinterChannel, as in the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen codes as the locale draws them: the code page's glyph in UTF-8,
 // its ASCII stand-in where the encoding lacks the glyph.
 #include <gtest/gtest.h>

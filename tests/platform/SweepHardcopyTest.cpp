@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table's hardcopy through a real printer destination: a plain file that is
 // appended to, hardcopy after hardcopy.
 #include <gtest/gtest.h>

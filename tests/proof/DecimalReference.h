@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An exact reference for the number texts, on GMP's big integers and plain
 // strings, sharing nothing with the production code: the exact decimal

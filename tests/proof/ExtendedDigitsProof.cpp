@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 21 digits of the extended values' exact texts, made in fixed-width
 // integer arithmetic, against the GMP reference (exact expansion, then
 // rounding to 21 digits with ties to even), written without any of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer extended type against GNU MPFR at 64-bit precision and, where
 // long double is the x87 format, against the x87 unit, bit for bit:
 //  - random operations of each kind (+ - x / sqrt, the store to single,

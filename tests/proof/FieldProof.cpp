@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The masked fields (and the free format) against a reference built on GMP's
 // exact big integers, written without any of the production code:
 //  - random values across field shapes, magnitudes and signs: singles,

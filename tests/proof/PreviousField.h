@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The masked-field text of the previous printf-based formatter, kept as a
 // reference for the proofs and a yardstick for the benchmarks: glibc's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Spreads a proof over processes: each child runs its share and sends back
 // its tally (a plain struct) through a pipe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the proof tools share: their random numbers, any finite single, and
 // reading counts from the command line (1e8 reads as well as 100000000).

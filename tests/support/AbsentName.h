@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A name outside the test's own folder that the test needs to be missing: a
 // device under /dev that is not there, a socket nobody serves. The test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ExtendedText.h"
 
 #include <gmp.h>

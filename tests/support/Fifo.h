@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A FIFO as a printer device for the tests: it takes what fits in its pipe
 // and then makes the writer wait until the test reads.

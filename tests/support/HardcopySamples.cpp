@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HardcopySamples.h"
 
 namespace kw::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The beam model's focusing steps once more, written without any of the
 // production code: every operation of every step is done with MPFR at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The output beam and the caustic once more, written without any of the
 // production code, in the home of the focusing reference (MpfrBeam.h): each

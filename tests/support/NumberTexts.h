@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An extended value's text for other programs (numbers/ExactText.h) as a
 // value, for test tables and messages.

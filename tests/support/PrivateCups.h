@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private CUPS scheduler for the printer tests, plus the job queries the
 // tests make of it. Under CTest the whole run shares one, started by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What another process is doing right now, as /proc tells it: the tests
 // wait for a state (stopped, waiting in a system call) instead of a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Starting a program without a terminal, for the tests of the built binary:
 // standard input from /dev/null, standard output and error where the test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/Beam.h"
 
 #include <gtest/gtest.h>

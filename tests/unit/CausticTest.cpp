@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/Caustic.h"
 #include "model/Table.h"
 

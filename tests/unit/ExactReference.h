@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The proofs' exact reference on GMP, for the number texts' tables.
 #include "DecimalReference.h"

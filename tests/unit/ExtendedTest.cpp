@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer extended type on the cases that decide rounding, zero signs
 // and the store to single; where long double is the x87 format, each case is
 // also checked against it. The large random proof is kw_extended_proof.

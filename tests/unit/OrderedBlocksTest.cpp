@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocks worked on by other threads come back in the order they were
 // filled, whatever the threads' pace; a throw ends the run after the blocks
 // in flight; the workers run with every signal blocked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "model/OutputBeam.h"
 
 #include <gtest/gtest.h>

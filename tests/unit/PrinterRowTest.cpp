@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A table row handed to the printer at once must leave the printer, the
 // column and the fault exactly as the same texts sent one by one would: for
 // every point at which the printer may stop taking characters.

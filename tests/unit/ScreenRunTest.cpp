@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts are written a stretch of a row at a time, and the window scrolls as
 // a ring of rows: both must leave the screen exactly as writing one
 // character at a time onto rows that move does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole session without a terminal, for memory checkers: every mode, a
 // hardcopy, paging, the zero guard, error restarts and the end. It checks no
 // numbers (a memory checker may not compute them as the machine does); it

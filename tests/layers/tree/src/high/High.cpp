@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "high/High.h"
 
 #include "low/Low.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "low/Low.h"
 
 #ifdef KW_UPWARD_INCLUDE

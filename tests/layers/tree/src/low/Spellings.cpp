@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Includes that the include check refuses however they are spelt; never
 // compiled in.
 #if 0
