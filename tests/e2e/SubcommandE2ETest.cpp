@@ -297,9 +297,11 @@ TEST(Subcommands, TextTableEndsAfterAWholeRowOnASignal) {
             std::string out = firstOutput(writing.out);
             ASSERT_FALSE(out.empty());
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (kw::test::processState(writing.pid) != 'S' && std::chrono::steady_clock::now() < deadline)
+            bool waits = false;
+            while (!(waits = kw::test::sleepsIn(writing.pid, "pipe_write")) &&
+                   std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_EQ(kw::test::processState(writing.pid), 'S') << "the program never waited for the pipe";
+            ASSERT_TRUE(waits) << "the program never waited for the pipe";
             ::kill(writing.pid, signal);
             out += readAll(writing.out);
             ::close(writing.out);

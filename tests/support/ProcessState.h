@@ -19,4 +19,16 @@ inline char processState(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
+// Whether the process sleeps in the kernel function `where` (pipe_write,
+// pipe_read), as /proc/<pid>/wchan tells it. A sleep alone is not enough
+// where the program has threads: the main thread also sleeps while it waits
+// for a worker. A kernel that hides the place gives "0": then any sleep.
+inline bool sleepsIn(pid_t pid, const std::string& where) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+    std::string wchan;
+    std::getline(in, wchan);
+    if (!wchan.empty() && wchan != "0") return wchan.find(where) != std::string::npos;
+    return processState(pid) == 'S';
+}
+
 }  // namespace kw::test
