@@ -19,8 +19,28 @@ std::string reportedDestination = "the default queue";
 // when a third is made (faults come seconds apart, from the keyboard).
 std::unique_ptr<const std::string> current;
 std::unique_ptr<const std::string> previous;
+// A handler reads the pointer. It runs on the thread that publishes (the
+// table workers block every signal), so where the target has no pointer
+// atomic that is always lock-free (ARMv5, Debian's armel, goes through the
+// kernel's helpers) a volatile pointer between signal fences serves: an
+// aligned pointer is stored in one instruction there.
+#if ATOMIC_POINTER_LOCK_FREE == 2
 std::atomic<const std::string*> published{nullptr};
 static_assert(std::atomic<const std::string*>::is_always_lock_free, "a handler reads it");
+void publish(const std::string* text) { published.store(text); }
+const std::string* publishedText() { return published.load(); }
+#else
+const std::string* volatile published = nullptr;
+void publish(const std::string* text) {
+    std::atomic_signal_fence(std::memory_order_release);
+    published = text;
+}
+const std::string* publishedText() {
+    const std::string* text = published;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    return text;
+}
+#endif
 
 }  // namespace
 
@@ -38,13 +58,13 @@ std::string printerFaultLine(const PrinterFault& fault, const std::string& desti
 void refreshFaultReport() {
     auto made = std::make_unique<std::string>();
     for (const PrinterFault& fault : printerFaults()) *made += printerFaultLine(fault, reportedDestination);
-    published.store(made.get());
+    publish(made.get());
     previous = std::move(current);
     current = std::move(made);
 }
 
 ReportText publishedFaultReport() noexcept {
-    const std::string* text = published.load();
+    const std::string* text = publishedText();
     if (text == nullptr) return {};
     return {text->data(), text->size()};
 }
