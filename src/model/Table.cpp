@@ -93,4 +93,23 @@ std::span<const std::string_view, 6> SweepRowFormatter::format(const FocusRow& r
     return texts_;
 }
 
+bool TableRows::takeValues(std::vector<float>& values, std::size_t capacity, std::optional<Failure>& fault) {
+    values.clear();
+    fault.reset();
+    if (valuesTaken_) return false;
+    try {
+        while (values.size() < capacity) {
+            if (!nextValue()) {
+                valuesTaken_ = true;
+                break;
+            }
+            values.push_back(variable_);
+        }
+    } catch (const Failure& failure) {
+        fault = failure;
+        valuesTaken_ = true;
+    }
+    return !values.empty() || fault.has_value();
+}
+
 }  // namespace kw

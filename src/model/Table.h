@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "base/Failure.h"
 #include "numbers/Extended.h"
 #include "numbers/Mask.h"
 #include "model/Beam.h"
@@ -58,6 +62,11 @@ class TableRows {
     bool next();
     // next() without the row's computation.
     bool nextValue();
+    // The next values for a block of rows, in place of `values`: up to
+    // `capacity`, fewer where the sweep ends; a fault of the sweep goes to
+    // `fault` and ends it. False when the block has neither a value nor a
+    // fault: the sweep was over before it.
+    bool takeValues(std::vector<float>& values, std::size_t capacity, std::optional<Failure>& fault);
 
    private:
     bool withinRange() const;
@@ -71,6 +80,7 @@ class TableRows {
     float increment_ = 0;
     bool started_ = false;
     bool done_ = false;
+    bool valuesTaken_ = false;  // takeValues() saw the sweep end
 };
 
 // The computation of a row of sweep value `value` as next() makes it, at

@@ -233,24 +233,8 @@ class SweepRun {
         const float pi = session_.pi;
         const TableSteps steps = tableSteps(mode_);
         std::vector<std::unique_ptr<SweepRowFormatter>> formatters(tableThreads());
-        bool swept = false;
         const std::function<bool(RowBlock&)> fill = [&](RowBlock& block) {
-            if (swept) return false;
-            block.values.clear();
-            block.sweepFault.reset();
-            try {
-                while (block.values.size() < rowsPerBlock) {
-                    if (!rows.nextValue()) {
-                        swept = true;
-                        break;
-                    }
-                    block.values.push_back(variable_);
-                }
-            } catch (const Failure& failure) {
-                block.sweepFault = failure;
-                swept = true;
-            }
-            return !block.values.empty() || block.sweepFault.has_value();
+            return rows.takeValues(block.values, rowsPerBlock, block.sweepFault);
         };
         const std::function<void(RowBlock&, unsigned)> work = [&](RowBlock& block, unsigned worker) {
             block.focus.clear();

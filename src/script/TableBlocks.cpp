@@ -60,25 +60,9 @@ void writeTableRows(TableRows& rows, const BeamParameters& computed, FocusRow& r
     const unsigned threads = tableThreads();
     // One for each thread, made by the thread at its first row.
     std::vector<std::unique_ptr<RowText>> texts(threads);
-    bool swept = false;
 
     const std::function<bool(RowBlock&)> fill = [&](RowBlock& block) {
-        if (swept) return false;
-        block.values.clear();
-        block.sweepFault.reset();
-        try {
-            while (block.values.size() < rowsPerBlock) {
-                if (!rows.nextValue()) {
-                    swept = true;
-                    break;
-                }
-                block.values.push_back(computed.*sweepVariable);
-            }
-        } catch (const Failure& failure) {
-            block.sweepFault = failure;
-            swept = true;
-        }
-        return !block.values.empty() || block.sweepFault.has_value();
+        return rows.takeValues(block.values, rowsPerBlock, block.sweepFault);
     };
     const std::function<void(RowBlock&, unsigned)> work = [&](RowBlock& block, unsigned worker) {
         block.text.clear();
