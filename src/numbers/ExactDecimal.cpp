@@ -236,7 +236,11 @@ void writeDigits(u128 value, int count, char* out) {
     // 18 digits at a time in 64 bits: one wide division per 18.
     constexpr u64 ten18 = 1'000'000'000'000'000'000ull;
     if (count > 18) {
-        const u128 high = value / ten18;
+        // Below 2^82 (the extended texts' 21 digits) the quotient comes
+        // from 64-bit arithmetic: floor(floor(v / 2^18) / 5^18) is
+        // floor(v / 10^18), and the wide division is a library call.
+        constexpr u64 five18 = 3'814'697'265'625ull;
+        const u128 high = (value >> 82) == 0 ? u128{static_cast<u64>(value >> 18) / five18} : value / ten18;
         writeDigits(static_cast<u64>(value - high * ten18), 18, out + count - 18);
         writeDigits(high, count - 18, out);
         return;

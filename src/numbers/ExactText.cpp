@@ -5,26 +5,25 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kw {
 
 namespace {
 
-template <typename Number>
-void appendShortestText(Number value, std::string& out) {
-    char buffer[64];
-    const auto [end, problem] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (problem == std::errc{}) out.append(buffer, end);
+char* put(const char* text, std::size_t length, char* out) {
+    std::memcpy(out, text, length);
+    return out + length;
 }
 
-// Appended piece by piece, never through a temporary, so that a row kept
-// from row to row takes the text without allocating.
-void appendDecimalText(bool negative, int exponent, std::uint64_t significand, std::string& out) {
-    if (negative) out += '-';
+// Written straight to the caller's room, so that a row kept from row to row
+// takes the text without a temporary or a check of its capacity per piece.
+char* writeDecimalText(bool negative, int exponent, std::uint64_t significand, char* out) {
+    if (negative) *out++ = '-';
     if (significand == 0) {
-        out += '0';
-        return;
+        *out++ = '0';
+        return out;
     }
     const RoundedDigits rounded = extendedDigits(significand, exponent);
     char digits[extendedDigitCount];
@@ -36,35 +35,44 @@ void appendDecimalText(bool negative, int exponent, std::uint64_t significand, s
 
     // Plain decimals where they stay short, otherwise d.ddd e+-x.
     if (point > extendedDigitCount || point < -5) {
-        out += digits[0];
+        *out++ = digits[0];
         if (length > 1) {
-            out += '.';
-            out.append(digits + 1, count(length - 1));
+            *out++ = '.';
+            out = put(digits + 1, count(length - 1), out);
         }
         const int shown = point - 1;
-        out += shown < 0 ? "e-" : "e+";
-        char power[16];
-        const auto written = std::to_chars(power, power + sizeof power, shown < 0 ? -shown : shown);
-        out.append(power, written.ptr);
-        return;
+        *out++ = 'e';
+        *out++ = shown < 0 ? '-' : '+';
+        return std::to_chars(out, out + 8, shown < 0 ? -shown : shown).ptr;
     }
     if (point <= 0) {
-        out += "0.";
-        out.append(count(-point), '0');
-        out.append(digits, count(length));
-    } else if (point >= length) {
-        out.append(digits, count(length));
-        out.append(count(point - length), '0');
-    } else {
-        out.append(digits, count(point));
-        out += '.';
-        out.append(digits + point, count(length - point));
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', count(-point));
+        out += -point;
+        return put(digits, count(length), out);
     }
+    if (point >= length) {
+        out = put(digits, count(length), out);
+        std::memset(out, '0', count(point - length));
+        return out + (point - length);
+    }
+    out = put(digits, count(point), out);
+    *out++ = '.';
+    return put(digits + point, count(length - point), out);
 }
 
 }  // namespace
 
-void appendShortestSingleText(float value, std::string& out) { appendShortestText(value, out); }
+char* writeShortestSingleText(float value, char* out) {
+    const auto [end, problem] = std::to_chars(out, out + longestSingleText, value);
+    return problem == std::errc{} ? end : out;
+}
+
+void appendShortestSingleText(float value, std::string& out) {
+    char buffer[longestSingleText];
+    out.append(buffer, writeShortestSingleText(value, buffer));
+}
 
 Text shortestSingleText(float value) {
     Text text;
@@ -72,15 +80,20 @@ Text shortestSingleText(float value) {
     return text;
 }
 
-void appendExtendedText(const Extended& value, std::string& out) {
+char* writeExtendedText(const Extended& value, char* out) {
     const ExtendedBits bits = binaryForm(value);
     switch (bits.kind) {
-        case ExtendedBits::Kind::zero: out += bits.negative ? "-0" : "0"; return;
-        case ExtendedBits::Kind::infinite: out += bits.negative ? "-inf" : "inf"; return;
-        case ExtendedBits::Kind::notANumber: out += "nan"; return;
+        case ExtendedBits::Kind::zero: return bits.negative ? put("-0", 2, out) : put("0", 1, out);
+        case ExtendedBits::Kind::infinite: return bits.negative ? put("-inf", 4, out) : put("inf", 3, out);
+        case ExtendedBits::Kind::notANumber: return put("nan", 3, out);
         case ExtendedBits::Kind::finite: break;
     }
-    appendDecimalText(bits.negative, bits.exponent, bits.significand, out);
+    return writeDecimalText(bits.negative, bits.exponent, bits.significand, out);
+}
+
+void appendExtendedText(const Extended& value, std::string& out) {
+    char buffer[longestExtendedText];
+    out.append(buffer, writeExtendedText(value, buffer));
 }
 
 }  // namespace kw

@@ -3,50 +3,92 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 
-#include "numbers/ExactText.h"
 #include "script/CsvInput.h"
 
 namespace kw {
+
+// A line put together in a buffer of its own and appended to the text in
+// few pieces: the columns' texts are short and most have a longest length,
+// so each is written without a check of the text's capacity of its own.
+class CsvRows::Line {
+   public:
+    explicit Line(std::string& text) : text_(text) {}
+    // Room for `length` characters, at most a buffer's.
+    char* room(std::size_t length) {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - next_) < length) flush();
+        return next_;
+    }
+    void advance(char* end) { next_ = end; }
+    void put(char c) { *room(1) = c, ++next_; }
+    void put(std::string_view piece) {
+        if (piece.size() > sizeof buffer_ / 2) {
+            text().append(piece);
+            return;
+        }
+        std::memcpy(room(piece.size()), piece.data(), piece.size());
+        next_ += piece.size();
+    }
+    // The text with everything put so far.
+    std::string& text() {
+        flush();
+        return text_;
+    }
+
+   private:
+    void flush() {
+        text_.append(buffer_, static_cast<std::size_t>(next_ - buffer_));
+        next_ = buffer_;
+    }
+
+    std::string& text_;
+    char buffer_[512];
+    char* next_ = buffer_;
+};
 
 void CsvRows::header() {
     if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
-bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row,
-                           std::string& text) {
+bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row, Line& line) {
     switch (column.form) {
         case CsvForm::single:
             if (const std::optional<float> value = column.single(row)) {
                 SingleText& single = singles_[index];
                 const auto bits = std::bit_cast<std::uint32_t>(*value);
-                if (!single.made || single.bits != bits) {
-                    single.text.clear();
-                    appendShortestSingleText(*value, single.text);
+                char* out = line.room(longestSingleText);
+                if (single.made && single.bits == bits) {
+                    std::memcpy(out, single.text, longestSingleText);
+                    line.advance(out + single.length);
+                } else {
+                    char* end = writeShortestSingleText(*value, out);
+                    std::memcpy(single.text, out, longestSingleText);
+                    single.length = static_cast<std::uint8_t>(end - out);
                     single.bits = bits;
                     single.made = true;
+                    line.advance(end);
                 }
-                text += single.text;
                 return true;
             }
             break;
         case CsvForm::extended:
             if (const std::optional<Extended> value = column.extended(row)) {
-                appendExtendedText(*value, text);
+                line.advance(writeExtendedText(*value, line.room(longestExtendedText)));
                 return true;
             }
             break;
         case CsvForm::number:
             if (const std::optional<int> value = column.number(row)) {
-                char digits[12];
-                const auto end = std::to_chars(digits, digits + sizeof digits, *value).ptr;
-                text.append(digits, end);
+                constexpr std::size_t longest = 12;
+                char* out = line.room(longest);
+                line.advance(std::to_chars(out, out + longest, *value).ptr);
                 return true;
             }
             break;
         case CsvForm::words:
             if (const char* words = column.words(row)) {
-                text += words;
+                line.put(std::string_view(words));
                 return true;
             }
             break;
@@ -63,20 +105,22 @@ void CsvRows::row(const FocusRow& row, std::span<const std::string_view> given) 
 }
 
 void CsvRows::append(const FocusRow& row, std::string& text, std::span<const std::string_view> given) {
-    if (!frame_.prefix.empty()) text += frame_.prefix;
+    Line line(text);
+    if (!frame_.prefix.empty()) line.put(frame_.prefix);
     std::size_t index = 0;
     for (const CsvColumn& column : columns_) {
-        if (index > 0) text += ',';
-        if (!appendColumn(index, column, row, text) && index < given.size())
-            appendCsvField(given[index], text);
+        if (index > 0) line.put(',');
+        if (!appendColumn(index, column, row, line) && index < given.size())
+            appendCsvField(given[index], line.text());
         ++index;
     }
     if (frame_.faultColumns)
         for (const CsvColumn& column : csvFaultColumns) {
-            text += ',';
-            appendColumn(index++, column, row, text);
+            line.put(',');
+            appendColumn(index++, column, row, line);
         }
-    text += frame_.lineEnd;
+    line.put(frame_.lineEnd);
+    line.text();
 }
 
 }  // namespace kw

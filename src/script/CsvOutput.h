@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/FocusRow.h"
+#include "numbers/ExactText.h"
 #include "script/Cases.h"
 #include "script/CsvColumns.h"
 #include "script/ScriptOutput.h"
@@ -32,13 +33,15 @@ class CsvRows {
     void append(const FocusRow& row, std::string& text, std::span<const std::string_view> given = {});
 
    private:
+    class Line;
     // False when the row holds no value for the column.
-    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row, std::string& text);
+    bool appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row, Line& line);
 
     struct SingleText {
         bool made = false;
+        std::uint8_t length = 0;
         std::uint32_t bits = 0;
-        std::string text;  // a single's shortest text fits without allocating
+        char text[longestSingleText];
     };
 
     const RowFrame& frame_;
