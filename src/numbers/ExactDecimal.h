@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "numbers/Extended.h"
 #include "numbers/Wide.h"
@@ -47,9 +48,29 @@ inline constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
 // 10^n for 0 <= n <= 19.
 inline std::uint64_t powerOfTen(int n) { return powersOfTen[static_cast<std::size_t>(n)]; }
 
+// The eight decimal digits of `value` < 10^8 as characters, the first in
+// the lowest byte where the target is little-endian: both halves, their
+// pairs and their digits split side by side in one word (each quotient by
+// a multiply and a shift, exact for the ranges of the lanes).
+inline std::uint64_t eightDigits(std::uint64_t value) {
+    const std::uint64_t halves = value / 10000 | (value % 10000) << 32;               // 32-bit lanes, < 10^4
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100
+    const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;           // 16-bit lanes, < 100
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;         // lane / 10
+    std::uint64_t digits = (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ull;
+    if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+    return digits;
+}
+
 // Writes the `count` lowest decimal digits of `value` (leading zeros
 // included) to `out`, which must have room for them.
 inline void writeDigits(std::uint64_t value, int count, char* out) {
+    while (count >= 8) {
+        const std::uint64_t digits = eightDigits(value % 100'000'000);
+        value /= 100'000'000;
+        count -= 8;
+        std::memcpy(out + count, &digits, 8);
+    }
     static constexpr char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"

@@ -2,8 +2,10 @@
 #include "numbers/ExactText.h"
 
 #include "numbers/ExtendedDigits.h"
+#include "numbers/SingleDigits.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -62,9 +64,80 @@ char* writeDecimalText(bool negative, int exponent, std::uint64_t significand, c
     return put(digits + point, count(length - point), out);
 }
 
+// The nine lowest decimal digits of `value` at `out`, and room after them
+// for a fixed-size copy of sixteen.
+void writeNineDigits(std::uint64_t value, char* out) {
+    out[0] = static_cast<char>('0' + value / 100'000'000 % 10);
+    const std::uint64_t rest = eightDigits(value % 100'000'000);
+    std::memcpy(out + 1, &rest, 8);
+}
+
+// digits x 10^exponent (the shortest digits of `value`) in the library's
+// shortest form: plain where that is no longer than d.ddde+-xx, which it is
+// otherwise. A plain whole number is as many characters whatever its
+// digits, so it shows the value's own: only a whole number has shortest
+// digits that end in zeros before the point. The text is put together with
+// copies of a fixed size in `text`, whose first longestSingleText
+// characters are the result.
+int shortestForm(float value, const SingleDigits& decimal, char* text) {
+    const int length = decimalLength(decimal.digits);  // at most nine
+    const int exponent = decimal.exponent;
+    const int shown = exponent + length - 1;  // of the first digit
+    const int scientific = length + (length > 1 ? 1 : 0) + 2 + (shown <= -100 || shown >= 100 ? 3 : 2);
+    const int plain = exponent >= 0 ? length + exponent : (length + exponent > 0 ? length + 1 : 2 - exponent);
+    char nine[32]{};
+    writeNineDigits(decimal.digits, nine);
+    const char* digits = nine + 9 - length;
+    if (plain <= scientific) {
+        if (exponent >= 0) {
+            const auto whole = static_cast<std::uint64_t>(value);
+            if (whole >= 1'000'000'000) {
+                const int wholeLength = decimalLength(whole);
+                writeDigits(whole, wholeLength, text);
+                return wholeLength;
+            }
+            writeNineDigits(whole, nine);
+            const int wholeLength = decimalLength(whole);
+            std::memcpy(text, nine + 9 - wholeLength, 16);
+            return wholeLength;
+        }
+        const int whole = length + exponent;  // digits before the point
+        if (whole > 0) {
+            std::memcpy(text, digits, 16);
+            text[whole] = '.';
+            std::memcpy(text + whole + 1, digits + whole, 16);
+            return plain;
+        }
+        std::memset(text, '0', 16);
+        text[1] = '.';
+        std::memcpy(text + 2 - whole, digits, 16);
+        return plain;
+    }
+    text[0] = digits[0];
+    text[1] = '.';
+    std::memcpy(text + 2, digits + 1, 16);
+    char* out = text + (length > 1 ? length + 1 : 1);
+    *out++ = 'e';
+    *out++ = shown < 0 ? '-' : '+';
+    const int magnitude = shown < 0 ? -shown : shown;  // below 100 in the integer way's range
+    out[0] = static_cast<char>('0' + magnitude / 10);
+    out[1] = static_cast<char>('0' + magnitude % 10);
+    return static_cast<int>(out + 2 - text);
+}
+
 }  // namespace
 
 char* writeShortestSingleText(float value, char* out) {
+    SingleDigits decimal;
+    const float magnitude = std::fabs(value);
+    if (shortestSingleDigits(magnitude, decimal)) {
+        char text[64];
+        const int length = shortestForm(magnitude, decimal, text);
+        if (std::signbit(value)) *out++ = '-';
+        std::memcpy(out, text, longestSingleText - 1);  // the longest without its sign
+        return out + length;
+    }
+    // Zero, the largest and the smallest magnitudes, infinities and NaN.
     const auto [end, problem] = std::to_chars(out, out + longestSingleText, value);
     return problem == std::errc{} ? end : out;
 }

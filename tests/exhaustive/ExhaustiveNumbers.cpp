@@ -5,6 +5,8 @@
 //  - the shortest decimal text of every finite single, read by parseNumber and
 //    stored by storeDecimal, gives back the same bits, by the quick store and
 //    the exact one wherever the quick one serves;
+//  - the program's shortest text of every single (integer digits where they
+//    serve) against the library's std::to_chars, and of its negation;
 //  - formatField in the four field shapes of the table masks against the
 //    GMP reference of tests/proof/DecimalReference.h.
 //
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "numbers/ExactText.h"
 #include "numbers/FreeFormat.h"
 #include "numbers/Mask.h"
 #include "numbers/NumberParse.h"
@@ -157,6 +160,7 @@ struct Totals {
     std::atomic<std::uint64_t> formatMismatches{0};
     std::atomic<std::uint64_t> parseMismatches{0};
     std::atomic<std::uint64_t> fieldMismatches{0};
+    std::atomic<std::uint64_t> shortestMismatches{0};
     std::mutex reportMutex;
     int reported = 0;
 
@@ -166,7 +170,20 @@ struct Totals {
     }
 };
 
+void checkShortest(std::uint32_t bits, Totals& totals) {
+    const float value = std::bit_cast<float>(bits);
+    char wanted[64], got[kw::longestSingleText];
+    char* const wantedEnd = std::to_chars(wanted, wanted + sizeof wanted, value).ptr;
+    char* const gotEnd = kw::writeShortestSingleText(value, got);
+    const std::string expected(wanted, wantedEnd), made(got, gotEnd);
+    if (made != expected) {
+        ++totals.shortestMismatches;
+        totals.report("shortest", bits, "got \"" + made + "\" expected \"" + expected + "\"");
+    }
+}
+
 void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std::uint64_t& finiteCount) {
+    checkShortest(bits, totals);                // infinities and NaNs too
     if (((bits >> 23) & 0xFF) == 0xFF) return;  // infinities and NaNs
     ++finiteCount;
     const float value = std::bit_cast<float>(bits);
@@ -295,15 +312,18 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const std::uint64_t formatBad = totals.formatMismatches, parseBad = totals.parseMismatches,
-                        fieldBad = totals.fieldMismatches;
+                        fieldBad = totals.fieldMismatches, shortestBad = totals.shortestMismatches;
     std::printf("patterns %llu (start 0x%llx, end 0x%llx, stride %llu), finite %llu, threads %u, %.1f s\n",
                 static_cast<unsigned long long>(patterns), static_cast<unsigned long long>(options.start),
                 static_cast<unsigned long long>(options.end), static_cast<unsigned long long>(options.stride),
                 static_cast<unsigned long long>(totals.finite.load()), options.threads, seconds);
-    std::printf("freeFormat mismatches %llu, parse round-trip mismatches %llu, formatField mismatches %llu\n",
-                static_cast<unsigned long long>(formatBad), static_cast<unsigned long long>(parseBad),
-                static_cast<unsigned long long>(fieldBad));
-    const bool passed = formatBad == 0 && parseBad == 0 && fieldBad == 0 && totals.finite > 0;
+    std::printf(
+        "freeFormat mismatches %llu, parse round-trip mismatches %llu, formatField mismatches %llu, "
+        "shortest text mismatches %llu\n",
+        static_cast<unsigned long long>(formatBad), static_cast<unsigned long long>(parseBad),
+        static_cast<unsigned long long>(fieldBad), static_cast<unsigned long long>(shortestBad));
+    const bool passed =
+        formatBad == 0 && parseBad == 0 && fieldBad == 0 && shortestBad == 0 && totals.finite > 0;
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,52 @@ TEST(ExactText, SinglesAreShortestAndReadBack) {
         const Text text = shortestSingleText(value);
         const float back = std::strtof(text.c_str(), nullptr);
         ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
+}
+
+// The integer way of the shortest digits against the library's conversion,
+// at the edges of its range and of each of its rounding cases.
+TEST(ExactText, SinglesMatchTheLibrarysShortestText) {
+    const auto libraryText = [](float value) {
+        char text[64];
+        return Text(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const float cases[] = {
+        67108872.0f,  // a plain whole number: its own digits, not 67108870
+        67108968.0f,  // the same, its shortest digits rounded up
+        8388608.0f,   // 2^23: the neighbour below is nearer
+        16777216.0f,  // 2^24
+        1.0f,         2.0f,
+        0.5f,         0.25f,  // powers of two
+        9.999999e-5f, 1e-4f,
+        123456.7f,    1234567.0f,
+        12345678.0f,  123456789.0f,
+        1e15f,        1e16f,
+        1e17f,        5e17f,
+        6e17f,        1e18f,
+        1e19f,  // the top of the range and beyond
+        4e-19f,       4.5e-19f,
+        5e-19f,       1e-18f,
+        1e-19f,       1e-20f,  // its bottom and below
+        FLT_MIN,      2 * FLT_MIN,
+        FLT_TRUE_MIN, FLT_MAX,  // beyond, for the library
+        3.4e38f,      1.17549435e-38f,
+        0.1f,         0.2f,
+        0.3f,         0.7f,
+        1.1f,
+    };
+    for (const float value : cases) {
+        EXPECT_EQ(shortestSingleText(value), libraryText(value)) << value;
+        EXPECT_EQ(shortestSingleText(-value), libraryText(-value)) << value;
+    }
+    // Each single just around the range's edges, and patterns from all over.
+    for (const std::uint32_t edge : {0x21000000u, 0x5D000000u, 0x4C800000u, 0x4B800000u, 0x00800000u})
+        for (std::uint32_t bits = edge - 300; bits < edge + 300; ++bits)
+            ASSERT_EQ(shortestSingleText(singleFromBits(bits)), libraryText(singleFromBits(bits))) << bits;
+    std::mt19937 random(2468);
+    for (int i = 0; i < 1000000; ++i) {
+        const float value = singleFromBits(static_cast<std::uint32_t>(random()));
+        ASSERT_EQ(shortestSingleText(value), libraryText(value)) << value;
     }
 }
 
