@@ -85,10 +85,7 @@ bool shortestSingleDigits(float value, SingleDigits& out) {
     unsigned lastDropped = 0;
     int dropped = 0;
 
-    // Drop digits while the range still holds a number with one digit
-    // fewer (at first it always does: it is more than ten units wide);
-    // where its lower end reads back and ends in zeros, those too.
-    do {
+    const auto dropOne = [&] {
         bottomIn = bottomIn && bottom % 10 == 0;
         midWhole = midWhole && lastDropped == 0;
         lastDropped = static_cast<unsigned>(mid % 10);
@@ -96,7 +93,23 @@ bool shortestSingleDigits(float value, SingleDigits& out) {
         top /= 10;
         bottom /= 10;
         ++dropped;
-    } while (top / 10 > bottom / 10);
+    };
+    // Drop digits while the range still holds a number with one digit
+    // fewer; where its lower end reads back and ends in zeros, those too.
+    // At first one always goes (the range is more than ten units wide),
+    // often two, which go at once.
+    if (top / 100 > bottom / 100) {
+        bottomIn = bottomIn && bottom % 100 == 0;
+        midWhole = midWhole && mid % 10 == 0;
+        lastDropped = static_cast<unsigned>(mid / 10 % 10);
+        mid /= 100;
+        top /= 100;
+        bottom /= 100;
+        dropped = 2;
+    } else {
+        dropOne();
+    }
+    while (top / 10 > bottom / 10) dropOne();
     if (bottomIn)
         while (bottom % 10 == 0) {
             midWhole = midWhole && lastDropped == 0;
