@@ -167,8 +167,24 @@ FieldText layOut(const Field& field, Extended value) {
     return text;
 }
 
-char* writeField(const FieldText& text, char* p) {
-    std::memset(p + (text.overflowMark ? 1 : 0), ' ', static_cast<std::size_t>(text.padding));
+// With room to spare after the piece, the short runs of a field (its
+// padding, its leading zeros, its fraction moved over for the point) are
+// written as blocks of a fixed size, past their end into that room, each
+// then overwritten by what follows it: fixed-size copies are a few
+// instructions, where a call for a run of any length costs more than the
+// run.
+constexpr int shortRun = 16;
+constexpr std::size_t roomForRuns = 2 * shortRun;
+
+void fill(char* p, char c, int length, bool roomy) {
+    if (roomy && length <= shortRun)
+        std::memset(p, c, shortRun);
+    else
+        std::memset(p, c, static_cast<std::size_t>(length));
+}
+
+char* writeField(const FieldText& text, char* p, bool roomy) {
+    fill(p + (text.overflowMark ? 1 : 0), ' ', text.padding, roomy);
     if (text.word) {
         std::memcpy(p + text.padding, text.word, static_cast<std::size_t>(text.wordLength));
         return p + text.padding + text.wordLength;
@@ -185,13 +201,19 @@ char* writeField(const FieldText& text, char* p) {
     const auto keptLength = static_cast<std::size_t>(text.digits.keptLength);
     // Values of one and above have no leading zeros, and only huge ones
     // have zeros after the digits.
-    if (leading > 0) std::memset(p, '0', static_cast<std::size_t>(leading));
+    if (leading > 0) fill(p, '0', leading, roomy);
     writeDigits(text.digits.kept, text.digits.keptLength, p + leading);
     if (text.digits.zeros > 0)
         std::memset(p + leading + keptLength, '0', static_cast<std::size_t>(text.digits.zeros));
     if (!text.point) return p + shown;
-    std::memmove(p + text.integerDigits + 1, p + text.integerDigits,
-                 static_cast<std::size_t>(text.fractionPlaces));
+    char* const fraction = p + text.integerDigits;
+    if (roomy && text.fractionPlaces <= shortRun) {
+        char run[shortRun];
+        std::memcpy(run, fraction, shortRun);
+        std::memcpy(fraction + 1, run, shortRun);
+    } else {
+        std::memmove(fraction + 1, fraction, static_cast<std::size_t>(text.fractionPlaces));
+    }
     p[text.integerDigits] = '.';
     return p + shown + 1;
 }
@@ -245,7 +267,7 @@ std::size_t FieldMask::formatField(Extended value, char* out, std::size_t capaci
     if (length <= capacity) {
         // Only a mask that starts with literal text has some before a field.
         if (before > 0) std::memcpy(out, mask_.data() + slot.pieceStart, before);
-        char* end = writeField(text, out + before);
+        char* end = writeField(text, out + before, capacity - length >= roomForRuns);
         std::memcpy(end, mask_.data() + slot.fieldEnd, after);
     }
     return length;

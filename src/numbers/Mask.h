@@ -21,7 +21,8 @@ class FieldMask {
     Text formatField(Extended value);
     // The same piece written to `out`: gives its length, and writes it only
     // when that is at most `capacity` (a row's pieces always fit in
-    // rowPieceCapacity). The scan position advances either way.
+    // rowPieceCapacity), using the rest of `capacity` as room to work in.
+    // The scan position advances either way.
     std::size_t formatField(Extended value, char* out, std::size_t capacity);
     static constexpr std::size_t rowPieceCapacity = 160;
 

@@ -242,6 +242,42 @@ TEST(FormatField, LiteralTextAroundFields) {
     EXPECT_EQ(mask.formatField(2.0f), " 2");
 }
 
+// A piece is the same whether the room after it is ample (short runs go
+// as fixed-size blocks past the piece's end) or exactly its length (each
+// run as long as it is), and nothing is written beyond the room given.
+TEST(FormatField, SamePieceInAmpleAndInExactRoom) {
+    const FieldCase cases[] = {
+        {"######.###", 0.0f, ""},
+        {"######.###", -12.5f, ""},
+        {"######.###", 1234567.0f, ""},
+        {"###.######", 0.0421f, ""},
+        {"#######.####", 0.00005f, ""},
+        {"  ####.####  ", -999.99996f, ""},
+        {"#.################", 0.1f, ""},
+        {"##################.#", 3.0f, ""},
+        {"#####################.#################", -0.000123f, ""},
+        {"######", 42.0f, ""},
+        {".####", 0.5f, ""},
+        {"######.###", 0x1.fffffep127f, ""},
+    };
+    for (const FieldCase& c : cases) {
+        FieldMask ample;
+        ample.useMask(c.field);
+        std::vector<char> room(FieldMask::rowPieceCapacity, 'x');
+        const std::size_t length = ample.formatField(c.value, room.data(), room.size());
+        ASSERT_LE(length, room.size()) << c.field;
+        const Text piece(room.data(), length);
+        EXPECT_EQ(piece, formatAlone(c.field, c.value)) << c.field;
+
+        FieldMask exact;
+        exact.useMask(c.field);
+        std::vector<char> tight(length + 8, 'x');
+        EXPECT_EQ(exact.formatField(c.value, tight.data(), length), length);
+        EXPECT_EQ(Text(tight.data(), length), piece) << c.field;
+        EXPECT_EQ(Text(tight.data() + length, 8), "xxxxxxxx") << c.field;
+    }
+}
+
 TEST(FormatField, MaskWithoutFieldIsIllegal) {
     for (const Text& text : {Text(), Text("   "), Text(". . x")}) {
         FieldMask mask;
