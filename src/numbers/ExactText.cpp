@@ -4,6 +4,7 @@
 #include "numbers/ExtendedDigits.h"
 #include "numbers/SingleDigits.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,10 +29,29 @@ char* writeDecimalText(bool negative, int exponent, std::uint64_t significand, c
         return out;
     }
     const RoundedDigits rounded = extendedDigits(significand, exponent);
-    char digits[extendedDigitCount];
-    writeDigits(rounded.digits, extendedDigitCount, digits);
+    // 10^20 <= digits < 10^21 < 2^70: the top five digits are
+    // floor(floor(digits / 2^16) / 5^16), in 64-bit arithmetic, and the
+    // other sixteen two words of eight.
+    static_assert(extendedDigitCount == 21);
+    const auto top = static_cast<std::uint64_t>(rounded.digits >> 16) / 152'587'890'625ull;
+    const auto rest = static_cast<std::uint64_t>(rounded.digits - u128{top} * powerOfTen(16));
+    const std::uint64_t words[3] = {eightDigits(top), eightDigits(rest / 100'000'000),
+                                    eightDigits(rest % 100'000'000)};
+    char all[24];
+    std::memcpy(all, words, sizeof all);
+    const char* const digits = all + 3;  // the top word's three leading zeros
+    // The trailing zeros, a word at a time: a '0' is a zero byte after the
+    // exclusive or, and the last character is the word's highest byte
+    // where the target is little-endian.
     int length = extendedDigitCount;
-    while (length > 0 && digits[length - 1] == '0') --length;
+    for (int w = 2; w >= 0; --w) {
+        const std::uint64_t zeros = words[w] ^ 0x3030303030303030ull;
+        const int trailing =
+            (std::endian::native == std::endian::little ? std::countl_zero(zeros) : std::countr_zero(zeros)) /
+            8;
+        length -= trailing;
+        if (trailing < 8) break;
+    }
     const int point = rounded.point;  // digits before the point
     const auto count = [](int n) { return static_cast<std::size_t>(n); };
 
