@@ -126,6 +126,9 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     for (std::size_t i = 0; i < columns.size(); ++i)
         for (std::size_t k = 0; k < named.size(); ++k)
             if (valueOf[k] != nullptr && columns[i].name == named[k] + 2) givenOfColumn[i] = valueOf[k];
+    // A stored input is written back as given where that is its shortest
+    // text: most cases give their values so.
+    rows.readFrom(std::span(givenOfColumn.data(), columns.size()));
     // Empty lines may end the input; one before a case is a fault of its
     // own, known only once that case arrives.
     long emptyLine = 0;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "numbers/ExactText.h"
+#include "numbers/KnownShortest.h"
 #include "script/CsvInput.h"
 
 namespace kw {
@@ -21,8 +22,13 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
                 SingleText& single = singles_[index];
                 const auto bits = std::bit_cast<std::uint32_t>(*value);
                 if (!single.made || single.bits != bits) {
-                    single.text.clear();
-                    appendShortestSingleText(*value, single.text);
+                    const std::string* source = index < sources_.size() ? sources_[index] : nullptr;
+                    if (source != nullptr && isShortestSingleText(*source, *value)) {
+                        single.text.assign(*source);
+                    } else {
+                        single.text.clear();
+                        appendShortestSingleText(*value, single.text);
+                    }
                     single.bits = bits;
                     single.made = true;
                 }

@@ -30,6 +30,11 @@ class CsvRows {
     void row(const FocusRow& row, std::span<const std::string_view> given);
     // The row's line, appended to `text` instead of written.
     void append(const FocusRow& row, std::string& text, std::span<const std::string_view> given = {});
+    // The texts the stored values were read from, by column, as a batch
+    // keeps them from case to case (null: none for the column). A stored
+    // single is written as its text where that is proved to be the bytes
+    // its shortest text would be, and made afresh otherwise.
+    void readFrom(std::span<const std::string* const> sources) { sources_ = sources; }
 
    private:
     // False when the row holds no value for the column.
@@ -44,6 +49,7 @@ class CsvRows {
     const RowFrame& frame_;
     ScriptOutput& out_;
     std::span<const CsvColumn> columns_;
+    std::span<const std::string* const> sources_;
     std::array<SingleText, csvMostColumns> singles_;
     std::string row_;
 };

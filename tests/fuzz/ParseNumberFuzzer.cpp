@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "base/Failure.h"
+#include "numbers/KnownShortest.h"
 #include "numbers/NumberParse.h"
 
 namespace {
@@ -181,6 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kw::Failure& failure) {
         if (failure.errorNumber() != kw::error::overflow) kwfuzz::fail("error number", shown.c_str());
         overflow = true;
+    }
+
+    // A text taken as the shortest text of what it stored must be that text
+    // (the shortest text is the C++ library's: the same bytes, tested).
+    if (!overflow && kw::isShortestSingleText(text, stored)) {
+        char shortest[64];
+        const auto end = std::to_chars(shortest, shortest + sizeof shortest, stored).ptr;
+        if (text != std::string_view(shortest, static_cast<std::size_t>(end - shortest)))
+            kwfuzz::fail("shortest text", shown.c_str());
     }
 
     if (expected.saturated) {
