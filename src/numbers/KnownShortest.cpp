@@ -22,6 +22,23 @@ bool reads(bool negative, std::uint64_t significand, int exponent, std::uint32_t
     return std::bit_cast<std::uint32_t>(storeDecimal(number)) == bits;
 }
 
+// Whether 10^exponent is more than the step from the value's magnitude to
+// the next single up, 2^(E-150) for a biased exponent E (subnormals:
+// 2^-149): then no other decimal of the text's grid is within a step of it.
+// Exactly, in whole numbers: 10^e = 2^e x 5^e.
+bool gridStepIsWider(int exponent, std::uint32_t bits) {
+    const int biased = static_cast<int>((bits >> 23) & 0xff);
+    const int power = (biased == 0 ? 1 : biased) - 150;  // the step is 2^power
+    // 5^e against 2^(power - e), or for e < 0, 2^(e - power) against 5^-e.
+    const int fives = exponent < 0 ? -exponent : exponent;
+    if (fives > 27) return exponent > 0;  // beyond any text tried here
+    std::uint64_t five = 1;
+    for (int k = 0; k < fives; ++k) five *= 5;
+    const int twos = exponent < 0 ? exponent - power : power - exponent;
+    if (exponent >= 0) return twos < 0 || (twos < 63 && five > (std::uint64_t{1} << twos));
+    return twos >= 63 || (twos >= 0 && (std::uint64_t{1} << twos) > five);
+}
+
 int decimalDigits(int n) {
     int count = 1;
     while (n >= 10) n /= 10, ++count;
@@ -101,6 +118,10 @@ bool isShortestSingleText(std::string_view text, float value) {
 
     const auto bits = std::bit_cast<std::uint32_t>(value);
     if (!reads(negative, significand, exponent, bits)) return false;
+    // The interval is less than the step above the value wide: where the
+    // grid's step (for m = 1, below, a tenth of it) is more, no neighbour
+    // is in it.
+    if (gridStepIsWider(significand == 1 ? exponent - 1 : exponent, bits)) return true;
     if (significand == 1 ? reads(negative, 9, exponent - 1, bits)
                          : reads(negative, significand - 1, exponent, bits))
         return false;

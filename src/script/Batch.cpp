@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -114,18 +113,18 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     // given, so that the row read back faults the same way: the value column
     // of each, where the calculation has one and the header names it.
     std::array<const std::string*, csvMostColumns> givenOfColumn{};
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::array<std::size_t, csvMostColumns> valueOfColumn;
+    valueOfColumn.fill(none);
 
     bool faulted = false;
     bool first = true;
-    // Each line's values go into the same strings, made once: only for the
-    // columns the header names, as a case without one leaves it out.
-    std::map<std::string, std::string> values;
-    std::vector<std::string*> valueOf(named.size(), nullptr);
-    for (std::size_t k = 0; k < named.size(); ++k)
-        if (columnOf[k] != header.size()) valueOf[k] = &values[named[k]];
+    // A case's values are its line's fields, where the header names them
+    // (a case without one leaves it out), pointed at afresh for each line.
+    std::vector<const std::string*> valueOf(named.size(), nullptr);
     for (std::size_t i = 0; i < columns.size(); ++i)
         for (std::size_t k = 0; k < named.size(); ++k)
-            if (valueOf[k] != nullptr && columns[i].name == named[k] + 2) givenOfColumn[i] = valueOf[k];
+            if (columnOf[k] != header.size() && columns[i].name == named[k] + 2) valueOfColumn[i] = k;
     // A stored input is written back as given where that is its shortest
     // text: most cases give their values so.
     rows.readFrom(std::span(givenOfColumn.data(), columns.size()));
@@ -144,7 +143,9 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
         for (std::size_t k = 0; k < named.size(); ++k)
-            if (valueOf[k] != nullptr) valueOf[k]->assign(fields[columnOf[k]]);
+            if (columnOf[k] != header.size()) valueOf[k] = &fields[columnOf[k]];
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (valueOfColumn[i] != none) givenOfColumn[i] = valueOf[valueOfColumn[i]];
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
             for (const std::size_t j : passThrough) {
@@ -163,7 +164,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         first = false;
         FocusRow row;
         try {
-            runCase(calculation, values, caseFrame, row, out);
+            runCase(calculation, valueOf, caseFrame, row, out);
         } catch (const Refusal& refusal) {
             throw problemAt(line, refusal.what);
         } catch (const Failure& failure) {

@@ -75,15 +75,14 @@ CaseInputList tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& rang
     return inputs;
 }
 
-void storeInputs(const std::map<std::string, std::string>& values, const CaseInputList& inputs,
-                 const RowFrame& frame, FocusRow& row) {
+void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame& frame, FocusRow& row) {
     const auto named = [&](const char* option) { return kw::named(frame, option); };
     // Every value is read before the first is stored, so a value that is
     // not a number is refused before any fault; kept in place, as a batch
     // reads one case after another.
     std::array<ParsedNumber, CaseInputList::capacity> numbers;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string& argument = values.at(inputs[i].option);
+        const std::string& argument = *values[i];
         if (!readWholeNumber(argument, numbers[i]))
             refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
     }
@@ -107,12 +106,11 @@ CaseInputList causticInputs(FocusRow& row, SweepRange& range) {
     return inputs;
 }
 
-void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row) {
+void storeQuality(const std::string* given, const RowFrame& frame, FocusRow& row) {
     row.m2Stored = true;
-    const auto given = values.find("--m2");
-    if (given == values.end()) return;
+    if (given == nullptr) return;
     const std::string name = named(frame, "--m2");
-    const ParsedNumber number = wholeNumber(name, given->second);
+    const ParsedNumber number = wholeNumber(name, *given);
     row.m2Stored = false;
     beamSteps::step<985>();
     row.m2 = storeDecimal(number);

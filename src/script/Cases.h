@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +49,19 @@ std::vector<const char*> caseOptions(const Calculation& calculation);
 // The value options a case may leave out: "--m2", 1 where it is absent.
 std::vector<const char*> caseOptionalOptions(const Calculation& calculation);
 
+// The values of one case as given, by option: caseOptions' order, then
+// caseOptionalOptions'; null for one not given. A batch points them at the
+// fields of its line, so that a case is read without copying them.
+using CaseValues = std::span<const std::string* const>;
+
+// The values of a command line, by option as CaseValues has them.
+std::vector<const std::string*> caseValues(const Calculation& calculation,
+                                           const std::map<std::string, std::string>& byOption);
+
 // Runs one case of a calculation from its values by option, as given.
 // Throws Refusal for a value that cannot be used, Failure for a calculation
 // fault; `row` then holds the inputs stored before it.
-void runCase(const Calculation& calculation, const std::map<std::string, std::string>& values,
-             const RowFrame& frame, FocusRow& row, ScriptOutput& out);
+void runCase(const Calculation& calculation, CaseValues values, const RowFrame& frame, FocusRow& row,
+             ScriptOutput& out);
 
 }  // namespace kw
