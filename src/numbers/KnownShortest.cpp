@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "numbers/KnownShortest.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
 #include "numbers/NumberParse.h"
+#include "numbers/PlainDecimal.h"
 
 namespace kw {
 
@@ -22,6 +24,22 @@ bool reads(bool negative, std::uint64_t significand, int exponent, std::uint32_t
     return std::bit_cast<std::uint32_t>(storeDecimal(number)) == bits;
 }
 
+// 10^0 to 10^18.
+constexpr auto powersOfTen = [] {
+    std::array<std::uint64_t, 19> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+}();
+
+// 5^0 to 5^27: all below 2^63.
+constexpr auto powersOfFive = [] {
+    std::array<std::uint64_t, 28> powers{};
+    powers[0] = 1;
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
+    return powers;
+}();
+
 // Whether 10^exponent is more than the step from the value's magnitude to
 // the next single up, 2^(E-150) for a biased exponent E (subnormals:
 // 2^-149): then no other decimal of the text's grid is within a step of it.
@@ -31,9 +49,8 @@ bool gridStepIsWider(int exponent, std::uint32_t bits) {
     const int power = (biased == 0 ? 1 : biased) - 150;  // the step is 2^power
     // 5^e against 2^(power - e), or for e < 0, 2^(e - power) against 5^-e.
     const int fives = exponent < 0 ? -exponent : exponent;
-    if (fives > 27) return exponent > 0;  // beyond any text tried here
-    std::uint64_t five = 1;
-    for (int k = 0; k < fives; ++k) five *= 5;
+    if (fives >= static_cast<int>(powersOfFive.size())) return exponent > 0;  // beyond any text tried here
+    const std::uint64_t five = powersOfFive[static_cast<std::size_t>(fives)];
     const int twos = exponent < 0 ? exponent - power : power - exponent;
     if (exponent >= 0) return twos < 0 || (twos < 63 && five > (std::uint64_t{1} << twos));
     return twos >= 63 || (twos >= 0 && (std::uint64_t{1} << twos) > five);
@@ -60,44 +77,32 @@ int decimalDigits(int n) {
 // nearest is written: for a fraction the grid's only one, for a whole
 // number given with trailing zeros only the value itself.
 bool isShortestSingleText(std::string_view text, float value) {
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) ++i;
-    const auto isDigit = [&](std::size_t at) {
-        return at < text.size() && text[at] >= '0' && text[at] <= '9';
-    };
-    if (!isDigit(i)) return false;
-    std::uint64_t significand = 0;
-    int digits = 0;    // significant digits
-    int exponent = 0;  // of the last digit
-    int trailingZeros = 0;
-    if (text[i] == '0') {
-        // "0" only before a point: a whole zero is not tried.
-        ++i;
-        if (i == text.size() || text[i] != '.') return false;
-    } else {
-        for (; isDigit(i); ++i) {
-            if (++digits > mostDigits) return false;
-            significand = significand * 10 + static_cast<std::uint64_t>(text[i] - '0');
-            trailingZeros = text[i] == '0' ? trailingZeros + 1 : 0;
-        }
-    }
-    if (i < text.size()) {
-        if (text[i] != '.') return false;
-        ++i;
-        if (!isDigit(i)) return false;
-        for (; isDigit(i); ++i) {
-            --exponent;
-            if (significand == 0 && text[i] == '0') continue;  // leading zeros after "0."
-            if (++digits > mostDigits) return false;
-            significand = significand * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        }
-        if (i != text.size() || text[i - 1] == '0') return false;
-        if (significand == 0) return false;
-    } else {
+    ParsedNumber number;
+    if (!readPlainDecimal(text, number) || number.significand == 0) return false;
+    // As the shortest text writes it: no zero before the digits but the one
+    // before a point, no point without digits on both sides of it, no zero
+    // at the end of a fraction (its digits are the exponent's, a whole
+    // number's trailing zeros not).
+    const std::size_t first = number.negative ? 1 : 0;
+    if (text[first] == '.' || (text[first] == '0' && text[first + 1] != '.') || text.back() == '.')
+        return false;
+    if (number.exponent < 0 && text.back() == '0') return false;
+    const bool negative = number.negative;
+    std::uint64_t significand = number.significand;
+    int exponent = number.exponent;  // of the last digit
+    if (exponent == 0) {
         // A whole number: its trailing zeros are the exponent's.
-        for (; trailingZeros > 0; --trailingZeros, --digits, ++exponent) significand /= 10;
+        std::size_t zeros = 0;
+        while (text[text.size() - 1 - zeros] == '0') ++zeros;
+        if (zeros > 0) {
+            if (zeros >= powersOfTen.size()) return false;
+            significand /= powersOfTen[zeros];
+            exponent = static_cast<int>(zeros);
+        }
     }
+    int digits = 1;  // significant digits
+    while (digits <= mostDigits && significand >= powersOfTen[static_cast<std::size_t>(digits)]) ++digits;
+    if (digits > mostDigits) return false;
 
     // The exponent form: d[.ddd]e+XX, at least two exponent digits.
     const int shown = exponent + digits - 1;

@@ -8,6 +8,7 @@
 #include "model/BeamSteps.h"
 #include "numbers/ExactText.h"
 #include "numbers/NumberParse.h"
+#include "numbers/PlainDecimal.h"
 
 namespace kw {
 
@@ -16,6 +17,8 @@ namespace {
 // A number that the prompts would read from the whole argument: nothing
 // before or after it.
 bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
+    // Most values are plain decimals, read without the other forms.
+    if (readPlainDecimal(argument, number)) return true;
     number = parseNumber(argument);
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
     return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();

@@ -19,6 +19,7 @@
 #include "base/Failure.h"
 #include "numbers/KnownShortest.h"
 #include "numbers/NumberParse.h"
+#include "numbers/PlainDecimal.h"
 
 namespace {
 
@@ -170,6 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Decimal expected = readDecimal(text);
     const std::string shown = "text \"" + text.substr(0, 200) + "\"";
     if (parsed.stop != expected.stop) kwfuzz::fail("stop position", shown.c_str());
+    // The plain decimals' reader, where it reads the text, reads it alike.
+    if (kw::ParsedNumber plain; kw::readPlainDecimal(text, plain)) {
+        if (plain.negative != parsed.negative || plain.significand != parsed.significand ||
+            plain.exponent != parsed.exponent || plain.saturated != parsed.saturated ||
+            plain.hasDigits != parsed.hasDigits || plain.stop != parsed.stop || plain.stop != text.size())
+            kwfuzz::fail("plain decimal", shown.c_str());
+    }
 
     float stored = 0;
     bool overflow = false;
