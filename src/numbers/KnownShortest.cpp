@@ -78,7 +78,11 @@ int decimalDigits(int n) {
 // number given with trailing zeros only the value itself.
 bool isShortestSingleText(std::string_view text, float value) {
     ParsedNumber number;
-    if (!readPlainDecimal(text, number) || number.significand == 0) return false;
+    return readPlainDecimal(text, number) && isShortestSingleText(text, number, value);
+}
+
+bool isShortestSingleText(std::string_view text, const ParsedNumber& number, float value) {
+    if (number.significand == 0) return false;
     // As the shortest text writes it: no zero before the digits but the one
     // before a point, no point without digits on both sides of it, no zero
     // at the end of a fraction (its digits are the exponent's, a whole

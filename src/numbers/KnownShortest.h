@@ -2,6 +2,8 @@
 #pragma once
 #include <string_view>
 
+#include "numbers/NumberParse.h"
+
 namespace kw {
 
 // Whether a text is proved to be the shortest text of a single, the very
@@ -10,5 +12,8 @@ namespace kw {
 // plain decimals in the form that text takes ("0.0006328", "-12.5", "100")
 // are tried. False where it is not proved; the text may still be the one.
 bool isShortestSingleText(std::string_view text, float value);
+// The same for a text that readPlainDecimal has read into `number`, for a
+// caller that read it to store it.
+bool isShortestSingleText(std::string_view text, const ParsedNumber& number, float value);
 
 }  // namespace kw

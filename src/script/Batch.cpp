@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -127,7 +128,12 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             if (columnOf[k] != header.size() && columns[i].name == named[k] + 2) valueOfColumn[i] = k;
     // A stored input is written back as given where that is its shortest
     // text: most cases give their values so.
-    rows.readFrom(std::span(givenOfColumn.data(), columns.size()));
+    std::vector<ShortestGiven> shortest(named.size());
+    caseFrame.shortestGiven = shortest;
+    std::array<CsvRows::GivenText, csvMostColumns> givenText{};
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (valueOfColumn[i] != none) givenText[i].shortest = &shortest[valueOfColumn[i]];
+    rows.readFrom(std::span(givenText.data(), columns.size()));
     // Empty lines may end the input; one before a case is a fault of its
     // own, known only once that case arrives.
     long emptyLine = 0;
@@ -145,7 +151,8 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         for (std::size_t k = 0; k < named.size(); ++k)
             if (columnOf[k] != header.size()) valueOf[k] = &fields[columnOf[k]];
         for (std::size_t i = 0; i < columns.size(); ++i)
-            if (valueOfColumn[i] != none) givenOfColumn[i] = valueOf[valueOfColumn[i]];
+            if (valueOfColumn[i] != none) givenText[i].text = givenOfColumn[i] = valueOf[valueOfColumn[i]];
+        std::fill(shortest.begin(), shortest.end(), ShortestGiven{});
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
             for (const std::size_t j : passThrough) {

@@ -2,11 +2,14 @@
 #include "script/CaseInputs.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "base/ProgramText.h"
 #include "base/Steps.h"
 #include "model/BeamSteps.h"
 #include "numbers/ExactText.h"
+#include "numbers/KnownShortest.h"
 #include "numbers/NumberParse.h"
 #include "numbers/PlainDecimal.h"
 
@@ -15,10 +18,11 @@ namespace kw {
 namespace {
 
 // A number that the prompts would read from the whole argument: nothing
-// before or after it.
-bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
+// before or after it. `plain`: read as a plain decimal.
+bool readWholeNumber(const std::string& argument, ParsedNumber& number, bool& plain) {
     // Most values are plain decimals, read without the other forms.
-    if (readPlainDecimal(argument, number)) return true;
+    plain = readPlainDecimal(argument, number);
+    if (plain) return true;
     number = parseNumber(argument);
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
     return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();
@@ -27,7 +31,8 @@ bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
 // The same, refused by the option's name.
 ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
     ParsedNumber number;
-    if (!readWholeNumber(argument, number))
+    bool plain = false;
+    if (!readWholeNumber(argument, number, plain))
         refuse(option + " '" + shownArgument(argument) + "' is not a number");
     return number;
 }
@@ -84,15 +89,19 @@ void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame&
     // not a number is refused before any fault; kept in place, as a batch
     // reads one case after another.
     std::array<ParsedNumber, CaseInputList::capacity> numbers;
+    std::array<bool, CaseInputList::capacity> plain{};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string& argument = *values[i];
-        if (!readWholeNumber(argument, numbers[i]))
+        if (!readWholeNumber(argument, numbers[i], plain[i]))
             refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
         step(input.prompt->storeLocation);
         *input.field = storeDecimal(numbers[i]);
+        if (i < frame.shortestGiven.size() && plain[i])
+            frame.shortestGiven[i] = {isShortestSingleText(*values[i], numbers[i], *input.field),
+                                      std::bit_cast<std::uint32_t>(*input.field)};
         if (input.prompt->guardLocation != 0) {
             step(input.prompt->guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");

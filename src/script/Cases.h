@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -26,6 +27,13 @@ struct Refusal {
 };
 [[noreturn]] inline void refuse(const std::string& what) { throw Refusal{what}; }
 
+// That a case's value was given as the shortest text of the single stored
+// from it, that single's bits: a row can write the text as given.
+struct ShortestGiven {
+    bool proved = false;
+    std::uint32_t bits = 0;
+};
+
 // How the rows of one case are written. A CSV row is prefix, the row's
 // columns, the fault columns of a batch, line end, in one write; a text row
 // as the case gives it.
@@ -41,6 +49,10 @@ struct RowFrame {
     // each case its own), so a row reuses the texts of the values it shares
     // with the row before.
     CsvRows* keptRows = nullptr;
+    // Where the case marks, by value as CaseValues has them, the texts
+    // proved to be the shortest texts of the inputs stored from them
+    // (empty: none kept). Whoever keeps them clears them before each case.
+    std::span<ShortestGiven> shortestGiven;
 };
 
 // The value options of a calculation ("--wavelength", ...), in the prompts'

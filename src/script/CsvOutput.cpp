@@ -5,7 +5,6 @@
 #include <charconv>
 
 #include "numbers/ExactText.h"
-#include "numbers/KnownShortest.h"
 #include "script/CsvInput.h"
 
 namespace kw {
@@ -22,9 +21,10 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
                 SingleText& single = singles_[index];
                 const auto bits = std::bit_cast<std::uint32_t>(*value);
                 if (!single.made || single.bits != bits) {
-                    const std::string* source = index < sources_.size() ? sources_[index] : nullptr;
-                    if (source != nullptr && isShortestSingleText(*source, *value)) {
-                        single.text.assign(*source);
+                    const GivenText* given = index < given_.size() ? &given_[index] : nullptr;
+                    if (given != nullptr && given->text != nullptr && given->shortest != nullptr &&
+                        given->shortest->proved && given->shortest->bits == bits) {
+                        single.text.assign(*given->text);
                     } else {
                         single.text.clear();
                         appendShortestSingleText(*value, single.text);
