@@ -78,7 +78,10 @@ int decimalDigits(int n) {
 // number given with trailing zeros only the value itself.
 bool isShortestSingleText(std::string_view text, float value) {
     ParsedNumber number;
-    return readPlainDecimal(text, number) && isShortestSingleText(text, number, value);
+    // At most 18 digits: no overflow to raise.
+    return readPlainDecimal(text, number) &&
+           std::bit_cast<std::uint32_t>(storeDecimal(number)) == std::bit_cast<std::uint32_t>(value) &&
+           isShortestSingleText(text, number, value);
 }
 
 bool isShortestSingleText(std::string_view text, const ParsedNumber& number, float value) {
@@ -125,8 +128,8 @@ bool isShortestSingleText(std::string_view text, const ParsedNumber& number, flo
         if (static_cast<double>(value) != (negative ? -1.0 : 1.0) * static_cast<double>(whole)) return false;
     }
 
+    // The text reads to the value, as the caller stored it.
     const auto bits = std::bit_cast<std::uint32_t>(value);
-    if (!reads(negative, significand, exponent, bits)) return false;
     // The interval is less than the step above the value wide: where the
     // grid's step (for m = 1, below, a tenth of it) is more, no neighbour
     // is in it.

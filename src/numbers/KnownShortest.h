@@ -13,7 +13,8 @@ namespace kw {
 // are tried. False where it is not proved; the text may still be the one.
 bool isShortestSingleText(std::string_view text, float value);
 // The same for a text that readPlainDecimal has read into `number`, for a
-// caller that read it to store it.
+// caller that read it to store it: `value` is the single storeDecimal made
+// of `number`.
 bool isShortestSingleText(std::string_view text, const ParsedNumber& number, float value);
 
 }  // namespace kw

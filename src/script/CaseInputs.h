@@ -16,10 +16,10 @@ namespace kw {
 // One value of a subcommand: its option, the prompt it stands for, where it
 // is stored and, for one of the row's inputs, which.
 struct CaseInput {
-    const char* option = nullptr;
-    const PromptSpec* prompt = nullptr;
-    float* field = nullptr;
-    float BeamParameters::*rowInput = nullptr;  // null: a table's range
+    const char* option;
+    const PromptSpec* prompt;
+    float* field;
+    float BeamParameters::*rowInput;  // null: a table's range
 };
 
 // The values of one case, in the prompts' order: a few, held in place, so
@@ -37,7 +37,9 @@ class CaseInputList {
     const CaseInput& operator[](std::size_t i) const { return items_[i]; }
 
    private:
-    std::array<CaseInput, capacity> items_{};
+    // Only the first count_ are ever made or read: a batch makes a list for
+    // every case.
+    std::array<CaseInput, capacity> items_;
     std::size_t count_ = 0;
 };
 

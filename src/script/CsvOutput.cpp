@@ -24,11 +24,14 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
                     const GivenText* given = index < given_.size() ? &given_[index] : nullptr;
                     if (given != nullptr && given->text != nullptr && given->shortest != nullptr &&
                         given->shortest->proved && given->shortest->bits == bits) {
-                        single.text.assign(*given->text);
-                    } else {
-                        single.text.clear();
-                        appendShortestSingleText(*value, single.text);
+                        // Written as given, without keeping it: a batch's
+                        // next case most often gives another value.
+                        text += *given->text;
+                        single.made = false;
+                        return true;
                     }
+                    single.text.clear();
+                    appendShortestSingleText(*value, single.text);
                     single.bits = bits;
                     single.made = true;
                 }
