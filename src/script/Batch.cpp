@@ -114,9 +114,10 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     // given, so that the row read back faults the same way: the value column
     // of each, where the calculation has one and the header names it.
     std::array<const std::string*, csvMostColumns> givenOfColumn{};
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::array<std::size_t, csvMostColumns> valueOfColumn;
-    valueOfColumn.fill(none);
+    struct ValueColumn {
+        std::size_t column, value;
+    };
+    std::vector<ValueColumn> valueColumns;
 
     bool faulted = false;
     bool first = true;
@@ -125,14 +126,14 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     std::vector<const std::string*> valueOf(named.size(), nullptr);
     for (std::size_t i = 0; i < columns.size(); ++i)
         for (std::size_t k = 0; k < named.size(); ++k)
-            if (columnOf[k] != header.size() && columns[i].name == named[k] + 2) valueOfColumn[i] = k;
+            if (columnOf[k] != header.size() && columns[i].name == named[k] + 2)
+                valueColumns.push_back({i, k});
     // A stored input is written back as given where that is its shortest
     // text: most cases give their values so.
     std::vector<ShortestGiven> shortest(named.size());
     caseFrame.shortestGiven = shortest;
     std::array<CsvRows::GivenText, csvMostColumns> givenText{};
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (valueOfColumn[i] != none) givenText[i].shortest = &shortest[valueOfColumn[i]];
+    for (const ValueColumn& at : valueColumns) givenText[at.column].shortest = &shortest[at.value];
     rows.readFrom(std::span(givenText.data(), columns.size()));
     // Empty lines may end the input; one before a case is a fault of its
     // own, known only once that case arrives.
@@ -150,8 +151,8 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
                                       std::to_string(header.size()));
         for (std::size_t k = 0; k < named.size(); ++k)
             if (columnOf[k] != header.size()) valueOf[k] = &fields[columnOf[k]];
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (valueOfColumn[i] != none) givenText[i].text = givenOfColumn[i] = valueOf[valueOfColumn[i]];
+        for (const ValueColumn& at : valueColumns)
+            givenText[at.column].text = givenOfColumn[at.column] = valueOf[at.value];
         std::fill(shortest.begin(), shortest.end(), ShortestGiven{});
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <optional>
+#include <new>
 
 #include "base/ProgramText.h"
 #include "base/Steps.h"
@@ -89,20 +89,24 @@ void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame&
     // Every value is read before the first is stored, so a value that is
     // not a number is refused before any fault; kept in place, as a batch
     // reads one case after another.
-    // Each made only as it is read (not the whole array for every case).
-    std::array<std::optional<ParsedNumber>, CaseInputList::capacity> numbers;
+    // Each made only as it is read, not the whole array for every case.
+    union Read {
+        Read() {}
+        ParsedNumber number;
+    };
+    std::array<Read, CaseInputList::capacity> numbers;
     std::array<bool, CaseInputList::capacity> plain;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string& argument = *values[i];
-        if (!readWholeNumber(argument, numbers[i].emplace(), plain[i]))
+        if (!readWholeNumber(argument, *new (&numbers[i].number) ParsedNumber, plain[i]))
             refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
         step(input.prompt->storeLocation);
-        *input.field = storeDecimal(*numbers[i]);
+        *input.field = storeDecimal(numbers[i].number);
         if (i < frame.shortestGiven.size() && plain[i])
-            frame.shortestGiven[i] = {isShortestSingleText(*values[i], *numbers[i], *input.field),
+            frame.shortestGiven[i] = {isShortestSingleText(*values[i], numbers[i].number, *input.field),
                                       std::bit_cast<std::uint32_t>(*input.field)};
         if (input.prompt->guardLocation != 0) {
             step(input.prompt->guardLocation);

@@ -68,13 +68,18 @@ void runPoint(CaseValues values, const RowFrame& frame, FocusRow& row, ScriptOut
     step<270>();
     row.setResults(computeFocus(row.inputs, row.m2, programPi));
     row.setOutputBeam(programPi);
-    if (frame.format == Format::text) {
-        writePointText(row, out);
-    } else {
-        std::optional<CsvRows> own;
-        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
+    const auto writeCsv = [&row](CsvRows& csv) {
         csv.header();
         csv.row(row);
+    };
+    if (frame.format == Format::text) {
+        writePointText(row, out);
+    } else if (frame.keptRows != nullptr) {
+        writeCsv(*frame.keptRows);
+    } else {
+        // Made only where no rows are kept: a batch's case makes none.
+        CsvRows own(frame, out);
+        writeCsv(own);
     }
 }
 
