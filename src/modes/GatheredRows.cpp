@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "modes/GatheredRows.h"
 
+#include <algorithm>
+
 #include "base/JoinedCopy.h"
 #include "printer/Printer.h"
 
 namespace kw {
+
+namespace {
+
+std::size_t rowLength(const std::array<std::size_t, 6>& lengths) {
+    std::size_t length = 0;
+    for (const std::size_t piece : lengths) length += piece;
+    return length;
+}
+
+}  // namespace
 
 void GatheredRows::gather(Pieces pieces, float sweepValue, const FocusResult& focus) {
     keep();
@@ -17,6 +29,7 @@ void GatheredRows::gather(Pieces pieces, float sweepValue, const FocusResult& fo
     }
     copy.finish();
     lengths_.push_back(lengths);
+    rowLengths_.push_back(rowLength(lengths));
     values_.push_back({sweepValue, focus});
 }
 
@@ -29,6 +42,7 @@ void GatheredRows::gatherRows(std::string_view characters,
     else
         referenced_ = std::string_view(referenced_.data(), referenced_.size() + characters.size());
     lengths_.insert(lengths_.end(), lengths.begin(), lengths.end());
+    for (const auto& row : lengths) rowLengths_.push_back(rowLength(row));
     for (std::size_t row = 0; row < lengths.size(); ++row) values_.push_back({sweepValues[row], focus[row]});
 }
 
@@ -45,10 +59,19 @@ void GatheredRows::keep() {
 }
 
 void GatheredRows::show(Screen& screen, std::size_t count) {
+    count = std::min(count, lengths_.size());
+    // Only the rows that can still be seen once all are shown are given
+    // to the screen; it counts the others.
+    const std::size_t counted = screen.linesOnlyCounted(std::span(rowLengths_).first(count));
+    screen.countLines(counted);
     pieces_.clear();
     const char* next = characters_.data();
-    for (std::size_t row = 0; row < count && row < lengths_.size(); ++row) {
+    for (std::size_t row = 0; row < count; ++row) {
         if (row == ownRows_) next = referenced_.data();
+        if (row < counted) {
+            next += rowLengths_[row];
+            continue;
+        }
         for (const std::size_t length : lengths_[row]) {
             pieces_.emplace_back(next, length);
             next += length;
@@ -63,6 +86,7 @@ void GatheredRows::clear() {
     ownRows_ = 0;
     referenced_ = {};
     lengths_.clear();
+    rowLengths_.clear();
     values_.clear();
 }
 

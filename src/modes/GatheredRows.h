@@ -48,6 +48,7 @@ class GatheredRows {
     std::size_t ownRows_ = 0;
     std::string_view referenced_;  // of the rows after them
     std::vector<std::array<std::size_t, 6>> lengths_;
+    std::vector<std::size_t> rowLengths_;  // of each row's characters
     std::vector<Values> values_;
     std::vector<std::string_view> pieces_;  // of the rows shown, kept for the next block
 };
