@@ -54,6 +54,22 @@ int countPrintable(const char* data, std::size_t length) {
     return count;
 }
 
+// Whether a character is below 32: eight at a time, the last eight again
+// where the length is no multiple of eight.
+bool hasControlCode(const char* data, std::size_t length) {
+    constexpr std::uint64_t allPrintable = 0x0101010101010101u;
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!isPrintable(data[i])) return true;
+        }
+        return false;
+    }
+    for (std::size_t i = 0; i + 8 <= length; i += 8) {
+        if (printableMarks(data + i) != allPrintable) return true;
+    }
+    return length % 8 != 0 && printableMarks(data + length - 8) != allPrintable;
+}
+
 constexpr char lineEnd[] = {'\r', '\n'};
 // Blanks for printerTab, which never needs a whole line of them.
 constexpr char blankLine[] =
@@ -177,32 +193,55 @@ bool PrinterChannel::rowEndsShortOfLine(std::span<const std::string_view> texts,
 
 bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts, std::string_view lineEnd,
                                         std::string& out) {
+    constexpr std::size_t width = lineWidth;
+    std::size_t total = 0;
     for (const std::string_view text : texts) {
-        if (countPrintable(text.data(), text.size()) != static_cast<int>(text.size())) return false;
+        if (hasControlCode(text.data(), text.size())) return false;
+        total += text.size();
     }
+    // At most a line end before each text, one after each 80th character
+    // and the row's own: a table's row is made on the stack and appended in
+    // one copy, a longer one in place.
+    const std::size_t most = total + (texts.size() + total / width + 1) * lineEnd.size();
+    char row[256];
+    const std::size_t start = out.size();
+    if (most > sizeof row) out.resize(start + most);
+    char* const first = most > sizeof row ? out.data() + start : row;
+    char* to = first;
+    const auto endLine = [&] {
+        std::memcpy(to, lineEnd.data(), lineEnd.size());
+        to += lineEnd.size();
+    };
     // planText and planCharacters from column 0, where every character
     // counts: a text of at most a line that would pass the line's end
     // starts a new line, and a line end follows each 80th character.
-    constexpr std::size_t width = lineWidth;
     std::size_t column = 0;
     for (const std::string_view text : texts) {
         if (!text.empty() && text.size() <= width && column + text.size() > width) {
-            out += lineEnd;
+            endLine();
             column = 0;
         }
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const std::size_t run = std::min(rest.size(), width - column);
-            out.append(rest.data(), run);
-            rest.remove_prefix(run);
+        const char* from = text.data();
+        std::size_t rest = text.size();
+        while (rest > 0) {
+            const std::size_t run = std::min(rest, width - column);
+            std::memcpy(to, from, run);
+            to += run;
+            from += run;
+            rest -= run;
             column += run;
             if (column == width) {
-                out += lineEnd;
+                endLine();
                 column = 0;
             }
         }
     }
-    out += lineEnd;
+    endLine();
+    const auto length = static_cast<std::size_t>(to - first);
+    if (first == row)
+        out.append(row, length);
+    else
+        out.resize(start + length);
     return true;
 }
 
