@@ -16,7 +16,11 @@ cd "$(dirname "$0")/.."
 export GIT_PAGER=cat PAGER=cat MANPAGER=cat SYSTEMD_PAGER=cat
 
 installed() { dpkg-query -W -f='${Status}\n' | grep -c ' installed$'; }
+foreign() { dpkg --print-foreign-architectures | tr '\n' ' '; }
 base_packages=$(installed)
+# The builds for other architectures take their libraries from sysroots of
+# their own: the root's dpkg must end with the architectures it began with.
+base_foreign=$(foreign)
 times=("$(printf '%-8s %5d s' root "${KW_CI_ROOT_SECONDS:-0}")")
 started=$SECONDS
 begin() {
@@ -53,8 +57,13 @@ scripts/test.sh | tee "$log"
 status=${PIPESTATUS[0]}
 finish
 
+end_foreign=$(foreign)
 echo "== ci: what the machine gained: $(($(installed) - base_packages)) packages (it had $base_packages)," \
-    "foreign architectures: $(dpkg --print-foreign-architectures | tr '\n' ' ')"
+    "foreign architectures: [$base_foreign] before, [$end_foreign] after"
+if [ "$end_foreign" != "$base_foreign" ]; then
+    echo "== ci: the steps changed dpkg's foreign architectures"
+    status=1
+fi
 echo "== ci: disk used: the whole root $(du -sh --one-file-system / | cut -f1)," \
     "the build trees $(du -csh build build-fuzz | tail -1 | cut -f1)"
 echo "== ci: steps ($(nproc) cores, ${KW_JOBS:-$(nproc)} jobs)"

@@ -3,13 +3,8 @@
 
 namespace kw {
 
-namespace {
 // One run per thread: each thread's run has its own current step.
-thread_local int thisThreadsRunLocation = 0;
-}  // namespace
-
-int currentLocation() noexcept { return thisThreadsRunLocation; }
-void setCurrentLocation(int location) noexcept { thisThreadsRunLocation = location; }
+constinit thread_local int detail::runLocation = 0;
 
 const char* errorName(int errorNumber) {
     for (const error::Name& name : error::names)
@@ -22,6 +17,6 @@ std::string faultText(int errorNumber, int location) {
            errorName(errorNumber) + ")";
 }
 
-void raiseError(int errorNumber) { throw Failure(errorNumber, thisThreadsRunLocation); }
+void raiseError(int errorNumber) { throw Failure(errorNumber, detail::runLocation); }
 
 }  // namespace kw

@@ -55,9 +55,13 @@ class Failure : public std::exception {
 // The location number of the step that started last in the run of the
 // calling thread: a run is one thread, and runs in other threads keep their
 // own. Every numbered step records itself here as it begins (see
-// base/Steps.h); a failure takes the number from here.
-int currentLocation() noexcept;
-void setCurrentLocation(int location) noexcept;
+// base/Steps.h); a failure takes the number from here. Inline, as every
+// step of every table row records itself.
+namespace detail {
+extern constinit thread_local int runLocation;
+}  // namespace detail
+inline int currentLocation() noexcept { return detail::runLocation; }
+inline void setCurrentLocation(int location) noexcept { detail::runLocation = location; }
 
 // Abandons the current step: throws a Failure with the current location.
 [[noreturn]] void raiseError(int errorNumber);

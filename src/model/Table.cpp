@@ -97,19 +97,46 @@ bool TableRows::takeValues(std::vector<float>& values, std::size_t capacity, std
     values.clear();
     fault.reset();
     if (valuesTaken_) return false;
+    // nextValue()'s steps, in its order, with the value and the sweep's
+    // constants kept out of memory that the block's stores could alias:
+    // this loop is the one part of a table that no thread can share.
+    values.resize(capacity);
+    float* const out = values.data();
+    std::size_t count = 0;
+    float value = variable_;
+    const float limit = limit_;
+    const float increment = increment_;
+    const int nextStep = steps_.next;
+    const int zeroStep = steps_.zeroReplacement;
     try {
-        while (values.size() < capacity) {
-            if (!nextValue()) {
+        while (count < capacity) {
+            if (done_) {
                 valuesTaken_ = true;
                 break;
             }
-            values.push_back(variable_);
+            if (started_) {
+                step(nextStep);
+                if (!advanceSweep(value, increment)) {
+                    done_ = valuesTaken_ = true;
+                    break;
+                }
+            }
+            started_ = true;
+            if (!withinSweep(value, limit, increment)) {
+                done_ = valuesTaken_ = true;
+                break;
+            }
+            step(zeroStep);
+            if (value == 0) value = zeroReplacement;
+            out[count++] = value;
         }
     } catch (const Failure& failure) {
         fault = failure;
         valuesTaken_ = true;
     }
-    return !values.empty() || fault.has_value();
+    variable_ = value;
+    values.resize(count);
+    return count > 0 || fault.has_value();
 }
 
 }  // namespace kw
