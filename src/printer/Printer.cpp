@@ -194,10 +194,33 @@ bool PrinterChannel::rowEndsShortOfLine(std::span<const std::string_view> texts,
 bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts, std::string_view lineEnd,
                                         std::string& out) {
     constexpr std::size_t width = lineWidth;
+    // Texts one after the other in memory, as a formatted row's are, are
+    // checked and copied as one.
     std::size_t total = 0;
+    const char* first = nullptr;
+    bool joined = true;
     for (const std::string_view text : texts) {
-        if (hasControlCode(text.data(), text.size())) return false;
+        if (text.empty()) continue;
+        if (first == nullptr)
+            first = text.data();
+        else if (first + total != text.data())
+            joined = false;
         total += text.size();
+    }
+    if (joined) {
+        if (hasControlCode(first, total)) return false;
+    } else {
+        for (const std::string_view text : texts) {
+            if (hasControlCode(text.data(), text.size())) return false;
+        }
+    }
+    if (joined && total <= width) {
+        // Up to a line from column 0: no text passes the line's end, and a
+        // row that fills the line has the automatic line end before its own.
+        out.append(first, total);
+        out += lineEnd;
+        if (total == width) out += lineEnd;
+        return true;
     }
     // At most a line end before each text, one after each 80th character
     // and the row's own: a table's row is made on the stack and appended in
@@ -206,8 +229,8 @@ bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts,
     char row[256];
     const std::size_t start = out.size();
     if (most > sizeof row) out.resize(start + most);
-    char* const first = most > sizeof row ? out.data() + start : row;
-    char* to = first;
+    char* const begin = most > sizeof row ? out.data() + start : row;
+    char* to = begin;
     const auto endLine = [&] {
         std::memcpy(to, lineEnd.data(), lineEnd.size());
         to += lineEnd.size();
@@ -237,8 +260,8 @@ bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts,
         }
     }
     endLine();
-    const auto length = static_cast<std::size_t>(to - first);
-    if (first == row)
+    const auto length = static_cast<std::size_t>(to - begin);
+    if (begin == row)
         out.append(row, length);
     else
         out.resize(start + length);

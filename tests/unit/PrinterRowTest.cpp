@@ -263,26 +263,46 @@ TEST(PrinterRow, ColumnCountsEveryCodeFrom32Up) {
 // Rows planned without a channel: the bytes printerRow sends from column 0,
 // or nothing where a text has a control code.
 TEST(PrinterRow, PlannedRowIsWhatTheChannelSendsFromColumnZero) {
-    for (const RowCase& row : rowCases) {
-        const std::vector<std::string_view> views(row.texts.begin(), row.texts.end());
-        MemoryPrinter port;
-        PrinterChannel channel(port);
-        channel.printerRow(views);
-        std::string planned = "kept";
-        const bool printable =
-            PrinterChannel::appendPrintableRow(views, PrinterChannel::printerLineEnd, planned);
-        const bool controlCode = std::any_of(row.texts.begin(), row.texts.end(), [](const std::string& text) {
-            return std::any_of(text.begin(), text.end(),
-                               [](char c) { return static_cast<unsigned char>(c) < 32; });
-        });
-        EXPECT_EQ(printable, !controlCode) << row.name;
-        EXPECT_EQ(planned, printable ? "kept" + port.bytes : "kept") << row.name;
-        std::string withLineFeeds;
-        if (printable) {
-            PrinterChannel::appendPrintableRow(views, "\n", withLineFeeds);
-            std::string expected = port.bytes;
-            std::erase(expected, '\r');
-            EXPECT_EQ(withLineFeeds, expected) << row.name;
+    std::vector<RowCase> cases(std::begin(rowCases), std::end(rowCases));
+    cases.push_back(
+        {"texts that are empty, of 80 and over 80", 0, {"", repeat(80, 'a'), "", repeat(81, 'b'), "c", ""}});
+    cases.push_back({"an empty row", 0, {"", ""}});
+    cases.push_back({"a row of 79", 0, {repeat(40, 'a'), repeat(39, 'b')}});
+    cases.push_back({"a row of 80 with a control code", 0, {repeat(40, 'a'), repeat(39, 'b') + "\x1b"}});
+    // Each case with its texts apart and with them one after the other in
+    // one text, as a formatted row has them.
+    for (const bool joined : {false, true}) {
+        for (const RowCase& row : cases) {
+            std::string all;
+            for (const std::string& text : row.texts) all += text;
+            std::vector<std::string_view> views(row.texts.begin(), row.texts.end());
+            if (joined) {
+                std::size_t at = 0;
+                for (std::string_view& view : views) {
+                    view = std::string_view(all).substr(at, view.size());
+                    at += view.size();
+                }
+            }
+            MemoryPrinter port;
+            PrinterChannel channel(port);
+            channel.printerRow(views);
+            std::string planned = "kept";
+            const bool printable =
+                PrinterChannel::appendPrintableRow(views, PrinterChannel::printerLineEnd, planned);
+            const bool controlCode =
+                std::any_of(row.texts.begin(), row.texts.end(), [](const std::string& text) {
+                    return std::any_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 32; });
+                });
+            EXPECT_EQ(printable, !controlCode) << row.name;
+            EXPECT_EQ(planned, printable ? "kept" + port.bytes : "kept") << row.name;
+            std::string withLineFeeds;
+            if (printable) {
+                PrinterChannel::appendPrintableRow(views, "\n", withLineFeeds);
+                std::string expected = port.bytes;
+                std::erase(expected, '\r');
+                EXPECT_EQ(withLineFeeds, expected) << row.name;
+            }
         }
     }
 }
