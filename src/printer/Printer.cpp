@@ -217,7 +217,7 @@ bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts,
     if (joined && total <= width) {
         // Up to a line from column 0: no text passes the line's end, and a
         // row that fills the line has the automatic line end before its own.
-        out.append(first, total);
+        if (total != 0) out.append(first, total);
         out += lineEnd;
         if (total == width) out += lineEnd;
         return true;
@@ -239,6 +239,32 @@ bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts,
     // counts: a text of at most a line that would pass the line's end
     // starts a new line, and a line end follows each 80th character.
     std::size_t column = 0;
+    if (joined) {
+        // The same plan, the characters copied in runs between line ends.
+        const char* copied = first;
+        const char* at = first;
+        const auto endLineAt = [&] {
+            std::memcpy(to, copied, static_cast<std::size_t>(at - copied));
+            to += at - copied;
+            copied = at;
+            endLine();
+            column = 0;
+        };
+        for (const std::string_view text : texts) {
+            std::size_t rest = text.size();
+            if (rest != 0 && rest <= width && column + rest > width) endLineAt();
+            while (rest != 0 && column + rest >= width) {
+                at += width - column;
+                rest -= width - column;
+                endLineAt();
+            }
+            at += rest;
+            column += rest;
+        }
+        std::memcpy(to, copied, static_cast<std::size_t>(at - copied));
+        to += at - copied;
+        texts = {};
+    }
     for (const std::string_view text : texts) {
         if (!text.empty() && text.size() <= width && column + text.size() > width) {
             endLine();

@@ -267,6 +267,8 @@ TEST(PrinterRow, PlannedRowIsWhatTheChannelSendsFromColumnZero) {
     cases.push_back(
         {"texts that are empty, of 80 and over 80", 0, {"", repeat(80, 'a'), "", repeat(81, 'b'), "c", ""}});
     cases.push_back({"an empty row", 0, {"", ""}});
+    cases.push_back({"two full lines", 0, {repeat(80, 'a'), repeat(80, 'b')}});
+    cases.push_back({"a line and a half, then a short text", 0, {repeat(120, 'a'), repeat(30, 'b'), "c"}});
     cases.push_back({"a row of 79", 0, {repeat(40, 'a'), repeat(39, 'b')}});
     cases.push_back({"a row of 80 with a control code", 0, {repeat(40, 'a'), repeat(39, 'b') + "\x1b"}});
     // Each case with its texts apart and with them one after the other in
