@@ -7,7 +7,9 @@
 #             the title pages, the menu, option 4
 #   plain     a plain configure with only the build packages run.sh installed
 #   fuzz      scripts/run-fuzzers.sh, each target for KW_FUZZ_SECONDS (20)
-#   test      scripts/test.sh, every stage
+#   test      scripts/test.sh: every stage on a machine of 8 cores or more;
+#             on a smaller one the stages of every run and a share of the
+#             others (see below)
 # Closes with the time of each step, what the machine gained, and test.sh's
 # summary.
 set -uo pipefail
@@ -51,9 +53,29 @@ begin fuzz "scripts/run-fuzzers.sh ${KW_FUZZ_SECONDS:-20}"
 scripts/run-fuzzers.sh "${KW_FUZZ_SECONDS:-20}" || failed
 finish
 
-begin test "scripts/test.sh"
+# Every stage in one run takes about 36 minutes on 15 cores and would take
+# well over an hour and a half on 2. A machine of fewer cores deals the
+# longer stages out over consecutive runs, in turn by the commit's place in
+# the history, so that CI ends within the hour on 2 cores: on 4 to 7 cores
+# half of them a run, on 2 or 3 a fifth (two stages), on 1 a tenth.
+# KW_CI_ALL_STAGES=1 takes every stage whatever the machine.
+cores=$(nproc)
+if [ -n "${KW_CI_ALL_STAGES:-}" ] || [ "$cores" -ge 8 ]; then
+    shares=1
+elif [ "$cores" -ge 4 ]; then
+    shares=2
+elif [ "$cores" -ge 2 ]; then
+    shares=5
+else
+    shares=10
+fi
+test_args=()
+if [ "$shares" -gt 1 ]; then
+    test_args=(--share "$(($(git rev-list --count HEAD) % shares + 1))/$shares")
+fi
+begin test "scripts/test.sh ${test_args[*]}"
 log=$(mktemp)
-scripts/test.sh | tee "$log"
+scripts/test.sh "${test_args[@]}" | tee "$log"
 status=${PIPESTATUS[0]}
 finish
 

@@ -29,6 +29,11 @@
 # compilers and targets differ exactly there.
 #
 #   scripts/test.sh [stage ...]   only the named stages, in the order given
+#   scripts/test.sh --share K/N   the stages every run takes (plain, release,
+#                                 clang, sanitize) and share K of N of the
+#                                 others (package, reproducible and the eight
+#                                 other architectures, dealt out in turn):
+#                                 N runs with K from 1 to N take them all
 #   KW_JOBS=N                     build and test jobs (default: nproc)
 #
 # Every stage runs even when one fails; a summary of all of them closes the
@@ -142,11 +147,40 @@ check_plain_install() {
 }
 
 # Every stage, in the order a full run takes them. A new stage is a function
-# stage_NAME above and its NAME here.
+# stage_NAME above and its NAME here: in every_run, or among the stages
+# that a shared run deals out.
+every_run=(plain release clang sanitize)
+# Dealt out in this order, the longest ones (the package built twice, the
+# full suites under qemu) first, so that no share has two of them.
+dealt_out=(package reproducible s390x armel i386 arm64 armhf mips64el mipsel ppc64el)
 all_stages=(plain release clang sanitize package reproducible "${cross_stages[@]}")
+# A stage left out of both lists would never run in a shared run.
+if [ "$(printf '%s\n' "${every_run[@]}" "${dealt_out[@]}" | sort)" != "$(printf '%s\n' "${all_stages[@]}" | sort)" ]; then
+    echo "test.sh: every_run and dealt_out must hold each stage once" >&2
+    exit 2
+fi
 
-stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+if [ "${1:-}" = --share ]; then
+    if ! [[ "${2:-}" =~ ^([0-9]+)/([0-9]+)$ ]] || [ "${BASH_REMATCH[1]}" -lt 1 ] ||
+        [ "${BASH_REMATCH[1]}" -gt "${BASH_REMATCH[2]}" ] || [ $# -ne 2 ]; then
+        echo "usage: scripts/test.sh --share K/N, K from 1 to N" >&2
+        exit 2
+    fi
+    share=${BASH_REMATCH[1]} shares=${BASH_REMATCH[2]}
+    stages=("${every_run[@]}")
+    left=()
+    for i in "${!dealt_out[@]}"; do
+        if [ $((i % shares + 1)) -eq "$share" ]; then
+            stages+=("${dealt_out[i]}")
+        else
+            left+=("${dealt_out[i]}")
+        fi
+    done
+    echo "== share $share of $shares: ${stages[*]}; left to the other shares: ${left[*]:-none}"
+else
+    stages=("$@")
+    [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+fi
 for stage in "${stages[@]}"; do
     declare -F "stage_$stage" >/dev/null || {
         echo "unknown stage: $stage (known: ${all_stages[*]})" >&2
