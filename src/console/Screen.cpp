@@ -150,16 +150,15 @@ void Screen::printLines(std::span<const std::string_view> pieces, std::size_t pi
     };
     std::size_t line = 0;
     while (line < lines) {
-        if (cursorColumn_ == 1 && !pendingWrap() && cursorRow_ <= scrollBottom && fitsOneRow(line)) {
+        if (startsRunOfRows() && fitsOneRow(line)) {
             std::size_t end = line + 1;
             while (end < lines && fitsOneRow(end)) ++end;
             // Each such line ends one row further down; of a run longer
             // than the window, only the last rows above the cursor's new
             // row remain to be seen.
-            const std::size_t visible = scrollBottom - 1;
-            if (end - line > visible) {
-                advanceLines(end - line - visible);
-                line = end - visible;
+            if (end - line > visibleLines) {
+                advanceLines(end - line - visibleLines);
+                line = end - visibleLines;
             }
             for (; line < end; ++line) {
                 for (const std::string_view piece : piecesOf(line)) writeRun(piece);
@@ -172,6 +171,17 @@ void Screen::printLines(std::span<const std::string_view> pieces, std::size_t pi
         ++line;
     }
     notify();
+}
+
+std::size_t Screen::linesOnlyCounted(std::span<const std::size_t> lineLengths) const {
+    if (!startsRunOfRows()) return 0;
+    std::size_t end = 0;
+    while (end < lineLengths.size() && lineLengths[end] < static_cast<std::size_t>(columns)) ++end;
+    return end > visibleLines ? end - visibleLines : 0;
+}
+
+void Screen::countLines(std::size_t count) {
+    if (count > 0) advanceLines(count);
 }
 
 void Screen::tabTo(int n) {

@@ -55,6 +55,11 @@ class Screen {
     // that would scroll out of the window before the last one is written
     // are only counted, not written.
     void printLines(std::span<const std::string_view> pieces, std::size_t piecesPerLine);
+    // Of lines of these lengths printed by printLines from here, how many
+    // at the start it would only count; countLines counts them as it would,
+    // so that only the rest need be given to it.
+    std::size_t linesOnlyCounted(std::span<const std::size_t> lineLengths) const;
+    void countLines(std::size_t count);
 
     // Writes characters at the cursor without the fit rule (prompts, echo).
     void writeDirect(std::string_view text);
@@ -94,6 +99,12 @@ class Screen {
     }
     Row& storedRow(int row) { return const_cast<Row&>(std::as_const(*this).storedRow(row)); }
 
+    // Of a run of lines shorter than the width started here, only the
+    // last visibleLines can be seen once it is written.
+    static constexpr std::size_t visibleLines = scrollBottom - 1;
+    bool startsRunOfRows() const {
+        return cursorColumn_ == 1 && !pendingWrap() && cursorRow_ <= scrollBottom;
+    }
     void writeRun(std::string_view text);
     void advanceLine();
     void advanceLines(std::size_t count);

@@ -20,6 +20,14 @@ class GatheredRows {
     using Pieces = std::span<const std::string_view, 6>;
 
     void gather(Pieces pieces, float sweepValue, const FocusResult& focus);
+    // gather of rows one after the other: their characters in one text,
+    // each row's six piece lengths, sweep values and results. The
+    // characters are only referred to, until keep() or clear(): most rows
+    // are written and shown before the caller's block of them goes.
+    void gatherRows(std::string_view characters, std::span<const std::array<std::size_t, 6>> lengths,
+                    std::span<const float> sweepValues, std::span<const FocusResult> focus);
+    // Copies the characters referred to, before the caller's memory goes.
+    void keep();
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }
 
@@ -36,8 +44,11 @@ class GatheredRows {
         float sweepValue;
         FocusResult focus;
     };
-    std::vector<char> characters_;
+    std::vector<char> characters_;  // of the first ownRows_ rows
+    std::size_t ownRows_ = 0;
+    std::string_view referenced_;  // of the rows after them
     std::vector<std::array<std::size_t, 6>> lengths_;
+    std::vector<std::size_t> rowLengths_;  // of each row's characters
     std::vector<Values> values_;
     std::vector<std::string_view> pieces_;  // of the rows shown, kept for the next block
 };

@@ -219,13 +219,22 @@ class SweepRun {
             focus.reserve(rowsPerBlock);
             characters.reserve(rowsPerBlock * Screen::columns);
             lengths.reserve(rowsPerBlock);
+            shownEnds.reserve(rowsPerBlock);
+            printed.reserve(rowsPerBlock * (Screen::columns + PrinterChannel::printerLineEnd.size()));
+            printedEnds.reserve(rowsPerBlock);
         }
         std::vector<float> values;
         std::vector<FocusResult> focus;
         std::string characters;
         std::vector<std::array<std::size_t, 6>> lengths;  // of each row's six pieces
-        std::optional<Failure> rowFault;                  // of row lengths.size()
-        std::optional<Failure> sweepFault;                // of the sweep after the last value
+        std::vector<std::size_t> shownEnds;               // where each row's characters end
+        // The rows as the printer gets them, planned here where every
+        // character is printable, as fields are: the only way they come.
+        bool planned = true;
+        std::string printed;
+        std::vector<std::size_t> printedEnds;
+        std::optional<Failure> rowFault;    // of row lengths.size()
+        std::optional<Failure> sweepFault;  // of the sweep after the last value
     };
 
     void gatherInBlocks(TableRows& rows) {
@@ -240,6 +249,10 @@ class SweepRun {
             block.focus.clear();
             block.characters.clear();
             block.lengths.clear();
+            block.shownEnds.clear();
+            block.planned = true;
+            block.printed.clear();
+            block.printedEnds.clear();
             block.rowFault.reset();
             if (!formatters[worker]) formatters[worker] = std::make_unique<SweepRowFormatter>(mode_.rowMask);
             SweepRowFormatter& formatter = *formatters[worker];
@@ -257,6 +270,12 @@ class SweepRun {
                     }
                     block.focus.push_back(focus);
                     block.lengths.push_back(lengths);
+                    block.shownEnds.push_back(block.characters.size());
+                    if (block.planned) {
+                        block.planned = PrinterChannel::appendPrintableRow(
+                            pieces, PrinterChannel::printerLineEnd, block.printed);
+                        block.printedEnds.push_back(block.printed.size());
+                    }
                 } catch (const Failure& failure) {
                     // The rows after a fault are never made.
                     block.rowFault = failure;
@@ -268,18 +287,10 @@ class SweepRun {
             // Where the sweep has got to, for the next fill: each row
             // taken has its own value meanwhile.
             const float ahead = variable_;
-            const char* next = block.characters.data();
-            for (std::size_t row = 0; row < block.lengths.size(); ++row) {
-                variable_ = block.values[row];
-                session_.focus = block.focus[row];
-                std::array<std::string_view, 6> pieces;
-                for (std::size_t i = 0; i < pieces.size(); ++i) {
-                    pieces[i] = std::string_view(next, block.lengths[row][i]);
-                    next += block.lengths[row][i];
-                }
-                step<740>();
-                takeRow(pieces, true);
-            }
+            if (block.planned && printer_.gathersRows() && printer_.column() == 0)
+                takePlannedRows(block);
+            else
+                takeRowsOneByOne(block);
             const std::optional<Failure>& fault = block.rowFault ? block.rowFault : block.sweepFault;
             variable_ = block.rowFault ? block.values[block.lengths.size()] : ahead;
             if (!fault) return;
@@ -288,6 +299,57 @@ class SweepRun {
         };
         runOrderedBlocks<RowBlock>(tableWorkers, static_cast<std::size_t>(tableThreads()) * blocksPerThread,
                                    fill, work, take);
+    }
+
+    void takeRowsOneByOne(const RowBlock& block) {
+        const char* next = block.characters.data();
+        for (std::size_t row = 0; row < block.lengths.size(); ++row) {
+            variable_ = block.values[row];
+            session_.focus = block.focus[row];
+            std::array<std::string_view, 6> pieces;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                pieces[i] = std::string_view(next, block.lengths[row][i]);
+                next += block.lengths[row][i];
+            }
+            step<740>();
+            takeRow(pieces, true);
+        }
+    }
+
+    // takeRowsOneByOne of rows the workers planned for the printer: the
+    // rows up to a full send at once, each shown once the send is written,
+    // and the session left as the last row taken leaves it.
+    void takePlannedRows(const RowBlock& block) {
+        const std::size_t made = block.lengths.size();
+        if (made == 0) return;
+        step<740>();
+        step<750>();
+        const std::span<const std::size_t> printedEnds(block.printedEnds);
+        const std::string_view characters(block.characters);
+        // The rows still gathered at the end are copied: the block goes.
+        struct KeepAtEnd {
+            SweepRun& run;
+            ~KeepAtEnd() {
+                run.printer_.keepGatheredRows();
+                run.gathered_.keep();
+            }
+        } keepAtEnd{*this};
+        std::size_t row = 0;
+        while (row < made) {
+            const std::size_t start = row == 0 ? 0 : printedEnds[row - 1];
+            const std::size_t count =
+                printer_.gatherPlannedRows(block.printed, start, printedEnds.subspan(row, made - row));
+            const std::size_t shownStart = row == 0 ? 0 : block.shownEnds[row - 1];
+            gathered_.gatherRows(characters.substr(shownStart, block.shownEnds[row + count - 1] - shownStart),
+                                 std::span(block.lengths).subspan(row, count),
+                                 std::span(block.values).subspan(row, count),
+                                 std::span(block.focus).subspan(row, count));
+            row += count;
+            variable_ = block.values[row - 1];
+            session_.focus = block.focus[row - 1];
+            if (printer_.gatheredRowsFull()) writeGatheredRows();
+        }
+        step<770>();
     }
 
     void showRow(RowPieces pieces) {

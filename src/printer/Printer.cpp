@@ -54,6 +54,22 @@ int countPrintable(const char* data, std::size_t length) {
     return count;
 }
 
+// Whether a character is below 32: eight at a time, the last eight again
+// where the length is no multiple of eight.
+bool hasControlCode(const char* data, std::size_t length) {
+    constexpr std::uint64_t allPrintable = 0x0101010101010101u;
+    if (length < 8) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!isPrintable(data[i])) return true;
+        }
+        return false;
+    }
+    for (std::size_t i = 0; i + 8 <= length; i += 8) {
+        if (printableMarks(data + i) != allPrintable) return true;
+    }
+    return length % 8 != 0 && printableMarks(data + length - 8) != allPrintable;
+}
+
 constexpr char lineEnd[] = {'\r', '\n'};
 // Blanks for printerTab, which never needs a whole line of them.
 constexpr char blankLine[] =
@@ -175,12 +191,157 @@ bool PrinterChannel::rowEndsShortOfLine(std::span<const std::string_view> texts,
     return column >= 0 && static_cast<std::size_t>(column) + total < lineWidth;
 }
 
+bool PrinterChannel::appendPrintableRow(std::span<const std::string_view> texts, std::string_view lineEnd,
+                                        std::string& out) {
+    constexpr std::size_t width = lineWidth;
+    // Texts one after the other in memory, as a formatted row's are, are
+    // checked and copied as one.
+    std::size_t total = 0;
+    const char* first = nullptr;
+    bool joined = true;
+    for (const std::string_view text : texts) {
+        if (text.empty()) continue;
+        if (first == nullptr)
+            first = text.data();
+        else if (first + total != text.data())
+            joined = false;
+        total += text.size();
+    }
+    if (joined) {
+        if (hasControlCode(first, total)) return false;
+    } else {
+        for (const std::string_view text : texts) {
+            if (hasControlCode(text.data(), text.size())) return false;
+        }
+    }
+    if (joined && total <= width) {
+        // Up to a line from column 0: no text passes the line's end, and a
+        // row that fills the line has the automatic line end before its own.
+        if (total != 0) out.append(first, total);
+        out += lineEnd;
+        if (total == width) out += lineEnd;
+        return true;
+    }
+    // At most a line end before each text, one after each 80th character
+    // and the row's own: a table's row is made on the stack and appended in
+    // one copy, a longer one in place.
+    const std::size_t most = total + (texts.size() + total / width + 1) * lineEnd.size();
+    char row[256];
+    const std::size_t start = out.size();
+    if (most > sizeof row) out.resize(start + most);
+    char* const begin = most > sizeof row ? out.data() + start : row;
+    char* to = begin;
+    const auto endLine = [&] {
+        std::memcpy(to, lineEnd.data(), lineEnd.size());
+        to += lineEnd.size();
+    };
+    // planText and planCharacters from column 0, where every character
+    // counts: a text of at most a line that would pass the line's end
+    // starts a new line, and a line end follows each 80th character.
+    std::size_t column = 0;
+    if (joined) {
+        // The same plan, the characters copied in runs between line ends.
+        const char* copied = first;
+        const char* at = first;
+        const auto endLineAt = [&] {
+            std::memcpy(to, copied, static_cast<std::size_t>(at - copied));
+            to += at - copied;
+            copied = at;
+            endLine();
+            column = 0;
+        };
+        for (const std::string_view text : texts) {
+            std::size_t rest = text.size();
+            if (rest != 0 && rest <= width && column + rest > width) endLineAt();
+            while (rest != 0 && column + rest >= width) {
+                at += width - column;
+                rest -= width - column;
+                endLineAt();
+            }
+            at += rest;
+            column += rest;
+        }
+        std::memcpy(to, copied, static_cast<std::size_t>(at - copied));
+        to += at - copied;
+        texts = {};
+    }
+    for (const std::string_view text : texts) {
+        if (!text.empty() && text.size() <= width && column + text.size() > width) {
+            endLine();
+            column = 0;
+        }
+        const char* from = text.data();
+        std::size_t rest = text.size();
+        while (rest > 0) {
+            const std::size_t run = std::min(rest, width - column);
+            std::memcpy(to, from, run);
+            to += run;
+            from += run;
+            rest -= run;
+            column += run;
+            if (column == width) {
+                endLine();
+                column = 0;
+            }
+        }
+    }
+    endLine();
+    const auto length = static_cast<std::size_t>(to - begin);
+    if (begin == row)
+        out.append(row, length);
+    else
+        out.resize(start + length);
+    return true;
+}
+
+std::size_t PrinterChannel::gatherPlannedRows(std::string_view characters, std::size_t start,
+                                              std::span<const std::size_t> rowEnds) {
+    if (rowEnds.empty()) return 0;
+    if (column_ != 0) raiseError(error::illegalFunctionCall);
+    // The rows up to the one that fills the gathered send.
+    const std::size_t held = gathered_.size() + referenced_.size();
+    const std::size_t room = held < gatherCapacity ? gatherCapacity - held : 0;
+    const auto filling = std::lower_bound(rowEnds.begin(), rowEnds.end(), start + room);
+    const std::size_t count =
+        std::min(rowEnds.size(), static_cast<std::size_t>(filling - rowEnds.begin()) + 1);
+    const int location = currentLocation();
+    std::size_t rowStart = start;
+    for (std::size_t row = 0; row < count; ++row) {
+        gatheredRows_.push_back({held + (rowStart - start), gatheredEffects_.size(), 0, location, true});
+        rowStart = rowEnds[row];
+    }
+    // Referred to while the send would hold nothing else, so it goes out
+    // as one run; copied after rows copied before.
+    const std::string_view rows = characters.substr(start, rowStart - start);
+    if (!gathered_.empty()) {
+        gathered_.insert(gathered_.end(), rows.begin(), rows.end());
+    } else if (referenced_.empty()) {
+        referenced_ = rows;
+    } else if (referenced_.data() + referenced_.size() == rows.data()) {
+        referenced_ = std::string_view(referenced_.data(), referenced_.size() + rows.size());
+    } else {
+        keepGatheredRows();
+        gathered_.insert(gathered_.end(), rows.begin(), rows.end());
+    }
+    return count;
+}
+
+void PrinterChannel::keepGatheredRows() {
+    if (referenced_.empty()) return;
+    // Room for a whole send at once, so a long table allocates no more
+    // than a short one, whatever it leaves here.
+    gathered_.reserve(2 * gatherCapacity);
+    gathered_.insert(gathered_.end(), referenced_.begin(), referenced_.end());
+    referenced_ = {};
+}
+
 bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
     if (!port_.takesGatheredRows()) {
         printerRow(texts);
         return false;
     }
-    gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation()});
+    keepGatheredRows();
+    gatheredRows_.push_back({gathered_.size(), gatheredEffects_.size(), column_, currentLocation(), false});
     JoinedCopy copy(gathered_);
     if (rowEndsShortOfLine(texts, column_)) {
         // A row that ends short of the line's end: no text of it takes a
@@ -219,10 +380,14 @@ bool PrinterChannel::gatherRow(std::span<const std::string_view> texts) {
 void PrinterChannel::writeGatheredRows() {
     rowsWritten_ = 0;
     if (gatheredRows_.empty()) return;
-    const PortResult result = port_.send(gathered_.data(), gathered_.size());
-    const std::size_t accepted = std::min(result.accepted, gathered_.size());
-    if (accepted == gathered_.size() && result.status.ok()) {
+    // What was copied, or what is referred to: never both.
+    const std::size_t own = gathered_.size();
+    const std::size_t total = own + referenced_.size();
+    const PortResult result = port_.send(own == 0 ? referenced_.data() : gathered_.data(), total);
+    const std::size_t accepted = std::min(result.accepted, total);
+    if (accepted == total && result.status.ok()) {
         rowsWritten_ = gatheredRows_.size();
+        referenced_ = {};
         gathered_.clear();
         gatheredEffects_.clear();
         gatheredLengths_.clear();
@@ -238,16 +403,28 @@ void PrinterChannel::writeGatheredRows() {
     const std::size_t endEffect =
         row + 1 < gatheredRows_.size() ? gatheredRows_[row + 1].firstEffect : gatheredEffects_.size();
     std::size_t taken = accepted - stoppedRow.start;
-    std::size_t whole = 0;
-    while (firstEffect + whole < endEffect && taken >= gatheredLengths_[firstEffect + whole]) {
-        taken -= gatheredLengths_[firstEffect + whole];
-        ++whole;
+    if (stoppedRow.planned) {
+        // The characters after the last whole line end taken; a line end
+        // taken in part leaves the line as it was.
+        const char* rowData = stoppedRow.start < own ? gathered_.data() + stoppedRow.start
+                                                     : referenced_.data() + (stoppedRow.start - own);
+        const std::string_view took(rowData, taken);
+        const std::size_t lineStart = took.rfind('\n');
+        const std::string_view line = lineStart == std::string_view::npos ? took : took.substr(lineStart + 1);
+        column_ = countPrintable(line.data(), line.size());
+    } else {
+        std::size_t whole = 0;
+        while (firstEffect + whole < endEffect && taken >= gatheredLengths_[firstEffect + whole]) {
+            taken -= gatheredLengths_[firstEffect + whole];
+            ++whole;
+        }
+        const char* stopped = gathered_.data() + (accepted - taken);
+        column_ = columnAfter(stoppedRow.column, gatheredEffects_.data() + firstEffect,
+                              endEffect - firstEffect, whole, stopped, taken);
     }
-    const char* stopped = gathered_.data() + (accepted - taken);
-    column_ = columnAfter(stoppedRow.column, gatheredEffects_.data() + firstEffect, endEffect - firstEffect,
-                          whole, stopped, taken);
     rowsWritten_ = row;
     const int location = stoppedRow.location;
+    referenced_ = {};
     gathered_.clear();
     gatheredEffects_.clear();
     gatheredLengths_.clear();

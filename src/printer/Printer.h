@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,8 @@ class PrinterPort {
 class PrinterChannel {
    public:
     static constexpr int lineWidth = 80;
+    // One large send of rows takes this many characters or a row more.
+    static constexpr std::size_t gatherCapacity = 64 * 1024;
 
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}
 
@@ -105,10 +108,30 @@ class PrinterChannel {
     // caller must not show the row until writeGatheredRows() has written it.
     // Every other operation writes the gathered rows first.
     bool gatherRow(std::span<const std::string_view> texts);
+    // The characters printerRow sends for `texts` from column 0 where every
+    // character of them is printable, as a table's fields are: appended to
+    // `out`, each line end as `lineEnd`. False, with nothing appended, for
+    // texts with a control code. Needs no channel, so a thread that formats
+    // rows can plan them ahead.
+    static bool appendPrintableRow(std::span<const std::string_view> texts, std::string_view lineEnd,
+                                   std::string& out);
+    static constexpr std::string_view printerLineEnd{"\r\n", 2};
+    // gatherRow of rows planned by appendPrintableRow with printerLineEnd,
+    // one after the other in `characters` from `start` on, row i ending at
+    // rowEnds[i]; only while the printer line is empty (column() 0), as
+    // every gathered row leaves it. Gathers rows until gatheredRowsFull(),
+    // as gatherRow one by one would, and gives how many it took; each
+    // keeps the current location for its fault. The characters are only
+    // referred to, until keepGatheredRows() or they are written.
+    std::size_t gatherPlannedRows(std::string_view characters, std::size_t start,
+                                  std::span<const std::size_t> rowEnds);
+    // Copies the gathered characters referred to, before the caller's
+    // memory goes.
+    void keepGatheredRows();
     // Whether gatherRow() keeps rows now, rather than sending each.
     bool gathersRows() const { return port_.takesGatheredRows(); }
     // Whether enough is gathered for one large send.
-    bool gatheredRowsFull() const { return gathered_.size() >= gatherCapacity; }
+    bool gatheredRowsFull() const { return gathered_.size() + referenced_.size() >= gatherCapacity; }
     // How many rows are gathered: for the tests of the gathering.
     std::size_t gatheredRows() const { return gatheredRows_.size(); }
     // Sends the gathered rows. A fault is the fault of the row the printer
@@ -148,16 +171,17 @@ class PrinterChannel {
     static int columnAfter(int column, const PieceEffect* effects, std::size_t count, std::size_t whole,
                            const char* stopped, std::size_t taken);
 
-    // One large send of rows takes this many characters or a row more.
-    static constexpr std::size_t gatherCapacity = 64 * 1024;
     // A gathered row: where its characters start in gathered_, where its
     // pieces' effects start in gatheredEffects_, the column it started
     // from and the location it was sent at.
+    // A planned row keeps no effects: every character of it but its line
+    // ends is printable, so the column follows from its characters.
     struct GatheredRow {
         std::size_t start;
         std::size_t firstEffect;
         int column;
         int location;
+        bool planned;
     };
 
     PrinterPort& port_;
@@ -166,6 +190,7 @@ class PrinterChannel {
     std::vector<PortPiece> pieces_;
     std::vector<PieceEffect> effects_;
     std::vector<char> gathered_;
+    std::string_view referenced_;  // the planned rows' characters, while gathered_ is empty
     std::vector<PieceEffect> gatheredEffects_;
     std::vector<std::size_t> gatheredLengths_;  // of each gathered piece
     std::vector<GatheredRow> gatheredRows_;

@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -114,18 +114,27 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     // given, so that the row read back faults the same way: the value column
     // of each, where the calculation has one and the header names it.
     std::array<const std::string*, csvMostColumns> givenOfColumn{};
+    struct ValueColumn {
+        std::size_t column, value;
+    };
+    std::vector<ValueColumn> valueColumns;
 
     bool faulted = false;
     bool first = true;
-    // Each line's values go into the same strings, made once: only for the
-    // columns the header names, as a case without one leaves it out.
-    std::map<std::string, std::string> values;
-    std::vector<std::string*> valueOf(named.size(), nullptr);
-    for (std::size_t k = 0; k < named.size(); ++k)
-        if (columnOf[k] != header.size()) valueOf[k] = &values[named[k]];
+    // A case's values are its line's fields, where the header names them
+    // (a case without one leaves it out), pointed at afresh for each line.
+    std::vector<const std::string*> valueOf(named.size(), nullptr);
     for (std::size_t i = 0; i < columns.size(); ++i)
         for (std::size_t k = 0; k < named.size(); ++k)
-            if (valueOf[k] != nullptr && columns[i].name == named[k] + 2) givenOfColumn[i] = valueOf[k];
+            if (columnOf[k] != header.size() && columns[i].name == named[k] + 2)
+                valueColumns.push_back({i, k});
+    // A stored input is written back as given where that is its shortest
+    // text: most cases give their values so.
+    std::vector<ShortestGiven> shortest(named.size());
+    caseFrame.shortestGiven = shortest;
+    std::array<CsvRows::GivenText, csvMostColumns> givenText{};
+    for (const ValueColumn& at : valueColumns) givenText[at.column].shortest = &shortest[at.value];
+    rows.readFrom(std::span(givenText.data(), columns.size()));
     // Empty lines may end the input; one before a case is a fault of its
     // own, known only once that case arrives.
     long emptyLine = 0;
@@ -141,7 +150,10 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
         for (std::size_t k = 0; k < named.size(); ++k)
-            if (valueOf[k] != nullptr) valueOf[k]->assign(fields[columnOf[k]]);
+            if (columnOf[k] != header.size()) valueOf[k] = &fields[columnOf[k]];
+        for (const ValueColumn& at : valueColumns)
+            givenText[at.column].text = givenOfColumn[at.column] = valueOf[at.value];
+        std::fill(shortest.begin(), shortest.end(), ShortestGiven{});
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
             for (const std::size_t j : passThrough) {
@@ -160,7 +172,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
         first = false;
         FocusRow row;
         try {
-            runCase(calculation, values, caseFrame, row, out);
+            runCase(calculation, valueOf, caseFrame, row, out);
         } catch (const Refusal& refusal) {
             throw problemAt(line, refusal.what);
         } catch (const Failure& failure) {

@@ -2,20 +2,28 @@
 #include "script/CaseInputs.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <new>
 
 #include "base/ProgramText.h"
 #include "base/Steps.h"
 #include "model/BeamSteps.h"
 #include "numbers/ExactText.h"
+#include "numbers/KnownShortest.h"
 #include "numbers/NumberParse.h"
+#include "numbers/PlainDecimal.h"
 
 namespace kw {
 
 namespace {
 
 // A number that the prompts would read from the whole argument: nothing
-// before or after it.
-bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
+// before or after it. `plain`: read as a plain decimal.
+bool readWholeNumber(const std::string& argument, ParsedNumber& number, bool& plain) {
+    // Most values are plain decimals, read without the other forms.
+    plain = readPlainDecimal(argument, number);
+    if (plain) return true;
     number = parseNumber(argument);
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
     return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();
@@ -24,7 +32,8 @@ bool readWholeNumber(const std::string& argument, ParsedNumber& number) {
 // The same, refused by the option's name.
 ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
     ParsedNumber number;
-    if (!readWholeNumber(argument, number))
+    bool plain = false;
+    if (!readWholeNumber(argument, number, plain))
         refuse(option + " '" + shownArgument(argument) + "' is not a number");
     return number;
 }
@@ -75,22 +84,30 @@ CaseInputList tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& rang
     return inputs;
 }
 
-void storeInputs(const std::map<std::string, std::string>& values, const CaseInputList& inputs,
-                 const RowFrame& frame, FocusRow& row) {
+void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame& frame, FocusRow& row) {
     const auto named = [&](const char* option) { return kw::named(frame, option); };
     // Every value is read before the first is stored, so a value that is
     // not a number is refused before any fault; kept in place, as a batch
     // reads one case after another.
-    std::array<ParsedNumber, CaseInputList::capacity> numbers;
+    // Each made only as it is read, not the whole array for every case.
+    union Read {
+        Read() {}
+        ParsedNumber number;
+    };
+    std::array<Read, CaseInputList::capacity> numbers;
+    std::array<bool, CaseInputList::capacity> plain;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string& argument = values.at(inputs[i].option);
-        if (!readWholeNumber(argument, numbers[i]))
+        const std::string& argument = *values[i];
+        if (!readWholeNumber(argument, *new (&numbers[i].number) ParsedNumber, plain[i]))
             refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const CaseInput& input = inputs[i];
         step(input.prompt->storeLocation);
-        *input.field = storeDecimal(numbers[i]);
+        *input.field = storeDecimal(numbers[i].number);
+        if (i < frame.shortestGiven.size() && plain[i])
+            frame.shortestGiven[i] = {isShortestSingleText(*values[i], numbers[i].number, *input.field),
+                                      std::bit_cast<std::uint32_t>(*input.field)};
         if (input.prompt->guardLocation != 0) {
             step(input.prompt->guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
@@ -107,12 +124,11 @@ CaseInputList causticInputs(FocusRow& row, SweepRange& range) {
     return inputs;
 }
 
-void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row) {
+void storeQuality(const std::string* given, const RowFrame& frame, FocusRow& row) {
     row.m2Stored = true;
-    const auto given = values.find("--m2");
-    if (given == values.end()) return;
+    if (given == nullptr) return;
     const std::string name = named(frame, "--m2");
-    const ParsedNumber number = wholeNumber(name, given->second);
+    const ParsedNumber number = wholeNumber(name, *given);
     row.m2Stored = false;
     beamSteps::step<985>();
     row.m2 = storeDecimal(number);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <array>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,10 +16,10 @@ namespace kw {
 // One value of a subcommand: its option, the prompt it stands for, where it
 // is stored and, for one of the row's inputs, which.
 struct CaseInput {
-    const char* option = nullptr;
-    const PromptSpec* prompt = nullptr;
-    float* field = nullptr;
-    float BeamParameters::*rowInput = nullptr;  // null: a table's range
+    const char* option;
+    const PromptSpec* prompt;
+    float* field;
+    float BeamParameters::*rowInput;  // null: a table's range
 };
 
 // The values of one case, in the prompts' order: a few, held in place, so
@@ -38,7 +37,9 @@ class CaseInputList {
     const CaseInput& operator[](std::size_t i) const { return items_[i]; }
 
    private:
-    std::array<CaseInput, capacity> items_{};
+    // Only the first count_ are ever made or read: a batch makes a list for
+    // every case.
+    std::array<CaseInput, capacity> items_;
     std::size_t count_ = 0;
 };
 
@@ -53,12 +54,13 @@ CaseInputList causticInputs(FocusRow& row, SweepRange& range);
 // Stores the values in the prompts' order, as the prompts store them: the
 // overflow error at the store step's location, a zero refused where the
 // prompt refuses it. Each of the row's inputs is marked stored as it is.
-void storeInputs(const std::map<std::string, std::string>& values, const CaseInputList& inputs,
-                 const RowFrame& frame, FocusRow& row);
+// `values` are by input, as the list has them.
+void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame& frame, FocusRow& row);
 
-// The beam quality factor, where given: read and stored as the values are,
-// at its own step (985), and refused below 1. A case without it has 1.
-void storeQuality(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row);
+// The beam quality factor, where given (not null): read and stored as the
+// values are, at its own step (985), and refused below 1. A case without it
+// has 1.
+void storeQuality(const std::string* given, const RowFrame& frame, FocusRow& row);
 
 // A caustic's positions are behind the lens, 0 the lens itself: a negative
 // one is refused (in front of the lens the beam is the incoming one).

@@ -61,28 +61,34 @@ std::vector<const char*> optionsOf(const CaseInputList& inputs) {
     return options;
 }
 
-void runPoint(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
-              ScriptOutput& out) {
-    storeInputs(values, pointInputs(row), frame, row);
-    storeQuality(values, frame, row);
+void runPoint(CaseValues values, const RowFrame& frame, FocusRow& row, ScriptOutput& out) {
+    const CaseInputList inputs = pointInputs(row);
+    storeInputs(values, inputs, frame, row);
+    storeQuality(values[inputs.size()], frame, row);
     step<270>();
     row.setResults(computeFocus(row.inputs, row.m2, programPi));
     row.setOutputBeam(programPi);
-    if (frame.format == Format::text) {
-        writePointText(row, out);
-    } else {
-        std::optional<CsvRows> own;
-        CsvRows& csv = frame.keptRows != nullptr ? *frame.keptRows : own.emplace(frame, out);
+    const auto writeCsv = [&row](CsvRows& csv) {
         csv.header();
         csv.row(row);
+    };
+    if (frame.format == Format::text) {
+        writePointText(row, out);
+    } else if (frame.keptRows != nullptr) {
+        writeCsv(*frame.keptRows);
+    } else {
+        // Made only where no rows are kept: a batch's case makes none.
+        CsvRows own(frame, out);
+        writeCsv(own);
     }
 }
 
-void runTable(const std::map<std::string, std::string>& values, const SweepMode& mode, const RowFrame& frame,
-              FocusRow& row, ScriptOutput& out) {
+void runTable(CaseValues values, const SweepMode& mode, const RowFrame& frame, FocusRow& row,
+              ScriptOutput& out) {
     SweepRange range;
-    storeInputs(values, tableInputs(mode, row, range), frame, row);
-    storeQuality(values, frame, row);
+    const CaseInputList inputs = tableInputs(mode, row, range);
+    storeInputs(values, inputs, frame, row);
+    storeQuality(values[inputs.size()], frame, row);
     checkDirection(range, frame);
     // The swept column shows where the sweep is, should it fault.
     row.inputs.*mode.sweepVariable = range.initial;
@@ -115,11 +121,11 @@ void runTable(const std::map<std::string, std::string>& values, const SweepMode&
     }
 }
 
-void runCaustic(const std::map<std::string, std::string>& values, const RowFrame& frame, FocusRow& row,
-                ScriptOutput& out) {
+void runCaustic(CaseValues values, const RowFrame& frame, FocusRow& row, ScriptOutput& out) {
     SweepRange range;
-    storeInputs(values, causticInputs(row, range), frame, row);
-    storeQuality(values, frame, row);
+    const CaseInputList inputs = causticInputs(row, range);
+    storeInputs(values, inputs, frame, row);
+    storeQuality(values[inputs.size()], frame, row);
     checkPositions(range, frame);
     checkDirection(range, frame);
     // The set-up's faults are the focusing steps', as a point reports them;
@@ -160,8 +166,21 @@ std::vector<const char*> caseOptions(const Calculation& calculation) {
 
 std::vector<const char*> caseOptionalOptions(const Calculation&) { return {"--m2"}; }
 
-void runCase(const Calculation& calculation, const std::map<std::string, std::string>& values,
-             const RowFrame& frame, FocusRow& row, ScriptOutput& out) {
+std::vector<const std::string*> caseValues(const Calculation& calculation,
+                                           const std::map<std::string, std::string>& byOption) {
+    std::vector<const char*> options = caseOptions(calculation);
+    const std::vector<const char*> optional = caseOptionalOptions(calculation);
+    options.insert(options.end(), optional.begin(), optional.end());
+    std::vector<const std::string*> values;
+    for (const char* option : options) {
+        const auto given = byOption.find(option);
+        values.push_back(given == byOption.end() ? nullptr : &given->second);
+    }
+    return values;
+}
+
+void runCase(const Calculation& calculation, CaseValues values, const RowFrame& frame, FocusRow& row,
+             ScriptOutput& out) {
     if (calculation.caustic)
         runCaustic(values, frame, row, out);
     else if (calculation.sweep == nullptr)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,15 @@ namespace kw {
 namespace {
 
 constexpr const char* crAlone = "lines end in CR alone; they must end in LF or CR LF";
+
+// The bytes that end a field not in quotes, or are a fault in it, and so
+// the bytes that put a written field in quotes: one look up a byte, as most
+// of a batch's bytes are in such fields.
+constexpr auto endsPlainField = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char code : {',', '\n', '\r', '"'}) ends[code] = true;
+    return ends;
+}();
 
 }  // namespace
 
@@ -145,7 +155,7 @@ bool CsvReader::next(std::vector<std::string>& fields) {
                 const char* begin = buffer_ + position_;
                 const char* end = buffer_ + length_;
                 const char* stop = begin;
-                while (stop < end && *stop != ',' && *stop != '\n' && *stop != '\r' && *stop != '"') ++stop;
+                while (stop < end && !endsPlainField[static_cast<unsigned char>(*stop)]) ++stop;
                 keep(field, static_cast<std::size_t>(stop - begin));
                 if (stop == end) continue;
                 c = *stop;
@@ -171,7 +181,8 @@ bool CsvReader::next(std::vector<std::string>& fields) {
 }
 
 void appendCsvField(std::string_view text, std::string& out) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return endsPlainField[static_cast<unsigned char>(c)]; })) {
         out.append(text);
         return;
     }

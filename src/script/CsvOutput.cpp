@@ -57,18 +57,28 @@ bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const Foc
             if (const std::optional<float> value = column.single(row)) {
                 SingleText& single = singles_[index];
                 const auto bits = std::bit_cast<std::uint32_t>(*value);
-                char* out = line.room(longestSingleText);
                 if (single.made && single.bits == bits) {
+                    char* out = line.room(longestSingleText);
                     std::memcpy(out, single.text, longestSingleText);
                     line.advance(out + single.length);
-                } else {
-                    char* end = writeShortestSingleText(*value, out);
-                    std::memcpy(single.text, out, longestSingleText);
-                    single.length = static_cast<std::uint8_t>(end - out);
-                    single.bits = bits;
-                    single.made = true;
-                    line.advance(end);
+                    return true;
                 }
+                const GivenText* given = index < given_.size() ? &given_[index] : nullptr;
+                if (given != nullptr && given->text != nullptr && given->shortest != nullptr &&
+                    given->shortest->proved && given->shortest->bits == bits) {
+                    // Written as given, without keeping it: a batch's
+                    // next case most often gives another value.
+                    line.put(std::string_view(*given->text));
+                    single.made = false;
+                    return true;
+                }
+                char* out = line.room(longestSingleText);
+                char* end = writeShortestSingleText(*value, out);
+                std::memcpy(single.text, out, longestSingleText);
+                single.length = static_cast<std::uint8_t>(end - out);
+                single.bits = bits;
+                single.made = true;
+                line.advance(end);
                 return true;
             }
             break;

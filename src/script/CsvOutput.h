@@ -31,6 +31,15 @@ class CsvRows {
     void row(const FocusRow& row, std::span<const std::string_view> given);
     // The row's line, appended to `text` instead of written.
     void append(const FocusRow& row, std::string& text, std::span<const std::string_view> given = {});
+    // The texts the stored values were read from, by column, as a batch
+    // keeps them from case to case. A stored single is written as its text
+    // where that was proved to be its shortest text (for the single of its
+    // bits), and made afresh otherwise.
+    struct GivenText {
+        const std::string* text = nullptr;
+        const ShortestGiven* shortest = nullptr;
+    };
+    void readFrom(std::span<const GivenText> given) { given_ = given; }
 
    private:
     class Line;
@@ -47,6 +56,7 @@ class CsvRows {
     const RowFrame& frame_;
     ScriptOutput& out_;
     std::span<const CsvColumn> columns_;
+    std::span<const GivenText> given_;
     std::array<SingleText, csvMostColumns> singles_;
     std::string row_;
 };

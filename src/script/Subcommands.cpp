@@ -45,7 +45,7 @@ ScriptOutcome runSubcommand(const std::vector<std::string>& arguments, ScriptOut
                     outcome.status = exitStatus::calculation;
             } else {
                 FocusRow row;
-                runCase(*calculation, command.values, frame, row, out);
+                runCase(*calculation, caseValues(*calculation, command.values), frame, row, out);
             }
             out.flush();
         } catch (const Refusal& refusal) {

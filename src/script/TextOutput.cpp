@@ -108,6 +108,9 @@ void TableText::append(const FocusRow& row, std::string& text) {
         text += '\n';
         return;
     }
+    // A longer row of fields, planned without the channel; the CR of each
+    // line end is the one this port drops.
+    if (PrinterChannel::appendPrintableRow(pieces, "\n", text)) return;
     port_.appendTo(&text);
     printer_.printerRow(pieces);
     port_.appendTo(nullptr);

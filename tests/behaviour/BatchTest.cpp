@@ -84,6 +84,11 @@ struct PointCase {
 
 const std::vector<PointCase> pointCases{
     {{"0.0006328", "100", "1000", "0.5"}, nullptr},
+    // The same values given otherwise, then texts that read to a single
+    // whose shortest text they are not: each row has the shortest texts.
+    {{"0.00063280", "100.0", "1000.", ".5"}, nullptr},
+    {{"0.0006328000001", "16777217", "123456790", "0.10000000149"}, nullptr},
+    {{"-0.0006328", "99.999999999", "-1000", "0.1"}, nullptr},
     {{"0.0006328", "0", "1000", "0.5"}, "0.0006328,0,1000,0.5"},  // error 11 at 1010
     {{"0.0006328", "100", "50", "0.5"}, nullptr},
     {{"0", "100", "1000", "0.5"}, "0,100,1000,0.5"},  // error 11 at 1000

@@ -135,9 +135,12 @@ TEST(FirstFrame, AfterAStopTheFrameComesBackInOneWriteWithTheKeypadTransmitting)
     std::optional<WriteCounters> after;
     ASSERT_TRUE(pty.waitUntil(
         [&] {
-            after = writeCounters(*program);
+            // The counters only once the whole frame is in and the program
+            // waits for keys: read before, they could miss the frame's write.
             pty.pump(milliseconds(0));
-            return after && titlePageComplete(pty) && kw::test::processState(*program) == 'S';
+            if (!titlePageComplete(pty) || kw::test::processState(*program) != 'S') return false;
+            after = writeCounters(*program);
+            return after.has_value();
         },
         "the title page back"));
     pty.pump(milliseconds(0));

@@ -7,15 +7,19 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "base/Failure.h"
+#include "numbers/KnownShortest.h"
 #include "numbers/NumberParse.h"
+#include "numbers/PlainDecimal.h"
 
 namespace {
 
@@ -167,6 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Decimal expected = readDecimal(text);
     const std::string shown = "text \"" + text.substr(0, 200) + "\"";
     if (parsed.stop != expected.stop) kwfuzz::fail("stop position", shown.c_str());
+    // The plain decimals' reader, where it reads the text, reads it alike.
+    if (kw::ParsedNumber plain; kw::readPlainDecimal(text, plain)) {
+        if (plain.negative != parsed.negative || plain.significand != parsed.significand ||
+            plain.exponent != parsed.exponent || plain.saturated != parsed.saturated ||
+            plain.hasDigits != parsed.hasDigits || plain.stop != parsed.stop || plain.stop != text.size())
+            kwfuzz::fail("plain decimal", shown.c_str());
+    }
 
     float stored = 0;
     bool overflow = false;
@@ -181,6 +192,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kw::Failure& failure) {
         if (failure.errorNumber() != kw::error::overflow) kwfuzz::fail("error number", shown.c_str());
         overflow = true;
+    }
+
+    // A text taken as the shortest text of what it stored must be that text
+    // (the shortest text is the C++ library's: the same bytes, tested).
+    if (!overflow && kw::isShortestSingleText(text, stored)) {
+        char shortest[64];
+        const auto end = std::to_chars(shortest, shortest + sizeof shortest, stored).ptr;
+        if (text != std::string_view(shortest, static_cast<std::size_t>(end - shortest)))
+            kwfuzz::fail("shortest text", shown.c_str());
     }
 
     if (expected.saturated) {

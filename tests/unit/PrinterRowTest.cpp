@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,6 +258,152 @@ TEST(PrinterRow, ColumnCountsEveryCodeFrom32Up) {
                 << "code " << code << " after " << offset;
         }
     }
+}
+
+// Rows planned without a channel: the bytes printerRow sends from column 0,
+// or nothing where a text has a control code.
+TEST(PrinterRow, PlannedRowIsWhatTheChannelSendsFromColumnZero) {
+    std::vector<RowCase> cases(std::begin(rowCases), std::end(rowCases));
+    cases.push_back(
+        {"texts that are empty, of 80 and over 80", 0, {"", repeat(80, 'a'), "", repeat(81, 'b'), "c", ""}});
+    cases.push_back({"an empty row", 0, {"", ""}});
+    cases.push_back({"two full lines", 0, {repeat(80, 'a'), repeat(80, 'b')}});
+    cases.push_back({"a line and a half, then a short text", 0, {repeat(120, 'a'), repeat(30, 'b'), "c"}});
+    cases.push_back({"a row of 79", 0, {repeat(40, 'a'), repeat(39, 'b')}});
+    cases.push_back({"a row of 80 with a control code", 0, {repeat(40, 'a'), repeat(39, 'b') + "\x1b"}});
+    // Each case with its texts apart and with them one after the other in
+    // one text, as a formatted row has them.
+    for (const bool joined : {false, true}) {
+        for (const RowCase& row : cases) {
+            std::string all;
+            for (const std::string& text : row.texts) all += text;
+            std::vector<std::string_view> views(row.texts.begin(), row.texts.end());
+            if (joined) {
+                std::size_t at = 0;
+                for (std::string_view& view : views) {
+                    view = std::string_view(all).substr(at, view.size());
+                    at += view.size();
+                }
+            }
+            MemoryPrinter port;
+            PrinterChannel channel(port);
+            channel.printerRow(views);
+            std::string planned = "kept";
+            const bool printable =
+                PrinterChannel::appendPrintableRow(views, PrinterChannel::printerLineEnd, planned);
+            const bool controlCode =
+                std::any_of(row.texts.begin(), row.texts.end(), [](const std::string& text) {
+                    return std::any_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 32; });
+                });
+            EXPECT_EQ(printable, !controlCode) << row.name;
+            EXPECT_EQ(planned, printable ? "kept" + port.bytes : "kept") << row.name;
+            std::string withLineFeeds;
+            if (printable) {
+                PrinterChannel::appendPrintableRow(views, "\n", withLineFeeds);
+                std::string expected = port.bytes;
+                std::erase(expected, '\r');
+                EXPECT_EQ(withLineFeeds, expected) << row.name;
+            }
+        }
+    }
+}
+
+// The printable row cases from column 0, planned and gathered in bulk where
+// they can be, against each sent alone: bytes, fault, location, column and
+// the row the printer stopped in, wherever it stops.
+TableOutcome plannedRowsInTurn(MemoryPrinter& port, std::size_t budget, PrinterStatus fault, bool plan) {
+    PrinterChannel channel(port);
+    port.failAfter(budget, fault);
+    TableOutcome outcome;
+    std::size_t row = 0;
+    try {
+        // Kept in place, as the channel refers to the planned rows; the
+        // worked row again at the end follows rows the channel copied.
+        std::string planned;
+        planned.reserve(4096);
+        std::vector<std::size_t> ends;
+        std::vector<const RowCase*> rows;
+        for (const RowCase& rowCase : rowCases) rows.push_back(&rowCase);
+        rows.push_back(&rowCases[0]);
+        for (const RowCase* rowCase : rows) {
+            const std::vector<std::string_view> views(rowCase->texts.begin(), rowCase->texts.end());
+            setCurrentLocation(750 + static_cast<int>(row));
+            if (!plan) {
+                channel.printerRow(views);
+            } else if (PrinterChannel::appendPrintableRow(views, PrinterChannel::printerLineEnd, planned)) {
+                ends.push_back(planned.size());
+                EXPECT_EQ(channel.gatherPlannedRows(planned, ends.size() == 1 ? 0 : ends[ends.size() - 2],
+                                                    std::span(ends).last(1)),
+                          1u);
+            } else {
+                EXPECT_TRUE(channel.gatherRow(views));
+            }
+            ++row;
+        }
+        setCurrentLocation(1);
+        channel.writeGatheredRows();
+        row = rows.size();
+    } catch (const Failure& failure) {
+        outcome.error = failure.errorNumber();
+        outcome.location = failure.location();
+        if (plan) row = channel.rowsWritten();
+    }
+    outcome.failingRow = row;
+    outcome.bytes = port.bytes;
+    outcome.column = channel.column();
+    return outcome;
+}
+
+TEST(PrinterRow, PlannedRowsGatheredMatchEachRowSentAloneWhereverThePrinterStops) {
+    MemoryPrinter whole;
+    const std::size_t length = plannedRowsInTurn(whole, std::string::npos, {}, false).bytes.size();
+    for (int which = 0; which < 4; ++which) {
+        const PrinterStatus fault = faultStatus(which);
+        for (std::size_t budget = 0; budget <= length; ++budget) {
+            const std::string label = "fault " + std::to_string(which) + ", budget " + std::to_string(budget);
+            MemoryPrinter plain;
+            const TableOutcome expected = plannedRowsInTurn(plain, budget, fault, false);
+            GatheringFile file;
+            const TableOutcome gathered = plannedRowsInTurn(file, budget, fault, true);
+            EXPECT_EQ(gathered.bytes, expected.bytes) << label;
+            EXPECT_EQ(gathered.error, expected.error) << label;
+            EXPECT_EQ(gathered.location, expected.location) << label;
+            EXPECT_EQ(gathered.column, expected.column) << label;
+            EXPECT_EQ(gathered.failingRow, expected.failingRow) << label;
+        }
+    }
+}
+
+// Rows gathered in bulk stop at the row that fills a send, as gatherRow one
+// by one does.
+TEST(PrinterRow, PlannedRowsStopAtTheRowThatFillsTheSend) {
+    const std::string_view texts[] = {"   100.000  ", "    105.2632   "};
+    std::string planned;
+    std::vector<std::size_t> ends;
+    for (int i = 0; i < 10000; ++i) {
+        PrinterChannel::appendPrintableRow(texts, PrinterChannel::printerLineEnd, planned);
+        ends.push_back(planned.size());
+    }
+    GatheringFile one;
+    PrinterChannel byRow(one);
+    std::size_t rowsToFull = 0;
+    while (!byRow.gatheredRowsFull()) {
+        EXPECT_TRUE(byRow.gatherRow(texts));
+        ++rowsToFull;
+    }
+    GatheringFile bulk;
+    PrinterChannel inBulk(bulk);
+    EXPECT_EQ(inBulk.gatherPlannedRows(planned, 0, std::span(ends).first(3)), 3u);
+    EXPECT_FALSE(inBulk.gatheredRowsFull());
+    const std::size_t rest = inBulk.gatherPlannedRows(planned, ends[2], std::span(ends).subspan(3));
+    EXPECT_EQ(rest + 3, rowsToFull);
+    EXPECT_TRUE(inBulk.gatheredRowsFull());
+    EXPECT_EQ(inBulk.gatheredRows(), byRow.gatheredRows());
+    byRow.writeGatheredRows();
+    inBulk.writeGatheredRows();
+    EXPECT_EQ(bulk.bytes, one.bytes);
+    EXPECT_EQ(bulk.sends.size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,7 +290,8 @@ TEST(ScreenLines, SameScreenAsPieceByPiece) {
         std::vector<std::string_view> pieces(texts.begin(), texts.end());
         Screen one;
         Screen lines;
-        for (Screen* screen : {&one, &lines}) {
+        Screen counted;  // the lines only counted, then the rest printed
+        for (Screen* screen : {&one, &lines, &counted}) {
             screen->setColours(3, 1);
             for (int row = 1; row <= Screen::rows; ++row) {
                 screen->locate(row, 1);
@@ -308,13 +310,26 @@ TEST(ScreenLines, SameScreenAsPieceByPiece) {
             if (i % 4 == 3) one.newLine();
         }
         lines.printLines(pieces, 4);
-        for (int row = 1; row <= Screen::rows; ++row)
-            for (int column = 1; column <= Screen::columns; ++column)
-                ASSERT_EQ(lines.cell(row, column), one.cell(row, column))
-                    << c.name << " at row " << row << ", column " << column;
-        EXPECT_EQ(lines.cursorRow(), one.cursorRow()) << c.name;
-        EXPECT_EQ(lines.cursorColumn(), one.cursorColumn()) << c.name;
-        EXPECT_EQ(lines.pendingWrap(), one.pendingWrap()) << c.name;
+        std::vector<std::size_t> lengths;
+        for (std::size_t i = 0; i < pieces.size(); i += 4)
+            lengths.push_back(pieces[i].size() + pieces[i + 1].size() + pieces[i + 2].size() +
+                              pieces[i + 3].size());
+        const std::size_t onlyCounted = counted.linesOnlyCounted(lengths);
+        if (std::string_view(c.name) == "many from the top") {
+            EXPECT_EQ(onlyCounted, 1000u - 23u) << c.name;
+        }
+        counted.countLines(onlyCounted);
+        counted.printLines(std::span(pieces).subspan(onlyCounted * 4), 4);
+        for (const Screen* screen : {&lines, &counted}) {
+            const char* way = screen == &lines ? "all lines" : "counted, then the rest";
+            for (int row = 1; row <= Screen::rows; ++row)
+                for (int column = 1; column <= Screen::columns; ++column)
+                    ASSERT_EQ(screen->cell(row, column), one.cell(row, column))
+                        << c.name << ", " << way << ", at row " << row << ", column " << column;
+            EXPECT_EQ(screen->cursorRow(), one.cursorRow()) << c.name << ", " << way;
+            EXPECT_EQ(screen->cursorColumn(), one.cursorColumn()) << c.name << ", " << way;
+            EXPECT_EQ(screen->pendingWrap(), one.pendingWrap()) << c.name << ", " << way;
+        }
     }
 }
 
