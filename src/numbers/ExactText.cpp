@@ -145,15 +145,39 @@ int shortestForm(float value, const SingleDigits& decimal, char* text) {
     return static_cast<int>(out + 2 - text);
 }
 
+// A whole number below 2^24 with at most three trailing zeros: every such
+// number is a single a unit or less from its neighbours, so its shortest
+// digits are its own without the trailing zeros, and d.ddde+xx is longer
+// than the plain number. The rest (five zeros or more make the exponent
+// form the shorter) go the general way. A table's swept distance is most
+// often one.
+bool plainWhole(float magnitude, char* out, char*& end) {
+    if (!(magnitude >= 1 && magnitude < 16777216.0f)) return false;
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<float>(whole) != magnitude || whole % 10000 == 0) return false;
+    const int length = decimalLength(whole);  // at most eight
+    char eight[16]{};
+    const std::uint64_t digits = eightDigits(whole);
+    std::memcpy(eight, &digits, 8);
+    std::memcpy(out, eight + 8 - length, 8);
+    end = out + length;
+    return true;
+}
+
 }  // namespace
 
 char* writeShortestSingleText(float value, char* out) {
-    SingleDigits decimal;
     const float magnitude = std::fabs(value);
+    const bool negative = std::signbit(value);
+    if (char* end; plainWhole(magnitude, out + (negative ? 1 : 0), end)) {
+        if (negative) *out = '-';
+        return end;
+    }
+    SingleDigits decimal;
     if (shortestSingleDigits(magnitude, decimal)) {
         char text[64];
         const int length = shortestForm(magnitude, decimal, text);
-        if (std::signbit(value)) *out++ = '-';
+        if (negative) *out++ = '-';
         std::memcpy(out, text, longestSingleText - 1);  // the longest without its sign
         return out + length;
     }

@@ -51,7 +51,10 @@ void CsvRows::header() {
     if (frame_.header) out_.write(csvHeader(columns_, frame_.faultColumns) + frame_.lineEnd);
 }
 
-bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column, const FocusRow& row, Line& line) {
+// Inline in the row's loop: a call for each column costs about as much as
+// a column's text kept from the row before.
+[[gnu::always_inline]] inline bool CsvRows::appendColumn(std::size_t index, const CsvColumn& column,
+                                                         const FocusRow& row, Line& line) {
     switch (column.form) {
         case CsvForm::single:
             if (const std::optional<float> value = column.single(row)) {

@@ -6,7 +6,8 @@
 //    stored by storeDecimal, gives back the same bits, by the quick store and
 //    the exact one wherever the quick one serves;
 //  - the program's shortest text of every single (integer digits where they
-//    serve) against the library's std::to_chars, and of its negation;
+//    serve) against the library's std::to_chars, and of its negation, and
+//    of every whole number below 2^24 in every run;
 //  - formatField in the four field shapes of the table masks against the
 //    GMP reference of tests/proof/DecimalReference.h.
 //
@@ -182,6 +183,17 @@ void checkShortest(std::uint32_t bits, Totals& totals) {
     }
 }
 
+// Every whole number below 2^24 and its negation, whatever the patterns
+// asked for: a stride passes over most of them, and they have a way of
+// their own.
+void checkWholeNumbers(Totals& totals) {
+    for (std::uint32_t whole = 0; whole < (1u << 24); ++whole) {
+        const float value = static_cast<float>(whole);
+        checkShortest(std::bit_cast<std::uint32_t>(value), totals);
+        checkShortest(std::bit_cast<std::uint32_t>(-value), totals);
+    }
+}
+
 void checkPattern(std::uint32_t bits, Reference& reference, Totals& totals, std::uint64_t& finiteCount) {
     checkShortest(bits, totals);                // infinities and NaNs too
     if (((bits >> 23) & 0xFF) == 0xFF) return;  // infinities and NaNs
@@ -308,6 +320,7 @@ int main(int argc, char** argv) {
             totals.finite += finiteCount;
         });
     }
+    workers.emplace_back([&] { checkWholeNumbers(totals); });
     for (auto& worker : workers) worker.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -98,6 +98,43 @@ TEST(ExactText, SinglesMatchTheLibrarysShortestText) {
     }
 }
 
+// Whole numbers below 2^24 have a way of their own: their plain digits,
+// where they have fewer than four trailing zeros (five make d.ddde+xx
+// shorter).
+TEST(ExactText, WholeSinglesMatchTheLibrarysShortestText) {
+    const auto libraryText = [](float value) {
+        char text[64];
+        return Text(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const float cases[] = {
+        1.0f,        9.0f,         10.0f,       999.0f,      1000.0f,  // plain with three zeros
+        9999.0f,     10000.0f,                                         // as short either way
+        100000.0f,                                                     // shorter as 1e+05
+        120000.0f,   123450000.0f, 10010000.0f, 10001000.0f, 1234567.0f,  8388607.0f,
+        8388608.0f,  8388609.0f,   16777215.0f, 16777216.0f,                           // 2^24 and below
+        16777218.0f, 0.5f,         1.5f,        8388607.5f,  0.99999994f, 1.0000001f,  // not whole
+    };
+    for (const float value : cases) {
+        EXPECT_EQ(shortestSingleText(value), libraryText(value)) << value;
+        EXPECT_EQ(shortestSingleText(-value), libraryText(-value)) << value;
+    }
+    // Around each power of ten and each multiple of 10^4 near them, and a
+    // stride through all of them.
+    for (std::uint32_t power = 10; power < (1u << 24); power *= 10)
+        for (std::uint32_t whole = power - 300; whole < power + 300; ++whole) {
+            const auto value = static_cast<float>(whole);
+            ASSERT_EQ(shortestSingleText(value), libraryText(value)) << whole;
+            ASSERT_EQ(shortestSingleText(-value), libraryText(-value)) << whole;
+        }
+    for (std::uint32_t whole = 0; whole < (1u << 24); whole += 997) {
+        for (const std::uint32_t near : {whole, whole / 10000 * 10000}) {
+            const auto value = static_cast<float>(near);
+            ASSERT_EQ(shortestSingleText(value), libraryText(value)) << near;
+            ASSERT_EQ(shortestSingleText(-value), libraryText(-value)) << near;
+        }
+    }
+}
+
 TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
     // Differences of two singles, as the derived columns are, and values
     // spread over the whole extended range.
