@@ -87,7 +87,17 @@ void CsvRows::header() {
             break;
         case CsvForm::extended:
             if (const std::optional<Extended> value = column.extended(row)) {
-                line.advance(writeExtendedText(*value, line.room(longestExtendedText)));
+                ExtendedText& kept = extendeds_[index];
+                const ExtendedBits bits = binaryForm(*value);
+                if (!kept.made || kept.bits.kind != bits.kind || kept.bits.negative != bits.negative ||
+                    kept.bits.exponent != bits.exponent || kept.bits.significand != bits.significand) {
+                    kept.length = static_cast<std::uint8_t>(writeExtendedText(*value, kept.text) - kept.text);
+                    kept.bits = bits;
+                    kept.made = true;
+                }
+                char* out = line.room(longestExtendedText);
+                std::memcpy(out, kept.text, longestExtendedText);
+                line.advance(out + kept.length);
                 return true;
             }
             break;

@@ -57,7 +57,17 @@ class CsvRows {
     ScriptOutput& out_;
     std::span<const CsvColumn> columns_;
     std::span<const GivenText> given_;
+    // A derived value's text, kept by its binary form: a table's derived
+    // columns often hold the same value for rows on end.
+    struct ExtendedText {
+        bool made = false;
+        std::uint8_t length = 0;
+        ExtendedBits bits;
+        char text[longestExtendedText];
+    };
+
     std::array<SingleText, csvMostColumns> singles_;
+    std::array<ExtendedText, csvMostColumns> extendeds_;
     std::string row_;
 };
 
