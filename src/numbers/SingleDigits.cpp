@@ -111,14 +111,7 @@ bool shortestSingleDigits(float value, SingleDigits& out) {
     }
     while (top / 10 > bottom / 10) dropOne();
     if (bottomIn)
-        while (bottom % 10 == 0) {
-            midWhole = midWhole && lastDropped == 0;
-            lastDropped = static_cast<unsigned>(mid % 10);
-            mid /= 10;
-            top /= 10;
-            bottom /= 10;
-            ++dropped;
-        }
+        while (bottom % 10 == 0) dropOne();
     // Exactly halfway between two candidates: the even one.
     if (midWhole && lastDropped == 5 && mid % 2 == 0) lastDropped = 4;
     // Rounded to nearest, or up where the value's own digits fall below
