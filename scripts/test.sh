@@ -150,9 +150,11 @@ check_plain_install() {
 # stage_NAME above and its NAME here: in every_run, or among the stages
 # that a shared run deals out.
 every_run=(plain release clang sanitize)
-# Dealt out in this order, the longest ones (the package built twice, the
-# full suites under qemu) first, so that no share has two of them.
-dealt_out=(package reproducible s390x armel i386 arm64 armhf mips64el mipsel ppc64el)
+# Dealt out in turn in this order: the five longest on 2 cores from the
+# longest down (the full suites under qemu first), then the five shortest
+# from the shortest up, so that of five shares each pairs a long stage with
+# a short one.
+dealt_out=(armel s390x armhf mipsel i386 reproducible package mips64el arm64 ppc64el)
 all_stages=(plain release clang sanitize package reproducible "${cross_stages[@]}")
 # A stage left out of both lists would never run in a shared run.
 if [ "$(printf '%s\n' "${every_run[@]}" "${dealt_out[@]}" | sort)" != "$(printf '%s\n' "${all_stages[@]}" | sort)" ]; then
