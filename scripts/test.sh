@@ -151,10 +151,11 @@ check_plain_install() {
 # that a shared run deals out.
 every_run=(plain release clang sanitize)
 # Dealt out in turn in this order: the five longest on 2 cores from the
-# longest down (the full suites under qemu first), then the five shortest
-# from the shortest up, so that of five shares each pairs a long stage with
-# a short one.
-dealt_out=(armel s390x armhf mipsel i386 reproducible package mips64el arm64 ppc64el)
+# longest down, then the five shortest from the shortest up, so that of five
+# shares each pairs a long stage with a short one (measured on 2 cores:
+# armel 962 s, armhf 717, mipsel 582, s390x 550, i386 507; reproducible 252,
+# package 351, ppc64el 371, mips64el 389, arm64 391).
+dealt_out=(armel armhf mipsel s390x i386 reproducible package ppc64el mips64el arm64)
 all_stages=(plain release clang sanitize package reproducible "${cross_stages[@]}")
 # A stage left out of both lists would never run in a shared run.
 if [ "$(printf '%s\n' "${every_run[@]}" "${dealt_out[@]}" | sort)" != "$(printf '%s\n' "${all_stages[@]}" | sort)" ]; then
