@@ -53,8 +53,8 @@ begin fuzz "scripts/run-fuzzers.sh ${KW_FUZZ_SECONDS:-20}"
 scripts/run-fuzzers.sh "${KW_FUZZ_SECONDS:-20}" || failed
 finish
 
-# Every stage in one run takes about 36 minutes on 15 cores and would take
-# well over an hour and a half on 2. A machine of fewer cores deals the
+# Every stage in one run takes about 36 minutes on 15 cores; on 2 it took
+# 117 minutes, the limit being 90. A machine of fewer cores deals the
 # longer stages out over consecutive runs, in turn by the commit's place in
 # the history, so that CI ends within the hour on 2 cores: on 4 to 7 cores
 # half of them a run, on 2 or 3 a fifth (two stages), on 1 a tenth.
