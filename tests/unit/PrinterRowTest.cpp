@@ -208,17 +208,19 @@ TableOutcome rowsInTurn(MemoryPrinter& port, std::size_t budget, PrinterStatus f
     return outcome;
 }
 
-TEST(PrinterRow, RowsGatheredIntoOneSendMatchEachRowSentAloneWhereverThePrinterStops) {
+// Rows in turn gathered for a file against the same rows sent one by one,
+// for every fault at every byte where the printer can stop.
+void expectGatheredAsSentAlone(TableOutcome (*inTurn)(MemoryPrinter&, std::size_t, PrinterStatus, bool)) {
     MemoryPrinter whole;
-    const std::size_t length = rowsInTurn(whole, std::string::npos, {}, false).bytes.size();
+    const std::size_t length = inTurn(whole, std::string::npos, {}, false).bytes.size();
     for (int which = 0; which < 4; ++which) {
         const PrinterStatus fault = faultStatus(which);
         for (std::size_t budget = 0; budget <= length; ++budget) {
             const std::string label = "fault " + std::to_string(which) + ", budget " + std::to_string(budget);
             MemoryPrinter plain;
-            const TableOutcome expected = rowsInTurn(plain, budget, fault, false);
+            const TableOutcome expected = inTurn(plain, budget, fault, false);
             GatheringFile file;
-            const TableOutcome gathered = rowsInTurn(file, budget, fault, true);
+            const TableOutcome gathered = inTurn(file, budget, fault, true);
             EXPECT_EQ(gathered.bytes, expected.bytes) << label;
             EXPECT_EQ(gathered.error, expected.error) << label;
             EXPECT_EQ(gathered.location, expected.location) << label;
@@ -229,6 +231,10 @@ TEST(PrinterRow, RowsGatheredIntoOneSendMatchEachRowSentAloneWhereverThePrinterS
             }
         }
     }
+}
+
+TEST(PrinterRow, RowsGatheredIntoOneSendMatchEachRowSentAloneWhereverThePrinterStops) {
+    expectGatheredAsSentAlone(rowsInTurn);
 }
 
 TEST(PrinterRow, FaultAfterTheLastCharacterOfARowBelongsToItsLineEnd) {
@@ -356,23 +362,7 @@ TableOutcome plannedRowsInTurn(MemoryPrinter& port, std::size_t budget, PrinterS
 }
 
 TEST(PrinterRow, PlannedRowsGatheredMatchEachRowSentAloneWhereverThePrinterStops) {
-    MemoryPrinter whole;
-    const std::size_t length = plannedRowsInTurn(whole, std::string::npos, {}, false).bytes.size();
-    for (int which = 0; which < 4; ++which) {
-        const PrinterStatus fault = faultStatus(which);
-        for (std::size_t budget = 0; budget <= length; ++budget) {
-            const std::string label = "fault " + std::to_string(which) + ", budget " + std::to_string(budget);
-            MemoryPrinter plain;
-            const TableOutcome expected = plannedRowsInTurn(plain, budget, fault, false);
-            GatheringFile file;
-            const TableOutcome gathered = plannedRowsInTurn(file, budget, fault, true);
-            EXPECT_EQ(gathered.bytes, expected.bytes) << label;
-            EXPECT_EQ(gathered.error, expected.error) << label;
-            EXPECT_EQ(gathered.location, expected.location) << label;
-            EXPECT_EQ(gathered.column, expected.column) << label;
-            EXPECT_EQ(gathered.failingRow, expected.failingRow) << label;
-        }
-    }
+    expectGatheredAsSentAlone(plannedRowsInTurn);
 }
 
 // Rows gathered in bulk stop at the row that fills a send, as gatherRow one
