@@ -4,6 +4,7 @@
 #include "numbers/ExtendedDigits.h"
 #include "numbers/SingleDigits.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -20,10 +21,67 @@ char* put(const char* text, std::size_t length, char* out) {
     return out + length;
 }
 
+// The extended text is put together in registers, its characters in
+// order from the lowest byte whatever the target's byte order, and goes to
+// memory as whole words: copies of pieces read back from a buffer just
+// written at odd offsets would wait for those stores.
+constexpr std::uint64_t zeroCharacters = 0x3030303030303030ull;
+constexpr std::uint64_t pointCharacters = 0x2E2E2E2E2E2E2E2Eull;
+
+// eightDigits's word with its first character in the lowest byte.
+std::uint64_t inOrder(std::uint64_t digits) {
+    if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+    return digits;
+}
+
+void storeWord(char* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(at, &word, 8);
+}
+
+void storeHalfWord(char* at, std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    std::memcpy(at, &word, 4);
+}
+
+// byteMasks[16 + n]: the lowest n bytes of a word set, n clamped to 0..8,
+// so that the masks of a position in three words are three loads.
+constexpr auto byteMasks = [] {
+    std::array<std::uint64_t, 41> masks{};
+    for (int i = 0; i < 41; ++i) {
+        const int n = i - 16;
+        masks[static_cast<std::size_t>(i)] = n <= 0 ? 0 : n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    }
+    return masks;
+}();
+
+std::uint64_t lowBytes(int n) { return byteMasks[static_cast<std::size_t>(16 + n)]; }
+
+// The 21 digits in three words, characters 0-7, 8-15 and 16-20.
+struct DigitWords {
+    std::uint64_t word[3];
+};
+
+// The 21 digits with a point after the first `point` (1 to 21) of them at
+// `out`, 24 bytes written; the text ends after the last digit that is not
+// a trailing zero, or at the point's place where no digit after it is kept.
+char* writeWithPoint(const DigitWords& d, int point, int length, char* out) {
+    // The digits moved one character on, for those after the point.
+    const std::uint64_t moved[3] = {d.word[0] << 8, d.word[1] << 8 | d.word[0] >> 56,
+                                    d.word[2] << 8 | d.word[1] >> 56};
+    for (int w = 0; w < 3; ++w) {
+        const std::uint64_t before = lowBytes(point - 8 * w), upToPoint = lowBytes(point + 1 - 8 * w);
+        storeWord(out + 8 * w,
+                  (d.word[w] & before) | (moved[w] & ~upToPoint) | (pointCharacters & (upToPoint ^ before)));
+    }
+    return out + (length > point ? length + 1 : point);
+}
+
 // Written straight to the caller's room, so that a row kept from row to row
 // takes the text without a temporary or a check of its capacity per piece.
 char* writeDecimalText(bool negative, int exponent, std::uint64_t significand, char* out) {
-    if (negative) *out++ = '-';
+    *out = '-';
+    out += negative ? 1 : 0;
     if (significand == 0) {
         *out++ = '0';
         return out;
@@ -35,53 +93,38 @@ char* writeDecimalText(bool negative, int exponent, std::uint64_t significand, c
     static_assert(extendedDigitCount == 21);
     const auto top = static_cast<std::uint64_t>(rounded.digits >> 16) / 152'587'890'625ull;
     const auto rest = static_cast<std::uint64_t>(rounded.digits - u128{top} * powerOfTen(16));
-    const std::uint64_t words[3] = {eightDigits(top), eightDigits(rest / 100'000'000),
-                                    eightDigits(rest % 100'000'000)};
-    char all[24];
-    std::memcpy(all, words, sizeof all);
-    const char* const digits = all + 3;  // the top word's three leading zeros
-    // The trailing zeros, a word at a time: a '0' is a zero byte after the
-    // exclusive or, and the last character is the word's highest byte
-    // where the target is little-endian.
-    int length = extendedDigitCount;
-    for (int w = 2; w >= 0; --w) {
-        const std::uint64_t zeros = words[w] ^ 0x3030303030303030ull;
-        const int trailing =
-            (std::endian::native == std::endian::little ? std::countl_zero(zeros) : std::countr_zero(zeros)) /
-            8;
-        length -= trailing;
-        if (trailing < 8) break;
-    }
+    // The top word's three leading zeros shifted out.
+    const std::uint64_t high = inOrder(eightDigits(top)), middle = inOrder(eightDigits(rest / 100'000'000)),
+                        low = inOrder(eightDigits(rest % 100'000'000));
+    const DigitWords d{{high >> 24 | middle << 40, middle >> 24 | low << 40, low >> 24}};
+    // The digits up to the last that is not a zero: a '0' is a zero byte
+    // after the exclusive or, and the last character the highest byte.
+    // The first character is never a zero.
+    const auto kept = [](std::uint64_t differs) { return 8 - std::countl_zero(differs) / 8; };
+    const int inLast = kept((d.word[2] ^ zeroCharacters) & 0xFF'FFFF'FFFFull);  // characters 16-20
+    const int inMiddle = kept(d.word[1] ^ zeroCharacters);
+    const int length =
+        inLast != 0 ? 16 + inLast : (inMiddle != 0 ? 8 + inMiddle : kept(d.word[0] ^ zeroCharacters));
     const int point = rounded.point;  // digits before the point
-    const auto count = [](int n) { return static_cast<std::size_t>(n); };
 
-    // Plain decimals where they stay short, otherwise d.ddd e+-x.
-    if (point > extendedDigitCount || point < -5) {
-        *out++ = digits[0];
-        if (length > 1) {
-            *out++ = '.';
-            out = put(digits + 1, count(length - 1), out);
-        }
-        const int shown = point - 1;
-        *out++ = 'e';
-        *out++ = shown < 0 ? '-' : '+';
-        return std::to_chars(out, out + 8, shown < 0 ? -shown : shown).ptr;
+    if (point >= 1 && point <= extendedDigitCount) return writeWithPoint(d, point, length, out);
+    if (point <= 0 && point >= -5) {
+        // "0.", -point zeros, then the digits: all moved on by 2 - point
+        // characters, 2 to 7, never a whole word.
+        const int shift = 8 * (2 - point);
+        const std::uint64_t lead = 0x3030303030302E30ull & ((1ull << shift) - 1);  // "0.000000"
+        storeWord(out, lead | d.word[0] << shift);
+        storeWord(out + 8, d.word[1] << shift | d.word[0] >> (64 - shift));
+        storeWord(out + 16, d.word[2] << shift | d.word[1] >> (64 - shift));
+        storeHalfWord(out + 24, static_cast<std::uint32_t>(d.word[2] >> (64 - shift)));  // at most 28 in all
+        return out + 2 - point + length;
     }
-    if (point <= 0) {
-        *out++ = '0';
-        *out++ = '.';
-        std::memset(out, '0', count(-point));
-        out += -point;
-        return put(digits, count(length), out);
-    }
-    if (point >= length) {
-        out = put(digits, count(length), out);
-        std::memset(out, '0', count(point - length));
-        return out + (point - length);
-    }
-    out = put(digits, count(point), out);
-    *out++ = '.';
-    return put(digits + point, count(length - point), out);
+    // Otherwise d.ddd e+-x.
+    out = writeWithPoint(d, 1, length, out);
+    const int shown = point - 1;
+    *out++ = 'e';
+    *out++ = shown < 0 ? '-' : '+';
+    return std::to_chars(out, out + 8, shown < 0 ? -shown : shown).ptr;
 }
 
 // The nine lowest decimal digits of `value` at `out`, and room after them

@@ -1,32 +1,80 @@
 // SPDX-License-Identifier: MIT
 #include "numbers/ExtendedDigits.h"
 
-#include <bit>
-
 namespace kw {
 
 #if defined(__SIZEOF_INT128__)
+
+namespace extended_digits {
 
 namespace {
 
 using U128 = unsigned __int128;
 
-constexpr int digitCount = extendedDigitCount;
 constexpr int largestPower = 38;  // 10^38 < 2^128
 
-constexpr U128 powerOfTen(int n) {
+constexpr U128 wideTen(int n) {
     U128 power = 1;
     for (int i = 0; i < n; ++i) power *= 10;
     return power;
 }
 
-struct PowerTable {
-    U128 values[largestPower + 1];
-    constexpr PowerTable() : values() {
-        for (int i = 0; i <= largestPower; ++i) values[i] = powerOfTen(i);
+constexpr auto tenPowers = [] {
+    std::array<U128, largestPower + 1> powers{};
+    for (int i = 0; i <= largestPower; ++i) powers[static_cast<std::size_t>(i)] = wideTen(i);
+    return powers;
+}();
+
+// 10^n against 2^b, both exactly: -1, 0 or 1.
+constexpr int comparePowers(int n, int b) {
+    if (n >= 0 && b >= 0) {
+        const U128 ten = wideTen(n), two = U128{1} << b;
+        return ten < two ? -1 : (ten == two ? 0 : 1);
     }
-};
-constexpr PowerTable powers;
+    if (n < 0 && b < 0) {  // 10^n < 2^b when 2^-b < 10^-n
+        const U128 ten = wideTen(-n), two = U128{1} << -b;
+        return two < ten ? -1 : (two == ten ? 0 : 1);
+    }
+    return n < 0 ? -1 : 1;
+}
+
+constexpr std::array<Binade, highestBinade - lowestBinade + 1> makeBinades() {
+    std::array<Binade, highestBinade - lowestBinade + 1> entries{};
+    for (int b = lowestBinade; b <= highestBinade; ++b) {
+        // point: 10^(point - 1) <= 2^b < 10^point.
+        int n = -20;
+        while (comparePowers(n, b) <= 0) ++n;
+        Binade& entry = entries[static_cast<std::size_t>(b - lowestBinade)];
+        entry.point = n;
+        // A significand m stands for m x 2^(b - 63): it reaches 10^n from
+        // ceil(10^n x 2^(63 - b)) on, unless that needs 65 bits.
+        if (comparePowers(n, b + 1) >= 0) {
+            entry.below = ~std::uint64_t{0};
+            continue;
+        }
+        const int a = 63 - b;
+        U128 first;  // ceil(10^n x 2^a)
+        if (n >= 0 && a >= 0) {
+            first = wideTen(n) << a;
+        } else if (n >= 0) {
+            first = ((wideTen(n) - 1) >> -a) + 1;
+        } else {
+            first = ((U128{1} << a) - 1) / wideTen(-n) + 1;
+        }
+        entry.below = static_cast<std::uint64_t>(first - 1);
+    }
+    return entries;
+}
+
+constexpr std::array<std::uint64_t, largestFivePower + 1> makeFivePowers() {
+    std::array<std::uint64_t, largestFivePower + 1> fives{};
+    std::uint64_t five = 1;
+    for (std::uint64_t& f : fives) {
+        f = five;
+        five *= 5;
+    }
+    return fives;
+}
 
 // significand x 10^p, exactly, in three 64-bit words, least first.
 struct Product {
@@ -71,55 +119,29 @@ Product multiply(std::uint64_t significand, U128 power) {
 
 }  // namespace
 
-bool roundedExtendedDigits(std::uint64_t significand, int exponent, RoundedDigits& out) {
-    if (significand == 0 || exponent > 0 || exponent < -128) return false;
-    const int k = -exponent;
-    // The value lies in [2^(bits-1), 2^bits): a first guess of its decimal
-    // digits before the point, corrected below.
-    const int bits = std::bit_width(significand) + exponent;
-    // floor((bits - 1) x log10 2) + 1, with log10 2 ~ 78913 / 2^18.
-    int point = static_cast<int>((static_cast<long long>(bits - 1) * 78913) >> 18) + 1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int p = digitCount - point;
-        if (p < 0 || p > largestPower) return false;
-        const Product product = multiply(significand, powers.values[p]);
-        U128 whole = 0;  // floor(value x 10^p)
-        if (!product.shifted(k, whole)) return false;
-        if (whole >= powers.values[digitCount]) {
-            ++point;
-            continue;
-        }
-        if (whole < powers.values[digitCount - 1]) {
-            --point;
-            continue;
-        }
-        if (k > 0 && product.bit(k - 1) && (product.anyBelow(k - 1) || (whole & 1) != 0)) ++whole;
-        // 21 nines rounding up: no 64-bit significand lies within half a
-        // unit below 10^21 at any scale this covers (the values there are
-        // tens of units apart), so this only keeps the function whole.
-        if (whole == powers.values[digitCount]) {
-            whole = powers.values[digitCount - 1];
-            ++point;
-        }
-        out.digits = whole;
-        out.point = point;
-        return true;
+constinit const std::array<Binade, highestBinade - lowestBinade + 1> binades = makeBinades();
+constinit const std::array<std::uint64_t, largestFivePower + 1> fivePowers = makeFivePowers();
+
+bool smallestDigits(std::uint64_t significand, int exponent, int point, RoundedDigits& out) {
+    const int p = extendedDigitCount - point;
+    if (p > largestPower) return false;
+    const int k = -exponent;  // from 87 to 127 here
+    const Product product = multiply(significand, tenPowers[static_cast<std::size_t>(p)]);
+    U128 whole = 0;  // floor(value x 10^p)
+    if (!product.shifted(k, whole)) return false;
+    if (product.bit(k - 1) && (product.anyBelow(k - 1) || (whole & 1) != 0)) ++whole;
+    // 21 nines rounding up, as in the common way.
+    if (whole == tenPowers[extendedDigitCount]) {
+        whole = tenPowers[extendedDigitCount - 1];
+        ++point;
     }
-    return false;
+    out.digits = whole;
+    out.point = point;
+    return true;
 }
 
-#else
-
-// Without the compiler's own 128-bit integer (32-bit targets) every value
-// takes the general way.
-bool roundedExtendedDigits(std::uint64_t, int, RoundedDigits&) { return false; }
+}  // namespace extended_digits
 
 #endif
-
-RoundedDigits extendedDigits(std::uint64_t significand, int exponent) {
-    RoundedDigits rounded;
-    if (roundedExtendedDigits(significand, exponent, rounded)) return rounded;
-    return roundedDecimal(significand, exponent, extendedDigitCount);
-}
 
 }  // namespace kw
