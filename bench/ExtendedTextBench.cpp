@@ -23,11 +23,14 @@ std::array<kw::Extended, valueCount> batchValues() {
     for (kw::Extended& value : values) {
         // A focus near the lens's focal length, and the same near a far
         // distance: the shift is small, the distance from the EFL large.
-        const float base = efl(random);
-        float step = spread(random);
-        for (int s = scale(random); s < 0; ++s) step /= 10.0f;
-        for (int s = scale(random); s > 0; --s) step *= 10.0f;
-        value = kw::Extended(base + step) - kw::Extended(base);
+        // Never zero, which has a text of its own.
+        do {
+            const float base = efl(random);
+            float step = spread(random);
+            for (int s = scale(random); s < 0; ++s) step /= 10.0f;
+            for (int s = scale(random); s > 0; --s) step *= 10.0f;
+            value = kw::Extended(base + step) - kw::Extended(base);
+        } while (value == 0);
     }
     return values;
 }

@@ -57,22 +57,20 @@ constexpr auto byteMasks = [] {
 
 std::uint64_t lowBytes(int n) { return byteMasks[static_cast<std::size_t>(16 + n)]; }
 
-// The 21 digits in three words, characters 0-7, 8-15 and 16-20.
-struct DigitWords {
-    std::uint64_t word[3];
-};
-
 // The 21 digits with a point after the first `point` (1 to 21) of them at
 // `out`, 24 bytes written; the text ends after the last digit that is not
 // a trailing zero, or at the point's place where no digit after it is kept.
-char* writeWithPoint(const DigitWords& d, int point, int length, char* out) {
+// The digits come in three words, characters 0-7, 8-15 and 16-20, passed
+// in registers.
+char* writeWithPoint(std::uint64_t first, std::uint64_t second, std::uint64_t third, int point, int length,
+                     char* out) {
+    const std::uint64_t words[3] = {first, second, third};
     // The digits moved one character on, for those after the point.
-    const std::uint64_t moved[3] = {d.word[0] << 8, d.word[1] << 8 | d.word[0] >> 56,
-                                    d.word[2] << 8 | d.word[1] >> 56};
+    const std::uint64_t moved[3] = {first << 8, second << 8 | first >> 56, third << 8 | second >> 56};
     for (int w = 0; w < 3; ++w) {
         const std::uint64_t before = lowBytes(point - 8 * w), upToPoint = lowBytes(point + 1 - 8 * w);
         storeWord(out + 8 * w,
-                  (d.word[w] & before) | (moved[w] & ~upToPoint) | (pointCharacters & (upToPoint ^ before)));
+                  (words[w] & before) | (moved[w] & ~upToPoint) | (pointCharacters & (upToPoint ^ before)));
     }
     return out + (length > point ? length + 1 : point);
 }
@@ -96,31 +94,33 @@ char* writeDecimalText(bool negative, int exponent, std::uint64_t significand, c
     // The top word's three leading zeros shifted out.
     const std::uint64_t high = inOrder(eightDigits(top)), middle = inOrder(eightDigits(rest / 100'000'000)),
                         low = inOrder(eightDigits(rest % 100'000'000));
-    const DigitWords d{{high >> 24 | middle << 40, middle >> 24 | low << 40, low >> 24}};
+    const std::uint64_t first = high >> 24 | middle << 40, second = middle >> 24 | low << 40,
+                        third = low >> 24;
     // The digits up to the last that is not a zero: a '0' is a zero byte
     // after the exclusive or, and the last character the highest byte.
     // The first character is never a zero.
     const auto kept = [](std::uint64_t differs) { return 8 - std::countl_zero(differs) / 8; };
-    const int inLast = kept((d.word[2] ^ zeroCharacters) & 0xFF'FFFF'FFFFull);  // characters 16-20
-    const int inMiddle = kept(d.word[1] ^ zeroCharacters);
+    const int inLast = kept((third ^ zeroCharacters) & 0xFF'FFFF'FFFFull);  // characters 16-20
+    const int inMiddle = kept(second ^ zeroCharacters);
     const int length =
-        inLast != 0 ? 16 + inLast : (inMiddle != 0 ? 8 + inMiddle : kept(d.word[0] ^ zeroCharacters));
+        inLast != 0 ? 16 + inLast : (inMiddle != 0 ? 8 + inMiddle : kept(first ^ zeroCharacters));
     const int point = rounded.point;  // digits before the point
 
-    if (point >= 1 && point <= extendedDigitCount) return writeWithPoint(d, point, length, out);
+    if (point >= 1 && point <= extendedDigitCount)
+        return writeWithPoint(first, second, third, point, length, out);
     if (point <= 0 && point >= -5) {
         // "0.", -point zeros, then the digits: all moved on by 2 - point
         // characters, 2 to 7, never a whole word.
         const int shift = 8 * (2 - point);
         const std::uint64_t lead = 0x3030303030302E30ull & ((1ull << shift) - 1);  // "0.000000"
-        storeWord(out, lead | d.word[0] << shift);
-        storeWord(out + 8, d.word[1] << shift | d.word[0] >> (64 - shift));
-        storeWord(out + 16, d.word[2] << shift | d.word[1] >> (64 - shift));
-        storeHalfWord(out + 24, static_cast<std::uint32_t>(d.word[2] >> (64 - shift)));  // at most 28 in all
+        storeWord(out, lead | first << shift);
+        storeWord(out + 8, second << shift | first >> (64 - shift));
+        storeWord(out + 16, third << shift | second >> (64 - shift));
+        storeHalfWord(out + 24, static_cast<std::uint32_t>(third >> (64 - shift)));  // at most 28 in all
         return out + 2 - point + length;
     }
     // Otherwise d.ddd e+-x.
-    out = writeWithPoint(d, 1, length, out);
+    out = writeWithPoint(first, second, third, 1, length, out);
     const int shown = point - 1;
     *out++ = 'e';
     *out++ = shown < 0 ? '-' : '+';

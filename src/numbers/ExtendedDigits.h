@@ -69,7 +69,7 @@ inline bool roundedExtendedDigits(std::uint64_t significand, int exponent, Round
     const U128 product = U128{m} * fivePowers[static_cast<std::size_t>(p)];
     const int s = -(e + p);
     U128 whole;
-    if (s <= 0) {
+    if (s <= 0) [[unlikely]] {
         whole = product << -s;
     } else {
         whole = product >> s;

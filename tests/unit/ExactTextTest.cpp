@@ -189,6 +189,53 @@ TEST(ExactText, ExtendedValuesReadBackToTheSameBits) {
     }
 }
 
+// Each layout of the text at its edges: the point after any of the 21
+// digits (or none), leading zeros after "0." up to five, the exponent form
+// beyond them, and the last digit kept in each of the three words of eight
+// the digits are made in. Every text, the longest among them, stays within
+// the room the write form is given.
+TEST(ExactText, ExtendedTextsInEachLayoutStayInTheirRoom) {
+    struct Case {
+        Extended value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x1p70_ext, "1.18059162071741130342e+21"},  // 22 digits before the point
+        {0x1p69_ext, "590295810358705651712"},       // 21
+        {0x1p66_ext, "73786976294838206464"},        // 20
+        {1e21_ext, "1e+21"},
+        {1e22_ext, "1e+22"},
+        {123456.0_ext + 0x1p-10_ext, "123456.0009765625"},
+        {1.0_ext + 0x1p-7_ext, "1.0078125"},  // the last digit ends the first word
+        {1.0_ext + 0x1p-8_ext, "1.00390625"},
+        {1.0_ext + 0x1p-15_ext, "1.000030517578125"},  // ends the second
+        {1.0_ext + 0x1p-16_ext, "1.0000152587890625"},
+        {1.0_ext + 0x1p-19_ext, "1.0000019073486328125"},
+        {1.0_ext + 0x1p-20_ext, "1.00000095367431640625"},  // rounded to 21
+        {0x1p-4_ext + 0x1p-20_ext, "0.06250095367431640625"},
+        {0x1p-7_ext + 0x1p-30_ext, "0.00781250093132257461548"},
+        {0x1p-17_ext, "0.00000762939453125"},  // five zeros after the point
+        {0x1p-17_ext + 0x1p-80_ext, "0.00000762939453125000000083"},
+        {-(0x1p-17_ext + 0x1p-80_ext), "-0.00000762939453125000000083"},  // 29 characters
+        {0x1p-20_ext, "9.5367431640625e-7"},                              // six
+        {0x1p-16445_ext, "3.64519953188247460253e-4951"},                 // the smallest subnormal
+        {-0x1p-16445_ext, "-3.64519953188247460253e-4951"},
+        {-0xFFFFFFFFFFFFFFFFp+16320_ext, "-1.18973149535723176502e+4932"},  // the largest
+        {99.2893033623695373535_ext, "99.2893033623695373535"},
+        {-100.710696637630462646_ext, "-100.710696637630462646"},
+    };
+    constexpr char untouched = '#';
+    for (const Case& c : cases) {
+        char room[longestExtendedText + 16];
+        std::memset(room, untouched, sizeof room);
+        const char* const end = writeExtendedText(c.value, room);
+        EXPECT_EQ(std::string(static_cast<const char*>(room), end), c.text);
+        for (std::size_t i = longestExtendedText; i < sizeof room; ++i)
+            ASSERT_EQ(room[i], untouched) << c.text << " wrote at " << i;
+        EXPECT_TRUE(sameExtendedBits(readExtended(c.text), c.value)) << c.text;
+    }
+}
+
 // The extended values next to 1, 10, 1000 and 10^6 keep their 21 digits;
 // one whose 21 digits round up to a power of ten (the nearest extended
 // value to 10^123 lies just below it) gets a new leading digit, and the
