@@ -240,8 +240,7 @@ Text shortestSingleText(float value) {
     return text;
 }
 
-char* writeExtendedText(const Extended& value, char* out) {
-    const ExtendedBits bits = binaryForm(value);
+char* writeExtendedText(const ExtendedBits& bits, char* out) {
     switch (bits.kind) {
         case ExtendedBits::Kind::zero: return bits.negative ? put("-0", 2, out) : put("0", 1, out);
         case ExtendedBits::Kind::infinite: return bits.negative ? put("-inf", 4, out) : put("inf", 3, out);
@@ -249,6 +248,10 @@ char* writeExtendedText(const Extended& value, char* out) {
         case ExtendedBits::Kind::finite: break;
     }
     return writeDecimalText(bits.negative, bits.exponent, bits.significand, out);
+}
+
+char* writeExtendedText(const Extended& value, char* out) {
+    return writeExtendedText(binaryForm(value), out);
 }
 
 void appendExtendedText(const Extended& value, std::string& out) {

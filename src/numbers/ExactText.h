@@ -29,5 +29,7 @@ Text shortestSingleText(float value);
 // every target that has the value gives the same text.
 void appendExtendedText(const Extended& value, std::string& out);
 char* writeExtendedText(const Extended& value, char* out);
+// The same from the value's binary form, for a caller that has it already.
+char* writeExtendedText(const ExtendedBits& bits, char* out);
 
 }  // namespace kw

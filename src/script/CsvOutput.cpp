@@ -91,7 +91,7 @@ void CsvRows::header() {
                 const ExtendedBits bits = binaryForm(*value);
                 if (!kept.made || kept.bits.kind != bits.kind || kept.bits.negative != bits.negative ||
                     kept.bits.exponent != bits.exponent || kept.bits.significand != bits.significand) {
-                    kept.length = static_cast<std::uint8_t>(writeExtendedText(*value, kept.text) - kept.text);
+                    kept.length = static_cast<std::uint8_t>(writeExtendedText(bits, kept.text) - kept.text);
                     kept.bits = bits;
                     kept.made = true;
                 }
