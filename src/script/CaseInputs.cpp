@@ -20,17 +20,17 @@ namespace {
 
 // A number that the prompts would read from the whole argument: nothing
 // before or after it. `plain`: read as a plain decimal.
-bool readWholeNumber(const std::string& argument, ParsedNumber& number, bool& plain) {
+bool readWholeNumber(std::string_view argument, ParsedNumber& number, bool& plain) {
     // Most values are plain decimals, read without the other forms.
     plain = readPlainDecimal(argument, number);
     if (plain) return true;
-    number = parseNumber(argument);
+    number = parseNumber(Text(argument));
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
     return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();
 }
 
 // The same, refused by the option's name.
-ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
+ParsedNumber wholeNumber(const std::string& option, std::string_view argument) {
     ParsedNumber number;
     bool plain = false;
     if (!readWholeNumber(argument, number, plain))
@@ -97,7 +97,7 @@ void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame&
     std::array<Read, CaseInputList::capacity> numbers;
     std::array<bool, CaseInputList::capacity> plain;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string& argument = *values[i];
+        const std::string_view argument = *values[i];
         if (!readWholeNumber(argument, *new (&numbers[i].number) ParsedNumber, plain[i]))
             refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
     }
@@ -124,9 +124,9 @@ CaseInputList causticInputs(FocusRow& row, SweepRange& range) {
     return inputs;
 }
 
-void storeQuality(const std::string* given, const RowFrame& frame, FocusRow& row) {
+void storeQuality(const std::optional<std::string_view>& given, const RowFrame& frame, FocusRow& row) {
     row.m2Stored = true;
-    if (given == nullptr) return;
+    if (!given) return;
     const std::string name = named(frame, "--m2");
     const ParsedNumber number = wholeNumber(name, *given);
     row.m2Stored = false;

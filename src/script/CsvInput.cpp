@@ -83,13 +83,48 @@ void CsvReader::tooLong() const {
     throw CsvProblem{recordLine_, "a line longer than 1 MiB (" + std::to_string(maxRecordBytes) + " bytes)"};
 }
 
-bool CsvReader::next(std::vector<std::string>& fields) {
+bool CsvReader::next(std::vector<std::string_view>& fields) {
     if (!started_) start();
     recordLine_ = physicalLine_;
     recordBytes_ = 0;
     blank_ = false;
     if (position_ == length_ && !more()) return false;
+    if (!readInPlace(fields)) readPiecewise(fields);
+    return true;
+}
 
+bool CsvReader::readInPlace(std::vector<std::string_view>& fields) {
+    const char* const begin = buffer_ + position_;
+    const char* const end = buffer_ + length_;
+    std::size_t count = 0;
+    const char* field = begin;
+    for (const char* at = begin; at < end; ++at) {
+        if (!endsPlainField[static_cast<unsigned char>(*at)]) continue;
+        const char c = *at;
+        if (c == '"') return false;
+        const char* lineEnd = at;
+        if (c == '\r') {
+            if (at + 1 == end || at[1] != '\n') return false;
+            ++at;
+        }
+        if (count == fields.size()) fields.emplace_back();
+        fields[count++] = std::string_view(field, static_cast<std::size_t>(lineEnd - field));
+        if (c == ',') {
+            field = at + 1;
+            continue;
+        }
+        // Shorter than the buffer, so within the bound.
+        recordBytes_ = static_cast<std::size_t>(lineEnd - begin);
+        if (count == 1 && recordBytes_ == 0) blank_ = true;
+        position_ = static_cast<std::size_t>(at + 1 - buffer_);
+        ++physicalLine_;
+        fields.resize(count);
+        return true;
+    }
+    return false;
+}
+
+void CsvReader::readPiecewise(std::vector<std::string_view>& fields) {
     // Every byte of the record but its line end counts toward the bound, and
     // is counted before it is kept.
     const auto consume = [&](std::size_t count) {
@@ -117,8 +152,8 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     std::size_t count = 0;
     bool quotedFirst = false;
     for (;;) {
-        if (count == fields.size()) fields.emplace_back();
-        std::string& field = fields[count++];
+        if (count == copied_.size()) copied_.emplace_back();
+        std::string& field = copied_[count++];
         field.clear();
         int c = peek();
         if (c == '"') {
@@ -176,8 +211,7 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     }
     if (count == 1 && recordBytes_ == 0 && !quotedFirst) blank_ = true;
     ++physicalLine_;
-    fields.resize(count);
-    return true;
+    fields.assign(copied_.begin(), copied_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void appendCsvField(std::string_view text, std::string& out) {
