@@ -62,10 +62,11 @@ struct FocusRow {
         &BeamParameters::wavelength, &BeamParameters::efl, &BeamParameters::waistDistance,
         &BeamParameters::waistRadius};
     static constexpr std::uint8_t allInputs = (1u << inputFields.size()) - 1;
+    // Without a branch: a batch marks the inputs of every case.
     static constexpr std::uint8_t bitOf(float BeamParameters::*input) {
-        for (std::size_t i = 0; i < inputFields.size(); ++i)
-            if (inputFields[i] == input) return static_cast<std::uint8_t>(1u << i);
-        return 0;
+        unsigned bits = 0;
+        for (std::size_t i = 0; i < inputFields.size(); ++i) bits |= unsigned{inputFields[i] == input} << i;
+        return static_cast<std::uint8_t>(bits);
     }
 
     std::uint8_t storedInputs_ = 0;

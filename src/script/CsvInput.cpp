@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace kw {
@@ -23,6 +25,31 @@ constexpr auto endsPlainField = [] {
     for (const unsigned char code : {',', '\n', '\r', '"'}) ends[code] = true;
     return ends;
 }();
+
+// The first byte of [at, end) that ends a plain field, or end, eight bytes
+// at a time: the four such bytes are below '-', as few others in a batch
+// are. Of the bytes a word flags as below it, the lowest is always a true
+// one (a false one only follows a true one), and once the word is read as
+// little-endian it is the first in memory.
+const char* plainFieldEnd(const char* at, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    static_assert(',' < '-' && '\n' < '-' && '\r' < '-' && '"' < '-');
+    while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        const std::uint64_t below = (word - ones * '-') & ~word & highs;
+        if (below == 0) {
+            at += 8;
+            continue;
+        }
+        at += std::countr_zero(below) / 8;
+        if (endsPlainField[static_cast<unsigned char>(*at)]) return at;
+        ++at;
+    }
+    while (at < end && !endsPlainField[static_cast<unsigned char>(*at)]) ++at;
+    return at;
+}
 
 }  // namespace
 
@@ -98,8 +125,9 @@ bool CsvReader::readInPlace(std::vector<std::string_view>& fields) {
     const char* const end = buffer_ + length_;
     std::size_t count = 0;
     const char* field = begin;
-    for (const char* at = begin; at < end; ++at) {
-        if (!endsPlainField[static_cast<unsigned char>(*at)]) continue;
+    for (const char* at = begin;; ++at) {
+        at = plainFieldEnd(at, end);
+        if (at == end) return false;
         const char c = *at;
         if (c == '"') return false;
         const char* lineEnd = at;
@@ -121,7 +149,6 @@ bool CsvReader::readInPlace(std::vector<std::string_view>& fields) {
         fields.resize(count);
         return true;
     }
-    return false;
 }
 
 void CsvReader::readPiecewise(std::vector<std::string_view>& fields) {
