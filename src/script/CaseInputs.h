@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,7 @@ struct CaseInput {
     const char* option;
     const PromptSpec* prompt;
     float* field;
-    float BeamParameters::*rowInput;  // null: a table's range
+    std::uint8_t rowInput;  // FocusRow::inputBit of it; 0: a table's range
 };
 
 // The values of one case, in the prompts' order: a few, held in place, so
