@@ -74,6 +74,11 @@ struct FocusRow {
     std::uint8_t storedInputs_ = 0;
 };
 
+// A row with nothing stored, to copy from: made out of line, so that a
+// batch's fresh row for each case is copied in a few wide moves rather than
+// zeroed in place by a string instruction, which costs more.
+const FocusRow& blankRow();
+
 // The row of a computation: every input stored, the results and the
 // derived values.
 FocusRow computedRow(const BeamParameters& inputs, const FocusResult& focus);

@@ -171,7 +171,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             out.write(heading);
         }
         first = false;
-        FocusRow row;
+        FocusRow row = blankRow();
         try {
             runCase(calculation, valueOf, caseFrame, row, out);
         } catch (const Refusal& refusal) {
