@@ -5,7 +5,7 @@
 
 namespace kw {
 
-std::string shownArgument(const std::string& text) {
+std::string shownArgument(std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     static const std::string_view byteOrderMark = "\xef\xbb\xbf";
     std::string out;
@@ -13,7 +13,7 @@ std::string shownArgument(const std::string& text) {
         const auto c = static_cast<unsigned char>(text[i]);
         // A byte order mark shows nothing in a terminal: named, it explains
         // why a value that looks right is refused.
-        if (c == 0xef && std::string_view(text).substr(i, 3) == byteOrderMark) {
+        if (c == 0xef && text.substr(i, 3) == byteOrderMark) {
             out += "<U+FEFF>";
             i += 2;
         } else if (c < 0x20 || c == 0x7f) {

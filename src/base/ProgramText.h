@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace kw {
 
@@ -9,7 +10,7 @@ inline constexpr const char* programName = "kestrelwave";
 
 // An argument or setting as a message shows it: on one line, control
 // characters written as \xNN.
-std::string shownArgument(const std::string& text);
+std::string shownArgument(std::string_view text);
 
 // Exit statuses of the whole program.
 namespace exitStatus {

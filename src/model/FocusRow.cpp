@@ -30,6 +30,11 @@ void FocusRow::setFault(const Failure& failure) {
     fault = RowFault{failure.errorNumber(), failure.location()};
 }
 
+const FocusRow& blankRow() {
+    static const FocusRow blank;
+    return blank;
+}
+
 FocusRow computedRow(const BeamParameters& inputs, const FocusResult& focus) {
     FocusRow row;
     row.inputs = inputs;

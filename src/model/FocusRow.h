@@ -43,9 +43,17 @@ struct FocusRow {
     CausticPoint caustic;
     bool causticComputed = false;
 
-    void markStored(float BeamParameters::*input) { storedInputs_ |= bitOf(input); }
+    // An input's bit, for markStoredBits: a batch marks its inputs in every
+    // case, each bit known where the case's inputs are listed.
+    static constexpr std::uint8_t inputBit(float BeamParameters::*input) {
+        for (std::size_t i = 0; i < inputFields.size(); ++i)
+            if (inputFields[i] == input) return static_cast<std::uint8_t>(1u << i);
+        return 0;
+    }
+    void markStored(float BeamParameters::*input) { storedInputs_ |= inputBit(input); }
+    void markStoredBits(std::uint8_t bits) { storedInputs_ |= bits; }
     void markAllStored() { storedInputs_ = allInputs; }
-    bool isStored(float BeamParameters::*input) const { return (storedInputs_ & bitOf(input)) != 0; }
+    bool isStored(float BeamParameters::*input) const { return (storedInputs_ & inputBit(input)) != 0; }
 
     // The results of a computation, the derived values formed from them.
     void setResults(const FocusResult& focus);
@@ -62,14 +70,14 @@ struct FocusRow {
         &BeamParameters::wavelength, &BeamParameters::efl, &BeamParameters::waistDistance,
         &BeamParameters::waistRadius};
     static constexpr std::uint8_t allInputs = (1u << inputFields.size()) - 1;
-    static constexpr std::uint8_t bitOf(float BeamParameters::*input) {
-        for (std::size_t i = 0; i < inputFields.size(); ++i)
-            if (inputFields[i] == input) return static_cast<std::uint8_t>(1u << i);
-        return 0;
-    }
 
     std::uint8_t storedInputs_ = 0;
 };
+
+// A row with nothing stored, to copy from: made out of line, so that a
+// batch's fresh row for each case is copied in a few wide moves rather than
+// zeroed in place by a string instruction, which costs more.
+const FocusRow& blankRow();
 
 // The row of a computation: every input stored, the results and the
 // derived values.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "numbers/ExactDecimal.h"
 #include "numbers/NumberParse.h"
 #include "numbers/PlainDecimal.h"
 
@@ -23,14 +24,6 @@ bool reads(bool negative, std::uint64_t significand, int exponent, std::uint32_t
     number.hasDigits = true;
     return std::bit_cast<std::uint32_t>(storeDecimal(number)) == bits;
 }
-
-// 10^0 to 10^18.
-constexpr auto powersOfTen = [] {
-    std::array<std::uint64_t, 19> powers{};
-    powers[0] = 1;
-    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
-    return powers;
-}();
 
 // 5^0 to 5^27: all below 2^63.
 constexpr auto powersOfFive = [] {
@@ -107,8 +100,7 @@ bool isShortestSingleText(std::string_view text, const ParsedNumber& number, flo
             exponent = static_cast<int>(zeros);
         }
     }
-    int digits = 1;  // significant digits
-    while (digits <= mostDigits && significand >= powersOfTen[static_cast<std::size_t>(digits)]) ++digits;
+    const int digits = decimalLength(significand);  // significant digits
     if (digits > mostDigits) return false;
 
     // The exponent form: d[.ddd]e+XX, at least two exponent digits.

@@ -164,24 +164,6 @@ ParsedNumber parseNumber(const Text& text) {
     return number;
 }
 
-std::optional<float> storeDecimalQuickly(const ParsedNumber& number) {
-    // 10^0 to 10^10: 5^10 < 2^24, so each is a single exactly.
-    static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                            1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    constexpr int largestPower = 10;
-    if (number.saturated || number.significand == 0 || number.significand > (std::uint64_t{1} << 24) ||
-        number.exponent < -largestPower || number.exponent > largestPower)
-        return std::nullopt;
-    // Both operands exact, so the one operation rounds the exact value once.
-    // Where the operation is done in a wider format (x87), that format has
-    // more than 2 x 24 + 2 bits, so rounding to it and then to single gives
-    // the same single.
-    const auto significand = static_cast<float>(number.significand);
-    const float power = powersOfTen[number.exponent < 0 ? -number.exponent : number.exponent];
-    const float magnitude = number.exponent < 0 ? significand / power : significand * power;
-    return number.negative ? -magnitude : magnitude;
-}
-
 float storeDecimalExactly(const ParsedNumber& number) {
     if (number.saturated) return number.negative ? -0x1p127f : 0x1p127f;
     if (number.significand == 0) return number.negative ? -0.0f : 0.0f;
@@ -190,11 +172,6 @@ float storeDecimalExactly(const ParsedNumber& number) {
     const float stored = std::strtof(decimalText(number).c_str(), nullptr);
     if (std::isinf(stored)) raiseError(error::overflow);
     return stored;
-}
-
-float storeDecimal(const ParsedNumber& number) {
-    if (const std::optional<float> quick = storeDecimalQuickly(number)) return *quick;
-    return storeDecimalExactly(number);
 }
 
 }  // namespace kw

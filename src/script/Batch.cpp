@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     // Before the batch waits for more cases, its rows so far go out: a
     // co-process that writes a case and reads its row is served.
     CsvReader reader(input.fd(), [&out] { out.flush(); });
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     const auto nextRecord = [&] {
         try {
             return reader.next(fields);
@@ -75,7 +76,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     };
 
     if (!nextRecord()) throw Refusal{"no header line in " + source};
-    const std::vector<std::string> header = fields;
+    const std::vector<std::string> header(fields.begin(), fields.end());
     // The value columns: the options' own, then those a case may leave out.
     std::vector<const char*> named = options;
     named.insert(named.end(), optional.begin(), optional.end());
@@ -113,7 +114,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     // A fault row's columns that were not stored hold the case's values as
     // given, so that the row read back faults the same way: the value column
     // of each, where the calculation has one and the header names it.
-    std::array<const std::string*, csvMostColumns> givenOfColumn{};
+    std::array<const std::string_view*, csvMostColumns> givenOfColumn{};
     struct ValueColumn {
         std::size_t column, value;
     };
@@ -123,7 +124,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
     bool first = true;
     // A case's values are its line's fields, where the header names them
     // (a case without one leaves it out), pointed at afresh for each line.
-    std::vector<const std::string*> valueOf(named.size(), nullptr);
+    std::vector<std::optional<std::string_view>> valueOf(named.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
         for (std::size_t k = 0; k < named.size(); ++k)
             if (columnOf[k] != header.size() && columns[i].name == named[k] + 2)
@@ -150,9 +151,9 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
                                       (fields.size() == 1 ? " field" : " fields") + " where the header has " +
                                       std::to_string(header.size()));
         for (std::size_t k = 0; k < named.size(); ++k)
-            if (columnOf[k] != header.size()) valueOf[k] = &fields[columnOf[k]];
+            if (columnOf[k] != header.size()) valueOf[k] = fields[columnOf[k]];
         for (const ValueColumn& at : valueColumns)
-            givenText[at.column].text = givenOfColumn[at.column] = valueOf[at.value];
+            givenText[at.column].text = givenOfColumn[at.column] = &*valueOf[at.value];
         std::fill(shortest.begin(), shortest.end(), ShortestGiven{});
         caseFrame.prefix.clear();
         if (frame.format == Format::csv) {
@@ -170,7 +171,7 @@ bool runBatch(const Calculation& calculation, const std::string& path, const Row
             out.write(heading);
         }
         first = false;
-        FocusRow row;
+        FocusRow row = blankRow();
         try {
             runCase(calculation, valueOf, caseFrame, row, out);
         } catch (const Refusal& refusal) {

@@ -20,17 +20,17 @@ namespace {
 
 // A number that the prompts would read from the whole argument: nothing
 // before or after it. `plain`: read as a plain decimal.
-bool readWholeNumber(const std::string& argument, ParsedNumber& number, bool& plain) {
+bool readWholeNumber(std::string_view argument, ParsedNumber& number, bool& plain) {
     // Most values are plain decimals, read without the other forms.
     plain = readPlainDecimal(argument, number);
     if (plain) return true;
-    number = parseNumber(argument);
+    number = parseNumber(Text(argument));
     const bool blank = !argument.empty() && (argument.front() == ' ' || argument.front() == '\t');
     return !argument.empty() && !blank && number.hasDigits && number.stop == argument.size();
 }
 
 // The same, refused by the option's name.
-ParsedNumber wholeNumber(const std::string& option, const std::string& argument) {
+ParsedNumber wholeNumber(const std::string& option, std::string_view argument) {
     ParsedNumber number;
     bool plain = false;
     if (!readWholeNumber(argument, number, plain))
@@ -63,12 +63,13 @@ static_assert(declares(beamSteps::numbers, 1900) && declares(beamSteps::numbers,
 CaseInputList pointInputs(FocusRow& row) {
     BeamParameters& beam = row.inputs;
     CaseInputList inputs;
-    inputs.push_back(
-        {"--wavelength", &prompts::singleWavelength, &beam.wavelength, &BeamParameters::wavelength});
-    inputs.push_back({"--efl", &prompts::singleEfl, &beam.efl, &BeamParameters::efl});
-    inputs.push_back(
-        {"--distance", &prompts::singleDistance, &beam.waistDistance, &BeamParameters::waistDistance});
-    inputs.push_back({"--radius", &prompts::singleRadius, &beam.waistRadius, &BeamParameters::waistRadius});
+    inputs.push_back({"--wavelength", &prompts::singleWavelength, &beam.wavelength,
+                      FocusRow::inputBit(&BeamParameters::wavelength)});
+    inputs.push_back({"--efl", &prompts::singleEfl, &beam.efl, FocusRow::inputBit(&BeamParameters::efl)});
+    inputs.push_back({"--distance", &prompts::singleDistance, &beam.waistDistance,
+                      FocusRow::inputBit(&BeamParameters::waistDistance)});
+    inputs.push_back({"--radius", &prompts::singleRadius, &beam.waistRadius,
+                      FocusRow::inputBit(&BeamParameters::waistRadius)});
     return inputs;
 }
 
@@ -76,11 +77,12 @@ CaseInputList tableInputs(const SweepMode& mode, FocusRow& row, SweepRange& rang
     CaseInputList inputs;
     for (std::size_t i = 0; i < mode.fixedPrompts.size(); ++i) {
         const auto field = mode.fixedFields[i];
-        inputs.push_back({optionFor(field), &mode.fixedPrompts[i], &(row.inputs.*field), field});
+        inputs.push_back(
+            {optionFor(field), &mode.fixedPrompts[i], &(row.inputs.*field), FocusRow::inputBit(field)});
     }
-    inputs.push_back({"--from", &mode.rangePrompts[0], &range.initial, nullptr});
-    inputs.push_back({"--to", &mode.rangePrompts[1], &range.final, nullptr});
-    inputs.push_back({"--step", &mode.rangePrompts[2], &range.interval, nullptr});
+    inputs.push_back({"--from", &mode.rangePrompts[0], &range.initial, 0});
+    inputs.push_back({"--to", &mode.rangePrompts[1], &range.final, 0});
+    inputs.push_back({"--step", &mode.rangePrompts[2], &range.interval, 0});
     return inputs;
 }
 
@@ -97,7 +99,7 @@ void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame&
     std::array<Read, CaseInputList::capacity> numbers;
     std::array<bool, CaseInputList::capacity> plain;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::string& argument = *values[i];
+        const std::string_view argument = *values[i];
         if (!readWholeNumber(argument, *new (&numbers[i].number) ParsedNumber, plain[i]))
             refuse(named(inputs[i].option) + " '" + shownArgument(argument) + "' is not a number");
     }
@@ -112,21 +114,21 @@ void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame&
             step(input.prompt->guardLocation);
             if (*input.field == 0) refuse(named(input.option) + " cannot be 0");
         }
-        if (input.rowInput != nullptr) row.markStored(input.rowInput);
+        row.markStoredBits(input.rowInput);
     }
 }
 
 CaseInputList causticInputs(FocusRow& row, SweepRange& range) {
     CaseInputList inputs = pointInputs(row);
-    inputs.push_back({"--from", &causticFirst, &range.initial, nullptr});
-    inputs.push_back({"--to", &causticLast, &range.final, nullptr});
-    inputs.push_back({"--step", &causticInterval, &range.interval, nullptr});
+    inputs.push_back({"--from", &causticFirst, &range.initial, 0});
+    inputs.push_back({"--to", &causticLast, &range.final, 0});
+    inputs.push_back({"--step", &causticInterval, &range.interval, 0});
     return inputs;
 }
 
-void storeQuality(const std::string* given, const RowFrame& frame, FocusRow& row) {
+void storeQuality(const std::optional<std::string_view>& given, const RowFrame& frame, FocusRow& row) {
     row.m2Stored = true;
-    if (given == nullptr) return;
+    if (!given) return;
     const std::string name = named(frame, "--m2");
     const ParsedNumber number = wholeNumber(name, *given);
     row.m2Stored = false;

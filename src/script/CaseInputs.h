@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ struct CaseInput {
     const char* option;
     const PromptSpec* prompt;
     float* field;
-    float BeamParameters::*rowInput;  // null: a table's range
+    std::uint8_t rowInput;  // FocusRow::inputBit of it; 0: a table's range
 };
 
 // The values of one case, in the prompts' order: a few, held in place, so
@@ -60,7 +62,7 @@ void storeInputs(CaseValues values, const CaseInputList& inputs, const RowFrame&
 // The beam quality factor, where given (not null): read and stored as the
 // values are, at its own step (985), and refused below 1. A case without it
 // has 1.
-void storeQuality(const std::string* given, const RowFrame& frame, FocusRow& row);
+void storeQuality(const std::optional<std::string_view>& given, const RowFrame& frame, FocusRow& row);
 
 // A caustic's positions are behind the lens, 0 the lens itself: a negative
 // one is refused (in front of the lens the beam is the incoming one).

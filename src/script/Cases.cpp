@@ -166,15 +166,18 @@ std::vector<const char*> caseOptions(const Calculation& calculation) {
 
 std::vector<const char*> caseOptionalOptions(const Calculation&) { return {"--m2"}; }
 
-std::vector<const std::string*> caseValues(const Calculation& calculation,
-                                           const std::map<std::string, std::string>& byOption) {
+std::vector<std::optional<std::string_view>> caseValues(const Calculation& calculation,
+                                                        const std::map<std::string, std::string>& byOption) {
     std::vector<const char*> options = caseOptions(calculation);
     const std::vector<const char*> optional = caseOptionalOptions(calculation);
     options.insert(options.end(), optional.begin(), optional.end());
-    std::vector<const std::string*> values;
+    std::vector<std::optional<std::string_view>> values;
     for (const char* option : options) {
         const auto given = byOption.find(option);
-        values.push_back(given == byOption.end() ? nullptr : &given->second);
+        if (given == byOption.end())
+            values.emplace_back();
+        else
+            values.emplace_back(given->second);
     }
     return values;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,13 +63,13 @@ std::vector<const char*> caseOptions(const Calculation& calculation);
 std::vector<const char*> caseOptionalOptions(const Calculation& calculation);
 
 // The values of one case as given, by option: caseOptions' order, then
-// caseOptionalOptions'; null for one not given. A batch points them at the
+// caseOptionalOptions'; none for one not given. A batch's are views of the
 // fields of its line, so that a case is read without copying them.
-using CaseValues = std::span<const std::string* const>;
+using CaseValues = std::span<const std::optional<std::string_view>>;
 
 // The values of a command line, by option as CaseValues has them.
-std::vector<const std::string*> caseValues(const Calculation& calculation,
-                                           const std::map<std::string, std::string>& byOption);
+std::vector<std::optional<std::string_view>> caseValues(const Calculation& calculation,
+                                                        const std::map<std::string, std::string>& byOption);
 
 // Runs one case of a calculation from its values by option, as given.
 // Throws Refusal for a value that cannot be used, Failure for a calculation

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace kw {
@@ -23,6 +25,31 @@ constexpr auto endsPlainField = [] {
     for (const unsigned char code : {',', '\n', '\r', '"'}) ends[code] = true;
     return ends;
 }();
+
+// The first byte of [at, end) that ends a plain field, or end, eight bytes
+// at a time: the four such bytes are below '-', as few others in a batch
+// are. Of the bytes a word flags as below it, the lowest is always a true
+// one (a false one only follows a true one), and once the word is read as
+// little-endian it is the first in memory.
+const char* plainFieldEnd(const char* at, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    static_assert(',' < '-' && '\n' < '-' && '\r' < '-' && '"' < '-');
+    while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        const std::uint64_t below = (word - ones * '-') & ~word & highs;
+        if (below == 0) {
+            at += 8;
+            continue;
+        }
+        at += std::countr_zero(below) / 8;
+        if (endsPlainField[static_cast<unsigned char>(*at)]) return at;
+        ++at;
+    }
+    while (at < end && !endsPlainField[static_cast<unsigned char>(*at)]) ++at;
+    return at;
+}
 
 }  // namespace
 
@@ -83,13 +110,48 @@ void CsvReader::tooLong() const {
     throw CsvProblem{recordLine_, "a line longer than 1 MiB (" + std::to_string(maxRecordBytes) + " bytes)"};
 }
 
-bool CsvReader::next(std::vector<std::string>& fields) {
+bool CsvReader::next(std::vector<std::string_view>& fields) {
     if (!started_) start();
     recordLine_ = physicalLine_;
     recordBytes_ = 0;
     blank_ = false;
     if (position_ == length_ && !more()) return false;
+    if (!readInPlace(fields)) readPiecewise(fields);
+    return true;
+}
 
+bool CsvReader::readInPlace(std::vector<std::string_view>& fields) {
+    const char* const begin = buffer_ + position_;
+    const char* const end = buffer_ + length_;
+    std::size_t count = 0;
+    const char* field = begin;
+    for (const char* at = begin;; ++at) {
+        at = plainFieldEnd(at, end);
+        if (at == end) return false;
+        const char c = *at;
+        if (c == '"') return false;
+        const char* lineEnd = at;
+        if (c == '\r') {
+            if (at + 1 == end || at[1] != '\n') return false;
+            ++at;
+        }
+        if (count == fields.size()) fields.emplace_back();
+        fields[count++] = std::string_view(field, static_cast<std::size_t>(lineEnd - field));
+        if (c == ',') {
+            field = at + 1;
+            continue;
+        }
+        // Shorter than the buffer, so within the bound.
+        recordBytes_ = static_cast<std::size_t>(lineEnd - begin);
+        if (count == 1 && recordBytes_ == 0) blank_ = true;
+        position_ = static_cast<std::size_t>(at + 1 - buffer_);
+        ++physicalLine_;
+        fields.resize(count);
+        return true;
+    }
+}
+
+void CsvReader::readPiecewise(std::vector<std::string_view>& fields) {
     // Every byte of the record but its line end counts toward the bound, and
     // is counted before it is kept.
     const auto consume = [&](std::size_t count) {
@@ -117,8 +179,8 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     std::size_t count = 0;
     bool quotedFirst = false;
     for (;;) {
-        if (count == fields.size()) fields.emplace_back();
-        std::string& field = fields[count++];
+        if (count == copied_.size()) copied_.emplace_back();
+        std::string& field = copied_[count++];
         field.clear();
         int c = peek();
         if (c == '"') {
@@ -176,8 +238,7 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     }
     if (count == 1 && recordBytes_ == 0 && !quotedFirst) blank_ = true;
     ++physicalLine_;
-    fields.resize(count);
-    return true;
+    fields.assign(copied_.begin(), copied_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void appendCsvField(std::string_view text, std::string& out) {

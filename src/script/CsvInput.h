@@ -35,15 +35,21 @@ class CsvReader {
     // reads at full speed.
     explicit CsvReader(int fd, std::function<void()> beforeWait = {})
         : fd_(fd), beforeWait_(std::move(beforeWait)) {}
-    // The next record's fields; false at the end of the input. Throws
-    // CsvProblem and CsvReadFailed, and whatever beforeWait throws.
-    bool next(std::vector<std::string>& fields);
+    // The next record's fields, valid until the next call; false at the end
+    // of the input. Throws CsvProblem and CsvReadFailed, and whatever
+    // beforeWait throws.
+    bool next(std::vector<std::string_view>& fields);
     // The line the last record began on, from 1.
     long line() const { return recordLine_; }
     // The last record was an empty line (not a quoted empty field).
     bool blank() const { return blank_; }
 
    private:
+    // A record wholly in the buffer, without quotes: its fields are views
+    // of the buffer itself. False, having read nothing, for any other.
+    bool readInPlace(std::vector<std::string_view>& fields);
+    // Any record, its fields copied as they are read, across reads.
+    void readPiecewise(std::vector<std::string_view>& fields);
     bool more();
     void start();
     [[noreturn]] void tooLong() const;
@@ -59,6 +65,7 @@ class CsvReader {
     long physicalLine_ = 1;
     long recordLine_ = 0;
     std::size_t recordBytes_ = 0;
+    std::vector<std::string> copied_;  // the fields of a record read piecewise
 };
 
 // A field as CSV writes it: in double quotes, its quotes doubled, when it

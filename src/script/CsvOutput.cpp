@@ -23,12 +23,25 @@ class CsvRows::Line {
     void advance(char* end) { next_ = end; }
     void put(char c) { *room(1) = c, ++next_; }
     void put(std::string_view piece) {
-        if (piece.size() > sizeof buffer_ / 2) {
+        const std::size_t n = piece.size();
+        if (n > sizeof buffer_ / 2) {
             text().append(piece);
             return;
         }
-        std::memcpy(room(piece.size()), piece.data(), piece.size());
-        next_ += piece.size();
+        char* out = room(n);
+        const char* from = piece.data();
+        // A batch's given values are short: two copies of a fixed size that
+        // overlap, in place of a call.
+        if (n >= 8 && n <= 16) {
+            std::memcpy(out, from, 8);
+            std::memcpy(out + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(out, from, 4);
+            std::memcpy(out + n - 4, from + n - 4, 4);
+        } else {
+            std::memcpy(out, from, n);
+        }
+        next_ += n;
     }
     // The text with everything put so far.
     std::string& text() {
@@ -71,7 +84,7 @@ void CsvRows::header() {
                     given->shortest->proved && given->shortest->bits == bits) {
                     // Written as given, without keeping it: a batch's
                     // next case most often gives another value.
-                    line.put(std::string_view(*given->text));
+                    line.put(*given->text);
                     single.made = false;
                     return true;
                 }
@@ -137,11 +150,21 @@ void CsvRows::append(const FocusRow& row, std::string& text, std::span<const std
             appendCsvField(given[index], line.text());
         ++index;
     }
-    if (frame_.faultColumns)
-        for (const CsvColumn& column : csvFaultColumns) {
-            line.put(',');
-            appendColumn(index++, column, row, line);
+    if (frame_.faultColumns) {
+        // Every fault column is empty in a row without a fault, as most of
+        // a batch's rows are.
+        static_assert(csvFaultColumns.size() == 3);
+        if (!row.fault) {
+            char* out = line.room(3);
+            std::memcpy(out, ",,,", 3);
+            line.advance(out + 3);
+        } else {
+            for (const CsvColumn& column : csvFaultColumns) {
+                line.put(',');
+                appendColumn(index++, column, row, line);
+            }
         }
+    }
     line.put(frame_.lineEnd);
     line.text();
 }

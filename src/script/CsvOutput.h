@@ -36,7 +36,7 @@ class CsvRows {
     // where that was proved to be its shortest text (for the single of its
     // bits), and made afresh otherwise.
     struct GivenText {
-        const std::string* text = nullptr;
+        const std::string_view* text = nullptr;
         const ShortestGiven* shortest = nullptr;
     };
     void readFrom(std::span<const GivenText> given) { given_ = given; }

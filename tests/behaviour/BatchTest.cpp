@@ -350,6 +350,46 @@ TEST(Batch, PassThroughFieldsSurviveQuotingAndLineEnds) {
     }
 }
 
+// However the reads cut the input (a line end, a CR before its LF, a
+// quoted field, a comma), every line reads as it would alone: files whose
+// lines are shifted one byte at a time across the first 64 KiB read and
+// the reads after it.
+TEST(Batch, LinesReadTheSameWhereverAReadEnds) {
+    const std::vector<std::vector<std::string>> values{{"0.0006328", "100", "1000", "0.5"},
+                                                       {"0.0106", "50", "2000", "5"},
+                                                       {"-0.0006328", "99.5", "-10", "0.1"}};
+    std::vector<std::string> rows;
+    for (const auto& v : values) {
+        const std::string row =
+            singleRows({"point", "--wavelength", v[0], "--efl", v[1], "--distance", v[2], "--radius", v[3]});
+        rows.push_back(row.substr(0, row.size() - 1) + ",,,\n");
+    }
+    for (std::size_t shift = 0; shift < 48; ++shift) {
+        SCOPED_TRACE(shift);
+        std::string cases = "id,wavelength,efl,distance,radius\n";
+        std::string expected = "id," + pointColumns;
+        const auto add = [&](const std::string& given, const std::string& shown, std::size_t i,
+                             const char* lineEnd) {
+            const auto& v = values[i % values.size()];
+            cases += given + "," + v[0] + "," + v[1] + "," + v[2] + "," + v[3] + lineEnd;
+            expected += shown + "," + rows[i % values.size()];
+        };
+        add(std::string(shift + 1, 'p'), std::string(shift + 1, 'p'), 0, "\n");
+        for (std::size_t i = 0; cases.size() < 3 * 65536; ++i) {
+            const std::string id = std::to_string(i);
+            switch (i % 4) {
+                case 0: add(id, id, i, "\n"); break;
+                case 1: add(id, id, i, "\r\n"); break;
+                case 2: add("\"" + id + "\"", id, i, "\n"); break;
+                default: add("\"" + id + ",\"\"x\"\"\"", "\"" + id + ",\"\"x\"\"\"", i, "\r\n"); break;
+            }
+        }
+        const ScriptRun run = runBatch("point", cases);
+        ASSERT_EQ(run.status, 0) << run.errorLine;
+        ASSERT_EQ(run.out, expected);
+    }
+}
+
 // A line holds at most 1 MiB, its commas and quotes counted, its line end
 // not; one byte more is a malformed line, after the rows before it.
 TEST(Batch, ALineHoldsAtMostOneMebibyte) {
