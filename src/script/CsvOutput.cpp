@@ -102,13 +102,20 @@ void CsvRows::header() {
             if (const std::optional<Extended> value = column.extended(row)) {
                 ExtendedText& kept = extendeds_[index];
                 const ExtendedBits bits = binaryForm(*value);
+                char* out = line.room(longestExtendedText);
                 if (!kept.made || kept.bits.kind != bits.kind || kept.bits.negative != bits.negative ||
                     kept.bits.exponent != bits.exponent || kept.bits.significand != bits.significand) {
-                    kept.length = static_cast<std::uint8_t>(writeExtendedText(bits, kept.text) - kept.text);
+                    // Made in the line and kept from there: nothing waits
+                    // for the copy, where the line would wait for a copy
+                    // of words just written.
+                    char* end = writeExtendedText(bits, out);
+                    std::memcpy(kept.text, out, longestExtendedText);
+                    kept.length = static_cast<std::uint8_t>(end - out);
                     kept.bits = bits;
                     kept.made = true;
+                    line.advance(end);
+                    return true;
                 }
-                char* out = line.room(longestExtendedText);
                 std::memcpy(out, kept.text, longestExtendedText);
                 line.advance(out + kept.length);
                 return true;
