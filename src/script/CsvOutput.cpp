@@ -23,25 +23,12 @@ class CsvRows::Line {
     void advance(char* end) { next_ = end; }
     void put(char c) { *room(1) = c, ++next_; }
     void put(std::string_view piece) {
-        const std::size_t n = piece.size();
-        if (n > sizeof buffer_ / 2) {
+        if (piece.size() > sizeof buffer_ / 2) {
             text().append(piece);
             return;
         }
-        char* out = room(n);
-        const char* from = piece.data();
-        // A batch's given values are short: two copies of a fixed size that
-        // overlap, in place of a call.
-        if (n >= 8 && n <= 16) {
-            std::memcpy(out, from, 8);
-            std::memcpy(out + n - 8, from + n - 8, 8);
-        } else if (n >= 4 && n < 8) {
-            std::memcpy(out, from, 4);
-            std::memcpy(out + n - 4, from + n - 4, 4);
-        } else {
-            std::memcpy(out, from, n);
-        }
-        next_ += n;
+        std::memcpy(room(piece.size()), piece.data(), piece.size());
+        next_ += piece.size();
     }
     // The text with everything put so far.
     std::string& text() {
